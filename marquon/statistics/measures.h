@@ -1,0 +1,46 @@
+#pragma once
+// Contingency-table measures (mutual information, lambda-max) and the tree lambda-max method.
+
+#include <vector>
+
+#include "alignment/column_error.h"
+#include "alignment/column_table.h"
+
+// A measure of how well a bases-by-groups table separates the groups; throws EColumnError.
+class ITableMeasure {
+public:
+    // Measure of a rows x cols table of row-major cells.
+    virtual float operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const = 0;
+    // Measure of the table whose columns are the listed columns (rows from the first one).
+    virtual float operator()(const std::vector<Column*>& columns) const = 0;
+    // Measure of the two-column table formed by a and b.
+    virtual float operator()(const Column& a, const Column& b) const = 0;
+    virtual ~ITableMeasure() = default;
+};
+
+// Mutual information between characters and groups (natural logarithm); needs no zero cell.
+class MMutInfo : public ITableMeasure {
+public:
+    // Mutual information of a table; every cell must be positive.
+    float operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const override;
+    // Mutual information of the table formed by the columns (at least two).
+    float operator()(const std::vector<Column*>& columns) const override;
+    // Mutual information of the pair a, b.
+    float operator()(const Column& a, const Column& b) const override;
+};
+
+// Lambda-max: (sum over rows of the largest conditional frequency - 1) / (columns - 1).
+class MLambdaMax : public ITableMeasure {
+public:
+    // Lambda-max of a table; every column sum must be non-zero.
+    float operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const override;
+    // Lambda-max of the columns (at least two), using their stored totals.
+    float operator()(const std::vector<Column*>& columns) const override;
+    // Lambda-max of the pair a, b.
+    float operator()(const Column& a, const Column& b) const override;
+};
+
+// Best score over the levels of the average-linkage tree of the table's groups; when supergroups
+// is not empty, leaves in it each group's supergroup at the best level (-1 for absent groups).
+float tree_lambda_max(const ColumnTable& table, const ITableMeasure& measure,
+                      std::vector<int>& supergroups);

@@ -1,0 +1,73 @@
+#include "nemtor/TNemMessageInfo.h"
+
+namespace NearestNeighbour {
+
+namespace {
+
+const char* state_name(int state) {
+    switch (state) {
+        case 2: return ":STACK";
+        case 3: return ":SINT2";
+        case 4: return ":SINT4";
+        case 5: return ":ASINT12";
+        case 7: return ":BULDGE";
+        case 8: return ":LOOP";
+        case 9: return ":EXTLOOP";
+        default: return ":UNKNOWN";
+    }
+}
+
+const char* code_name(int bit) {
+    switch (bit) {
+        case 2: return "W_NE_NM";
+        case 3: return "W_I2G_APR_NM";
+        case 4: return "W_ICLS_NM";
+        case 5: return "W_ILS_NM";
+        case 6: return "W_INLSTACK_NM";
+        case 7: return "E_INPUT_NM";
+        default: return "E_LOWID_NM";
+    }
+}
+
+}  // namespace
+
+void TNemMessageInfo::coordinates(std::int32_t& start1, std::int32_t& start2, std::int32_t& end1,
+                                  std::int32_t& end2) const {
+    if (pos1 == -1 && pos2 == -1) {
+        start1 = start2 = end1 = end2 = 0;
+    } else if (pos2 == -1) {
+        start1 = start2 = pos1 - len1 - 1;
+        end1 = end2 = pos1;
+    } else {
+        start1 = pos1 - len1 - 1;
+        start2 = pos2 - len2 - 1;
+        end1 = pos1;
+        end2 = pos2;
+    }
+}
+
+void TNemMessageInfo::to_text(std::string& out) const {
+    std::int32_t c[4];
+    coordinates(c[0], c[1], c[2], c[3]);
+    out = "\nState=" + std::to_string(static_cast<int>(state)) + state_name(state);
+    out += "\nCord=(";
+    for (int k = 0; k < 4; ++k) {
+        if (k) out += ',';
+        out += std::to_string(static_cast<std::uint32_t>(c[k]));
+    }
+    out += ")\nResult=";
+    out += is_ok() ? "OK" : "ERROR";
+    if (has_warnings()) {
+        out += "\nWarnings= {";
+        bool first = true;
+        for (int bit = 2; bit <= 8; ++bit) {
+            if (!(flags & (1 << bit))) continue;
+            if (!first) out += ", ";
+            first = false;
+            out += std::to_string(bit) + ":" + code_name(bit);
+        }
+        out += "}";
+    }
+}
+
+}  // namespace NearestNeighbour

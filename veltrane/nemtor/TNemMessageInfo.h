@@ -1,0 +1,37 @@
+#pragma once
+// One diagnostic record of a scored motif, and its fixed text form.
+#include <cstdint>
+#include <string>
+
+namespace NearestNeighbour {
+
+struct TNemMessageInfo {
+    std::uint8_t state = 0;   // motif code: 2 stack, 3 1x1, 4 2x2, 5 1x2, 7 bulge, 8 loop, 9 exterior loop
+    std::int32_t flags = 0;   // flag word of the motif's value: bit 0 error, bits 2..8 codes
+    std::int32_t pos1 = -1;   // column of the motif's closing pair, -1 none
+    std::int32_t pos2 = -1;   // second column, -1 none
+    std::int32_t len1 = 0;    // columns of the motif before pos1 (opening pair excluded)
+    std::int32_t len2 = 0;    // the same for pos2
+
+    TNemMessageInfo() = default;
+    // A record of the given flags and state, not yet placed.
+    TNemMessageInfo(std::int32_t f, std::uint8_t st) : state(st), flags(f) {}
+    // Places the record at (position, length): pos2 -1.
+    void place(std::int32_t position, std::int32_t length) {
+        pos1 = position;
+        pos2 = -1;
+        len1 = length;
+    }
+
+    // True when the error bit is clear.
+    bool is_ok() const { return (flags & 1) == 0; }
+    // True when any code above the error bit is set.
+    bool has_warnings() const { return flags > 1; }
+    // (start1, start2, end1, end2) of the motif.
+    void coordinates(std::int32_t& start1, std::int32_t& start2, std::int32_t& end1,
+                     std::int32_t& end2) const;
+    // Replaces out with the text form ("\nState=...\nCord=(...)\nResult=...[\nWarnings= {...}]").
+    void to_text(std::string& out) const;
+};
+
+}  // namespace NearestNeighbour

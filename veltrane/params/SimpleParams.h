@@ -1,0 +1,30 @@
+#pragma once
+// Reader of ".prm" parameter files: lines of "name value" stored into caller-named variables.
+
+#include <string>
+
+namespace NearestNeighbour {
+
+// Value type codes of a parameter table row.
+enum TPrmType : int {
+    PRM_END = 0,    // ends the table
+    PRM_INT = 1,    // 32-bit signed integer target
+    PRM_BOOL = 2,   // 8-bit flag target (1 true, 0 false)
+    PRM_QUOTED = 3, // character buffer target, quoted text
+    PRM_LINE = 4,   // character buffer target, rest of the line
+    PRM_FLOAT = 5   // 32-bit real target
+};
+
+// One row of a parameter table; the table ends with a row of type PRM_END.
+struct TPrmEntry {
+    int type;          // TPrmType
+    const char* name;  // matched without regard to case
+    void* target;      // where the value is stored
+};
+
+// Reads the ".prm" file named by path (its extension replaced); 1 when read, 0 when it cannot be opened.
+int read_prm(const char* path, const TPrmEntry* table);
+// The file name read_prm opens for a path: the last component cut at its first "." plus ".prm".
+std::string prm_path(const std::string& path);
+
+}  // namespace NearestNeighbour
