@@ -13,7 +13,7 @@
 constexpr int kMaxGroups = 100;
 
 class AlnColInfo {
-public:
+  public:
     // A column at the given 0-based alignment position, with nothing recorded.
     explicit AlnColInfo(int position);
 
@@ -27,7 +27,9 @@ public:
     // Count of character class cls (0..11, index in "acgt-rykmswn") for a group.
     unsigned count(int cls, int group) const;
     // True when the group has at least one character in this column.
-    bool group_present(int group) const { return group >= 0 && group < kMaxGroups && present_[group]; }
+    bool group_present(int group) const {
+        return group >= 0 && group < kMaxGroups && present_[group];
+    }
     // Number of distinct groups present.
     int group_count() const { return distinct_; }
     // 0-based position of the column in the file.
@@ -45,7 +47,7 @@ public:
     // Stores a copy of the supergroup vector.
     void set_supergroups(const std::vector<int>& supergroups) { supergroups_ = supergroups; }
 
-private:
+  private:
     // Per-class counts: (group number, count) pairs in ascending group order.
     using ClassCounts = std::vector<std::pair<int, unsigned>>;
     static constexpr int kClasses = 12;

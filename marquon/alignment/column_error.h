@@ -5,7 +5,7 @@
 #include <string>
 
 class EColumnError : public std::logic_error {
-public:
+  public:
     // Placeholder holding no error (empty() is true).
     EColumnError() : std::logic_error(""), empty_(true) {}
     // A real error carrying its message (empty() is false).
@@ -13,6 +13,6 @@ public:
     // True only for a default-constructed placeholder.
     bool empty() const { return empty_; }
 
-private:
+  private:
     bool empty_;
 };

@@ -60,7 +60,8 @@ void Column::assign(const float* data, int n, unsigned group) {
 }
 
 Column& Column::operator+=(const Column& other) {
-    if (size_ != other.size_) throw std::logic_error("Column::operator+=: summation of anequal columns");
+    if (size_ != other.size_)
+        throw std::logic_error("Column::operator+=: summation of anequal columns");
     for (int r = 0; r < size_; ++r) {
         values_[r] += other.values_[r];
         total_ += other.values_[r];

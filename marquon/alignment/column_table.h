@@ -5,7 +5,7 @@
 
 // Contingency table of single-precision cells: rows are characters, columns are groups.
 class ColumnTable {
-public:
+  public:
     // An empty table: no rows, no columns.
     ColumnTable() = default;
     // Copies rows*cols row-major cells, one row label per row and one group number per column.
@@ -38,7 +38,7 @@ public:
     // Frees the cells and labels; the table becomes empty.
     void release();
 
-private:
+  private:
     std::vector<float> cells_;
     std::vector<char> row_labels_;
     std::vector<unsigned char> col_labels_;
@@ -48,7 +48,7 @@ private:
 
 // One group column of a table, or a cluster of merged group columns.
 class Column {
-public:
+  public:
     // Copies the values, sums them into the total, and holds one group number.
     Column(const std::vector<float>& values, unsigned group);
     // Same from n values at data.
@@ -71,7 +71,7 @@ public:
     // Sum of the values.
     float total() const { return total_; }
 
-private:
+  private:
     std::vector<unsigned> groups_;
     std::vector<float> values_;
     int size_ = 0;

@@ -9,7 +9,7 @@
 #include "alignment/column_table.h"
 
 class MultiAlign {
-public:
+  public:
     // Reads, trims and checks the alignment file; ends the process with status 1 on errors.
     explicit MultiAlign(const std::string& file_name);
     // Deletes every column record.
@@ -30,7 +30,7 @@ public:
     // Contingency table of column i; an empty table when i >= length().
     ColumnTable column_table(unsigned i) const;
 
-private:
+  private:
     struct Group {
         std::string name;
         int sequences;

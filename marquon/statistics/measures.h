@@ -8,9 +8,10 @@
 
 // A measure of how well a bases-by-groups table separates the groups; throws EColumnError.
 class ITableMeasure {
-public:
+  public:
     // Measure of a rows x cols table of row-major cells.
-    virtual float operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const = 0;
+    virtual float operator()(unsigned rows, unsigned cols,
+                             const std::vector<float>& cells) const = 0;
     // Measure of the table whose columns are the listed columns (rows from the first one).
     virtual float operator()(const std::vector<Column*>& columns) const = 0;
     // Measure of the two-column table formed by a and b.
@@ -20,7 +21,7 @@ public:
 
 // Mutual information between characters and groups (natural logarithm); needs no zero cell.
 class MMutInfo : public ITableMeasure {
-public:
+  public:
     // Mutual information of a table; every cell must be positive.
     float operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const override;
     // Mutual information of the table formed by the columns (at least two).
@@ -31,7 +32,7 @@ public:
 
 // Lambda-max: (sum over rows of the largest conditional frequency - 1) / (columns - 1).
 class MLambdaMax : public ITableMeasure {
-public:
+  public:
     // Lambda-max of a table; every column sum must be non-zero.
     float operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const override;
     // Lambda-max of the columns (at least two), using their stored totals.

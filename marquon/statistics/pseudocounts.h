@@ -7,7 +7,7 @@
 
 // A pseudocount scheme for rows x cols row-major cells.
 class IPseudocounts {
-public:
+  public:
     // Adds the pseudocounts to the cells in place; may throw EColumnError.
     virtual void operator()(unsigned rows, unsigned cols, std::vector<float>& cells) const = 0;
     virtual ~IPseudocounts() = default;
@@ -15,14 +15,14 @@ public:
 
 // Adds 1 to every cell (model "mutinfo").
 class Simple_PsCounts : public IPseudocounts {
-public:
+  public:
     // Adds 1 to each of the rows*cols cells.
     void operator()(unsigned rows, unsigned cols, std::vector<float>& cells) const override;
 };
 
 // Adds 1/n^(1/rows) to each cell of a group column holding n whole counts (model "lambdam").
 class PowCol_PsCounts : public IPseudocounts {
-public:
+  public:
     // Throws EColumnError for a column whose integer content is 0.
     void operator()(unsigned rows, unsigned cols, std::vector<float>& cells) const override;
 };

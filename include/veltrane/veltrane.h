@@ -1,0 +1,254 @@
+/* veltrane: nearest-neighbour thermodynamics of short DNA duplexes, as an
+ * in-process COM-style server (libveltrane.so).
+ *
+ * A client loads the library, asks DllGetClassObject for the class object of
+ * MeltReaction_DNA, creates IMeltReaction objects with it, and releases every
+ * object it received. The C++ interfaces below are abstract classes whose
+ * virtual tables are laid out exactly like the C tables (object pointer first),
+ * so C and C++ clients call the same slots. include/veltrane/client.h does the
+ * loading for C++ clients. Energies in kcal/mol, temperatures in degrees C,
+ * concentrations in mol/l. */
+#ifndef VELTRANE_VELTRANE_H
+#define VELTRANE_VELTRANE_H
+
+#include <stdint.h>
+
+#include "TReactionConditions.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- minimal COM vocabulary ---------------------------------------------- */
+
+typedef int32_t HRESULT; /* result code; negative = failure */
+
+typedef struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+} GUID; /* 16-byte interface or class identifier */
+
+#ifdef __cplusplus
+typedef const GUID& REFIID;   /* identifiers pass by reference in C++ */
+typedef const GUID& REFCLSID;
+#else
+typedef const GUID* REFIID;   /* ... and by pointer in C (the same at machine level) */
+typedef const GUID* REFCLSID;
+#endif
+
+#define S_OK ((HRESULT)0)                                /* success */
+#define S_FALSE ((HRESULT)1)                             /* success, answer "no" */
+#define E_NOINTERFACE ((HRESULT)0x80004002u)             /* interface not supported */
+#define E_FAIL ((HRESULT)0x80004005u)                    /* unspecified failure */
+#define E_OUTOFMEMORY ((HRESULT)0x8007000Eu)             /* allocation failed */
+#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110u)     /* aggregation not supported */
+#define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111u) /* unknown class id */
+
+/* Interface identifiers. */
+static const GUID IID_IUnknown = {0x00000000u, 0x0000u, 0x0000u, {0xC0u, 0, 0, 0, 0, 0, 0, 0x46u}};
+static const GUID IID_IClassFactory = {0x00000001u, 0x0000u, 0x0000u, {0xC0u, 0, 0, 0, 0, 0, 0, 0x46u}};
+static const GUID IID_IMeltReaction = {
+    0x7c1e5a93u, 0x2d48u, 0x4f0bu, {0xa6u, 0xe3u, 0x91u, 0xb0u, 0x4du, 0x2cu, 0x8fu, 0x57u}};
+static const GUID IID_INemMessagePacket = {
+    0xb85f0c2eu, 0x64a1u, 0x4d97u, {0x9eu, 0x3bu, 0x0au, 0x7du, 0x52u, 0xc6u, 0xe1u, 0xf8u}};
+static const GUID IID_INemMessage = {
+    0xe29d4b60u, 0x18c7u, 0x4a35u, {0xb0u, 0xf2u, 0x6cu, 0x83u, 0xa9u, 0xd5u, 0x1eu, 0x47u}};
+
+/* Class MeltReaction_DNA, ProgID "Veltrane.MeltReaction_DNA.1". */
+static const GUID CLSID_MeltReaction_DNA = {
+    0x3f2c9d71u, 0x5be4u, 0x4a06u, {0x8cu, 0x1eu, 0x7du, 0x90u, 0xb2u, 0xe6u, 0xa4u, 0x15u}};
+#define VELTRANE_CLSID_TEXT "{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}" /* CLSID as registry text */
+#define VELTRANE_PROGID "Veltrane.MeltReaction_DNA.1"                /* ProgID */
+#define VELTRANE_INPROC_KEY "CLSID\\" VELTRANE_CLSID_TEXT "\\InprocServer32" /* key of the library path */
+
+/* True when two identifiers are equal. */
+static inline int veltrane_guid_equal(const GUID* a, const GUID* b) {
+    int k;
+    if (a->Data1 != b->Data1 || a->Data2 != b->Data2 || a->Data3 != b->Data3) return 0;
+    for (k = 0; k < 8; ++k)
+        if (a->Data4[k] != b->Data4[k]) return 0;
+    return 1;
+}
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* ---- interfaces ------------------------------------------------------------ */
+
+#ifdef __cplusplus
+
+/* Slots 0..2 of every interface. */
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID iid, void** out) = 0; /* S_OK + AddRef, or E_NOINTERFACE + null */
+    virtual uint32_t AddRef() = 0;                              /* new reference count */
+    virtual uint32_t Release() = 0;                             /* new count; the object dies at 0 */
+protected:
+    ~IUnknown() = default; /* objects delete themselves in Release */
+};
+
+/* The class object of MeltReaction_DNA. */
+struct IClassFactory : IUnknown {
+    virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) = 0; /* new reaction object */
+    virtual HRESULT LockServer(int32_t lock) = 0; /* nonzero keeps the library loaded, 0 undoes it */
+protected:
+    ~IClassFactory() = default;
+};
+
+struct INemMessage;
+
+/* The messages of one duplex computation. */
+struct INemMessagePacket : IUnknown {
+    virtual int32_t is_empty() = 0;                               /* 1 when no message */
+    virtual int32_t count() = 0;                                  /* number of messages */
+    virtual int32_t get_message(int32_t index, INemMessage** out) = 0; /* 1 and a new reference, or 0 */
+protected:
+    ~INemMessagePacket() = default;
+};
+
+/* One diagnostic message about a motif. */
+struct INemMessage : IUnknown {
+    virtual uint8_t get_state() = 0; /* motif code: 2 stack .. 9 exterior loop, 10 none */
+    virtual void get_coordinates(int32_t* start1, int32_t* start2, int32_t* end1,
+                                 int32_t* end2) = 0;          /* alignment columns of the motif */
+    virtual int32_t message_is_ok() = 0;                      /* 1 when the error bit is clear */
+    virtual int32_t has_flag(uint8_t code) = 0;               /* 0: ok, 1: error, k >= 2: bit k set */
+    virtual int32_t get_text_length() = 0;                    /* characters of the text form */
+    virtual int32_t get_text(char* buffer, uint32_t size) = 0; /* 1 when text + NUL fit in size */
+protected:
+    ~INemMessage() = default;
+};
+
+/* One melting-reaction context: conditions, last duplex result, derived values. */
+struct IMeltReaction : IUnknown {
+    virtual int32_t set_conditions(const TReactionConditions* conditions) = 0; /* 1 when accepted */
+    virtual int32_t reset_all(const char* prm_path) = 0;            /* 1 when the parameter file was read */
+    virtual TReactionConditions* get_conditions(TReactionConditions* result) = 0; /* fills and returns result */
+    virtual void setMChip_corrections(uint8_t type) = 0;            /* 0 none, 1 or 2 built-in */
+    virtual void setMChip_user_corrections(const float* g, const float* h) = 0; /* (aG,bG), (aH,bH) */
+    virtual uint8_t getMChip_corrections(float* g, float* h) = 0;   /* coefficients; returns the type */
+    virtual int32_t compute_duplex(const char* strand1, const char* strand2, uint32_t length,
+                                   int32_t reserved1, int32_t reserved2,
+                                   INemMessagePacket** packet) = 0; /* 1 when valid; packet owned by caller */
+    virtual void reset() = 0;                                        /* forget the last result */
+    virtual int32_t is_valid() = 0;                                  /* 1 when the last result is usable */
+    virtual int32_t get_dGdH(float* dGdH) = 0;                       /* raw (dG, dH); returns is_valid */
+    virtual int32_t get_corrected_dGdH(float* dGdH) = 0;             /* MChip-corrected (dG, dH) */
+    virtual float getTm(float* entropy) = 0;                         /* Tm in C, -273.15 when invalid */
+    virtual HRESULT get_dGm_net(const float* strand1, const float* strand2, float temperature,
+                                float* result) = 0; /* net dG at temperature; S_OK or E_FAIL */
+    virtual HRESULT getTm_net(const float* strand1, const float* strand2,
+                              float* result) = 0;   /* net Tm; S_OK or E_FAIL */
+protected:
+    ~IMeltReaction() = default;
+};
+
+#else /* C clients: the same tables as structs of function pointers */
+
+typedef struct IUnknown IUnknown;
+typedef struct IClassFactory IClassFactory;
+typedef struct IMeltReaction IMeltReaction;
+typedef struct INemMessagePacket INemMessagePacket;
+typedef struct INemMessage INemMessage;
+
+typedef struct IUnknownVtbl {
+    HRESULT (*QueryInterface)(IUnknown* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IUnknown* self);
+    uint32_t (*Release)(IUnknown* self);
+} IUnknownVtbl;
+struct IUnknown { const IUnknownVtbl* lpVtbl; };
+
+typedef struct IClassFactoryVtbl {
+    HRESULT (*QueryInterface)(IClassFactory* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IClassFactory* self);
+    uint32_t (*Release)(IClassFactory* self);
+    HRESULT (*CreateInstance)(IClassFactory* self, IUnknown* outer, REFIID iid, void** out);
+    HRESULT (*LockServer)(IClassFactory* self, int32_t lock);
+} IClassFactoryVtbl;
+struct IClassFactory { const IClassFactoryVtbl* lpVtbl; };
+
+typedef struct INemMessagePacketVtbl {
+    HRESULT (*QueryInterface)(INemMessagePacket* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(INemMessagePacket* self);
+    uint32_t (*Release)(INemMessagePacket* self);
+    int32_t (*is_empty)(INemMessagePacket* self);
+    int32_t (*count)(INemMessagePacket* self);
+    int32_t (*get_message)(INemMessagePacket* self, int32_t index, INemMessage** out);
+} INemMessagePacketVtbl;
+struct INemMessagePacket { const INemMessagePacketVtbl* lpVtbl; };
+
+typedef struct INemMessageVtbl {
+    HRESULT (*QueryInterface)(INemMessage* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(INemMessage* self);
+    uint32_t (*Release)(INemMessage* self);
+    uint8_t (*get_state)(INemMessage* self);
+    void (*get_coordinates)(INemMessage* self, int32_t* start1, int32_t* start2, int32_t* end1,
+                            int32_t* end2);
+    int32_t (*message_is_ok)(INemMessage* self);
+    int32_t (*has_flag)(INemMessage* self, uint8_t code);
+    int32_t (*get_text_length)(INemMessage* self);
+    int32_t (*get_text)(INemMessage* self, char* buffer, uint32_t size);
+} INemMessageVtbl;
+struct INemMessage { const INemMessageVtbl* lpVtbl; };
+
+typedef struct IMeltReactionVtbl {
+    HRESULT (*QueryInterface)(IMeltReaction* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltReaction* self);
+    uint32_t (*Release)(IMeltReaction* self);
+    int32_t (*set_conditions)(IMeltReaction* self, const TReactionConditions* conditions);
+    int32_t (*reset_all)(IMeltReaction* self, const char* prm_path);
+    TReactionConditions* (*get_conditions)(IMeltReaction* self, TReactionConditions* result);
+    void (*setMChip_corrections)(IMeltReaction* self, uint8_t type);
+    void (*setMChip_user_corrections)(IMeltReaction* self, const float* g, const float* h);
+    uint8_t (*getMChip_corrections)(IMeltReaction* self, float* g, float* h);
+    int32_t (*compute_duplex)(IMeltReaction* self, const char* strand1, const char* strand2,
+                              uint32_t length, int32_t reserved1, int32_t reserved2,
+                              INemMessagePacket** packet);
+    void (*reset)(IMeltReaction* self);
+    int32_t (*is_valid)(IMeltReaction* self);
+    int32_t (*get_dGdH)(IMeltReaction* self, float* dGdH);
+    int32_t (*get_corrected_dGdH)(IMeltReaction* self, float* dGdH);
+    float (*getTm)(IMeltReaction* self, float* entropy);
+    HRESULT (*get_dGm_net)(IMeltReaction* self, const float* strand1, const float* strand2,
+                           float temperature, float* result);
+    HRESULT (*getTm_net)(IMeltReaction* self, const float* strand1, const float* strand2,
+                         float* result);
+} IMeltReactionVtbl;
+struct IMeltReaction { const IMeltReactionVtbl* lpVtbl; };
+
+#endif /* __cplusplus */
+
+/* ---- exported server functions --------------------------------------------- */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(VELTRANE_BUILDING_LIBRARY)
+#define VELTRANE_EXPORT __attribute__((visibility("default")))
+#else
+#define VELTRANE_EXPORT
+#endif
+
+/* Class object for clsid (built on the first call; reads the registered library path). */
+VELTRANE_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
+/* S_OK when no object is alive and no lock is held, else S_FALSE. */
+VELTRANE_EXPORT HRESULT DllCanUnloadNow(void);
+/* Writes the five registry entries; S_OK or E_FAIL. */
+VELTRANE_EXPORT HRESULT DllRegisterServer(void);
+/* Deletes the five registry entries; S_OK, or S_FALSE when any was missing. */
+VELTRANE_EXPORT HRESULT DllUnregisterServer(void);
+
+/* Types of the exports, for clients that look them up with dlsym. */
+typedef HRESULT (*veltrane_DllGetClassObject_fn)(REFCLSID clsid, REFIID iid, void** out);
+typedef HRESULT (*veltrane_DllCanUnloadNow_fn)(void);
+typedef HRESULT (*veltrane_DllRegisterServer_fn)(void);
+typedef HRESULT (*veltrane_DllUnregisterServer_fn)(void);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* VELTRANE_VELTRANE_H */

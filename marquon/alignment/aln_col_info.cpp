@@ -1,0 +1,130 @@
+#include "alignment/aln_col_info.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+// Character classes: the index of a character in this text.
+constexpr char kClassChars[] = "acgt-rykmswn";
+constexpr int kPlainClasses = 5;  // a, c, g, t and the gap have rows of their own
+constexpr int kClassN = 11;       // stands for every row
+// Letters that also stand for several bases and are counted as n without a warning.
+constexpr char kOtherCodes[] = "bdhv";
+// The two bases of each two-base code r, y, k, m, s, w (classes 5 to 10).
+constexpr char kCodeBases[6][2] = {{'a', 'g'}, {'c', 't'}, {'g', 't'},
+                                   {'a', 'c'}, {'c', 'g'}, {'a', 't'}};
+
+int char_class(char c) {
+    const void* hit = std::memchr(kClassChars, c, sizeof(kClassChars) - 1);
+    if (hit == nullptr) return -1;
+    return static_cast<int>(static_cast<const char*>(hit) - kClassChars);
+}
+
+bool other_code(char c) { return std::memchr(kOtherCodes, c, sizeof(kOtherCodes) - 1) != nullptr; }
+
+}  // namespace
+
+AlnColInfo::AlnColInfo(int position) : position_(position) {}
+
+void AlnColInfo::add_seqinfo(char c, int group) {
+    if (group >= kMaxGroups) {
+        std::cerr << "\nWarning AlnColInfo::add_seqinfo(): Unable to analyse more than "
+                  << kMaxGroups << " groups!";
+        return;
+    }
+    if (group < 0) return;  // no group to count it in
+
+    int cls = char_class(c);
+    if (cls < 0) {
+        if (!other_code(c)) {
+            std::cerr << "\nWrong base accounted: " << c << " in alignment position=" << position_
+                      << " group=" << group;
+        }
+        cls = kClassN;
+    }
+
+    std::unique_ptr<ClassCounts>& counts = classes_[cls];
+    if (!counts) counts = std::make_unique<ClassCounts>();
+    // Sequences arrive group by group, so the group is nearly always the last entry.
+    if (!counts->empty() && counts->back().first == group) {
+        ++counts->back().second;
+    } else {
+        auto it =
+            std::lower_bound(counts->begin(), counts->end(), group,
+                             [](const std::pair<int, unsigned>& e, int g) { return e.first < g; });
+        if (it != counts->end() && it->first == group)
+            ++it->second;
+        else
+            counts->insert(it, {group, 1u});
+    }
+
+    if (group != last_group_) {
+        last_group_ = group;
+        if (!present_[group]) {  // a group met again later is still one group
+            present_[group] = true;
+            ++distinct_;
+        }
+    }
+}
+
+unsigned AlnColInfo::count(int cls, int group) const {
+    if (cls < 0 || cls >= kClasses || !classes_[cls]) return 0;
+    const ClassCounts& counts = *classes_[cls];
+    auto it =
+        std::lower_bound(counts.begin(), counts.end(), group,
+                         [](const std::pair<int, unsigned>& e, int g) { return e.first < g; });
+    return (it != counts.end() && it->first == group) ? it->second : 0u;
+}
+
+ColumnTable AlnColInfo::make_table(int num_groups) const {
+    // Columns: the groups present, ascending.
+    unsigned char col_labels[kMaxGroups];
+    unsigned cols = 0;
+    const int last = std::min(num_groups, kMaxGroups);
+    for (int g = 0; g < last && static_cast<int>(cols) < distinct_; ++g)
+        if (present_[g]) col_labels[cols++] = static_cast<unsigned char>(g);
+
+    // Rows: the plain classes met in this column, in the order a, c, g, t, '-'.
+    char row_labels[kPlainClasses];
+    int row_class[kPlainClasses];
+    unsigned rows = 0;
+    for (int cls = 0; cls < kPlainClasses; ++cls) {
+        if (classes_[cls]) {
+            row_labels[rows] = kClassChars[cls];
+            row_class[rows] = cls;
+            ++rows;
+        }
+    }
+
+    std::vector<float> cells(static_cast<std::size_t>(rows) * cols, 0.0f);
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned c = 0; c < cols; ++c)
+            cells[r * cols + c] = static_cast<float>(count(row_class[r], col_labels[c]));
+
+    // Two-base codes share half a count with each of their bases that has a row.
+    for (int code = 0; code < 6; ++code) {
+        const int cls = kPlainClasses + code;
+        if (!classes_[cls]) continue;
+        for (unsigned c = 0; c < cols; ++c) {
+            const unsigned n = count(cls, col_labels[c]);
+            if (n == 0) continue;
+            for (unsigned r = 0; r < rows; ++r)
+                if (row_labels[r] == kCodeBases[code][0] || row_labels[r] == kCodeBases[code][1])
+                    cells[r * cols + c] += static_cast<float>(n) * 0.5f;
+        }
+    }
+
+    // n (and every unknown character) shares a quarter count with every row.
+    if (classes_[kClassN]) {
+        for (unsigned c = 0; c < cols; ++c) {
+            const unsigned n = count(kClassN, col_labels[c]);
+            if (n == 0) continue;
+            for (unsigned r = 0; r < rows; ++r)
+                cells[r * cols + c] += static_cast<float>(n) * 0.25f;
+        }
+    }
+
+    return ColumnTable(rows, cols, cells.data(), row_labels, col_labels);
+}

@@ -1,0 +1,186 @@
+#include "alignment/aln_col_info.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// One column's characters, each with its group, and the table expected from it.
+struct TableCase {
+    const char* name;
+    std::vector<std::pair<char, int>> chars;
+    int num_groups;
+    std::string rows;
+    std::vector<unsigned> groups;
+    std::vector<float> cells;
+};
+
+class MakeTable : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(MakeTable, SharesAmbiguityCodesOverRows) {
+    const TableCase& tc = GetParam();
+    AlnColInfo info(3);
+    for (const auto& [c, g] : tc.chars) info.add_seqinfo(c, g);
+    const ColumnTable t = info.make_table(tc.num_groups);
+
+    std::string rows;
+    for (unsigned r = 0; r < t.rows(); ++r) rows.push_back(t.row_label(r));
+    std::vector<unsigned> groups;
+    for (unsigned c = 0; c < t.cols(); ++c) groups.push_back(t.col_label(c));
+    EXPECT_EQ(rows, tc.rows);
+    EXPECT_EQ(groups, tc.groups);
+    EXPECT_EQ(t.cells(), tc.cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MakeTable,
+    ::testing::Values(
+        TableCase{"TwoBaseCodeHalves",
+                  {{'a', 0}, {'a', 0}, {'r', 0}, {'g', 1}, {'g', 1}},
+                  2,
+                  "ag",
+                  {0, 1},
+                  {2.5f, 0.0f, 0.5f, 2.0f}},
+        TableCase{"HalfWithoutRowIsLost",
+                  {{'a', 0}, {'a', 0}, {'c', 1}, {'y', 1}},
+                  2,
+                  "ac",
+                  {0, 1},
+                  {2.0f, 0.0f, 0.0f, 1.5f}},
+        TableCase{"NSharesQuarterWithGapRow",
+                  {{'a', 0}, {'n', 0}, {'c', 1}, {'c', 1}, {'-', 1}},
+                  2,
+                  "ac-",
+                  {0, 1},
+                  {1.25f, 0.0f, 0.25f, 2.0f, 0.25f, 1.0f}},
+        TableCase{"OnlyAmbiguityCodesNoRows", {{'r', 0}, {'n', 1}, {'w', 1}}, 2, "", {0, 1}, {}},
+        TableCase{"RowsInFixedOrder",
+                  {{'-', 0}, {'t', 0}, {'g', 0}, {'c', 0}, {'a', 0}},
+                  1,
+                  "acgt-",
+                  {0},
+                  {1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
+        TableCase{"BdhvAndUnknownCountAsN",
+                  {{'a', 0}, {'g', 0}, {'b', 0}, {'u', 0}},
+                  1,
+                  "ag",
+                  {0},
+                  {1.5f, 1.5f}},
+        TableCase{"GroupsBeyondCountLeftOut",
+                  {{'a', 0}, {'c', 1}, {'g', 2}},
+                  2,
+                  "acg",
+                  {0, 1},
+                  {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}},
+        TableCase{"AbsentGroupsSkipped",
+                  {{'a', 1}, {'c', 4}, {'c', 4}},
+                  6,
+                  "ac",
+                  {1, 4},
+                  {1.0f, 0.0f, 0.0f, 2.0f}}),
+    [](const ::testing::TestParamInfo<TableCase>& p) { return std::string(p.param.name); });
+
+TEST(AlnColInfo, EachTwoBaseCodeHasItsOwnBases) {
+    // r, y, k, m, s, w met 1, 2, 4, 8, 16 and 32 times: every row sum tells the codes apart.
+    AlnColInfo info(0);
+    for (char base : std::string("acgt")) info.add_seqinfo(base, 0);
+    const std::string codes = "rykmsw";
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        for (int n = 0; n < (1 << i); ++n) info.add_seqinfo(codes[i], 0);
+    const ColumnTable t = info.make_table(1);
+    // a: r m w, c: y m s, g: r k s, t: y k w
+    EXPECT_EQ(t.cells(),
+              (std::vector<float>{1 + 41 / 2.0f, 1 + 26 / 2.0f, 1 + 21 / 2.0f, 1 + 38 / 2.0f}));
+}
+
+TEST(AlnColInfo, StartsUnscored) {
+    const AlnColInfo info(42);
+    EXPECT_EQ(info.position(), 42);
+    EXPECT_EQ(info.p_value(), 100.0);
+    EXPECT_EQ(info.statistic(), 0.0);
+    EXPECT_TRUE(info.supergroups().empty());
+    EXPECT_EQ(info.group_count(), 0);
+    EXPECT_EQ(info.make_table(10).rows(), 0u);
+    EXPECT_EQ(info.make_table(10).cols(), 0u);
+}
+
+TEST(AlnColInfo, ResultSetters) {
+    AlnColInfo info(0);
+    info.set_statistic(0.41);
+    info.set_p_value(0.0003);
+    info.set_supergroups({0, -1, 1});
+    EXPECT_EQ(info.statistic(), 0.41);
+    EXPECT_EQ(info.p_value(), 0.0003);
+    EXPECT_EQ(info.supergroups(), (std::vector<int>{0, -1, 1}));
+}
+
+TEST(AlnColInfo, CountsPerClassAndGroup) {
+    AlnColInfo info(0);
+    for (const auto& [c, g] :
+         std::vector<std::pair<char, int>>{{'a', 0}, {'a', 0}, {'-', 2}, {'r', 2}, {'a', 2}})
+        info.add_seqinfo(c, g);
+    EXPECT_EQ(info.count(0, 0), 2u);
+    EXPECT_EQ(info.count(0, 2), 1u);
+    EXPECT_EQ(info.count(4, 2), 1u);
+    EXPECT_EQ(info.count(5, 2), 1u);
+    EXPECT_EQ(info.count(1, 0), 0u);
+    EXPECT_EQ(info.group_count(), 2);
+    EXPECT_TRUE(info.group_present(2));
+    EXPECT_FALSE(info.group_present(1));
+}
+
+TEST(AlnColInfo, WrongBaseWarnsAndCountsAsN) {
+    AlnColInfo info(7);
+    ::testing::internal::CaptureStderr();
+    info.add_seqinfo('u', 1);
+    info.add_seqinfo('b', 1);
+    info.add_seqinfo('*', 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "\nWrong base accounted: u in alignment position=7 group=1"
+              "\nWrong base accounted: * in alignment position=7 group=0");
+    EXPECT_EQ(info.count(11, 1), 2u);
+    EXPECT_EQ(info.count(11, 0), 1u);
+}
+
+TEST(AlnColInfo, NulCharacterIsNotAClass) {
+    AlnColInfo info(0);
+    ::testing::internal::CaptureStderr();
+    info.add_seqinfo('\0', 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("\nWrong base accounted: "), std::string::npos);
+    EXPECT_EQ(info.count(11, 0), 1u);
+}
+
+TEST(AlnColInfo, GroupsFromHundredOnAreIgnoredWithWarning) {
+    AlnColInfo info(0);
+    ::testing::internal::CaptureStderr();
+    info.add_seqinfo('a', 99);
+    info.add_seqinfo('a', 100);
+    info.add_seqinfo('c', 150);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string warning =
+        "\nWarning AlnColInfo::add_seqinfo(): Unable to analyse more than 100 groups!";
+    EXPECT_EQ(err, warning + warning);
+    EXPECT_EQ(info.group_count(), 1);
+    const ColumnTable t = info.make_table(200);
+    EXPECT_EQ(t.rows(), 1u);  // no c row
+    ASSERT_EQ(t.cols(), 1u);
+    EXPECT_EQ(t.col_label(0), 99u);
+}
+
+TEST(AlnColInfo, GroupMetAgainCountsOnce) {
+    AlnColInfo info(0);
+    info.add_seqinfo('a', 0);
+    info.add_seqinfo('c', 1);
+    info.add_seqinfo('g', 0);
+    EXPECT_EQ(info.group_count(), 2);
+    const ColumnTable t = info.make_table(2);
+    EXPECT_EQ(t.cols(), 2u);
+    EXPECT_EQ(t.cells(), (std::vector<float>{1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f}));
+}
+
+}  // namespace

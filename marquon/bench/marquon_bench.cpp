@@ -1,0 +1,94 @@
+// Reader and measure speeds: the reader runs once per run, the measures 10001 times per column.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "alignment/multi_align.h"
+#include "statistics/measures.h"
+#include "statistics/pseudocounts.h"
+
+namespace {
+
+// Writes a seeded grouped alignment (10 groups, 60 letters a line) once and returns its path.
+const std::string& alignment_file(int sequences, int columns) {
+    static std::string path;
+    if (!path.empty()) return path;
+    path =
+        "/tmp/marquon_bench_" + std::to_string(sequences) + "x" + std::to_string(columns) + ".aln";
+    std::mt19937 gen(7);
+    const int groups = 10;
+    std::vector<std::string> ancestors(groups);
+    for (std::string& a : ancestors)
+        for (int i = 0; i < columns; ++i) a.push_back("ACGT"[gen() % 4]);
+    std::ofstream out(path);
+    out << "Benchmark alignment\n";
+    for (int g = 0; g < groups; ++g) {
+        out << "=Group " << g + 1 << "\n";
+        for (int s = 0; s < sequences / groups; ++s) {
+            out << ">seq_" << g << "_" << s << "\n";
+            const int lead = static_cast<int>(gen() % 5), tail = static_cast<int>(gen() % 5);
+            for (int i = 0; i < columns; ++i) {
+                char c = ancestors[g][i];
+                const unsigned roll = gen() % 1000;
+                if (i < lead || i >= columns - tail || roll < 3)
+                    c = '-';
+                else if (roll < 23)
+                    c = "ACGT"[gen() % 4];
+                else if (roll < 24)
+                    c = "RYKMSWN"[gen() % 7];
+                out << c;
+                if (i % 60 == 59) out << '\n';
+            }
+            out << '\n';
+        }
+    }
+    return path;
+}
+
+void BM_ReadAlignment(benchmark::State& state) {
+    const std::string& path = alignment_file(3000, 1500);
+    for (auto _ : state) {
+        MultiAlign aln(path);
+        benchmark::DoNotOptimize(aln.length());
+    }
+    state.SetLabel("3000 sequences x 1500 columns");
+}
+BENCHMARK(BM_ReadAlignment)->Unit(benchmark::kMillisecond);
+
+// A 5-row x 10-group table of counts with the run's pseudocounts added.
+std::vector<float> random_table(unsigned rows, unsigned cols, const IPseudocounts& pseudocounts) {
+    std::mt19937 gen(11);
+    std::vector<float> cells(rows * cols);
+    for (float& x : cells) x = static_cast<float>(gen() % 30);
+    for (unsigned c = 0; c < cols; ++c) cells[c] += 1;  // no empty group
+    pseudocounts(rows, cols, cells);
+    return cells;
+}
+
+void BM_TreeLambdaMax(benchmark::State& state) {
+    const unsigned rows = 5, cols = 10;
+    const std::vector<float> cells = random_table(rows, cols, PowCol_PsCounts());
+    const char labels[] = "acgt-";
+    const unsigned char groups[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const ColumnTable table(rows, cols, cells.data(), labels, groups);
+    const MLambdaMax measure;
+    std::vector<int> supergroups;
+    for (auto _ : state) benchmark::DoNotOptimize(tree_lambda_max(table, measure, supergroups));
+    state.SetLabel("MLambdaMax, 5 rows x 10 groups");
+}
+BENCHMARK(BM_TreeLambdaMax);
+
+void BM_MutInfo(benchmark::State& state) {
+    const unsigned rows = 5, cols = 10;
+    const std::vector<float> cells = random_table(rows, cols, Simple_PsCounts());
+    const MMutInfo measure;
+    for (auto _ : state) benchmark::DoNotOptimize(measure(rows, cols, cells));
+    state.SetLabel("5 rows x 10 groups");
+}
+BENCHMARK(BM_MutInfo);
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "statistics/significance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "statistics/special_functions.h"
+
+void AlnColInfo::set_statistics(double stat, double* samples, unsigned n) {
+    std::sort(samples, samples + n);
+    // A random score only rounding noise below the observed one is as large as it.
+    const double threshold = stat - kTieTolerance * std::fabs(stat);
+    const double* first = std::lower_bound(samples, samples + n, threshold);
+    const auto below = static_cast<double>(first - samples);
+    double pvalue = 0.0;
+    if (first != samples + n) {
+        pvalue = 1.0 - below / n;
+    } else {
+        // No random score reaches the statistic: upper tail of the fitted normal distribution.
+        double sum = 0.0;
+        for (unsigned i = 0; i < n; ++i) sum += samples[i];
+        const double mean = sum / n;
+        double squares = 0.0;
+        for (unsigned i = 0; i < n; ++i) squares += (samples[i] - mean) * (samples[i] - mean);
+        const double sd = std::pow(squares / (n - 1.0), 0.5);
+        pvalue = normal_cdf(-(stat - mean) / sd);
+    }
+    set_p_value(pvalue);
+    set_statistic(stat);
+}
+
+double binomial_estimator(std::vector<AlnColInfo*>& columns, unsigned length, int* k,
+                          double* probs) {
+    if (columns.empty()) return -1.0;
+    std::stable_sort(columns.begin(), columns.end(), [](const AlnColInfo* a, const AlnColInfo* b) {
+        return a->p_value() < b->p_value();
+    });
+    double previous = -1.0;
+    double best = 1.0;
+    double cutoff = 1.0;
+    unsigned points = 0;
+    for (unsigned i = 0; i < columns.size(); ++i) {
+        const double d = columns[i]->p_value();
+        if (d == previous) continue;
+        previous = d;
+        if (d == 1.0) return cutoff;
+        // Probability that at least i of `length` columns fall at or below d by chance.
+        const double f = binomial_cdf(length - i, length, 1.0 - d);
+        if (k != nullptr && probs != nullptr && points < length) {
+            k[points] = static_cast<int>(i) + 1;
+            probs[points] = f;
+            ++points;
+        }
+        if (f <= best) {
+            best = f;
+            cutoff = d;
+        }
+    }
+    return cutoff;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// P-values against random tables and the alignment-wide binomial cut-off.
+
+#include <vector>
+
+#include "alignment/aln_col_info.h"
+
+// Number of random tables scored for every column.
+constexpr unsigned kRandomTables = 10000;
+
+// Relative margin below the observed statistic within which a random score counts as a tie.
+constexpr double kTieTolerance = 1e-5;
+
+// Chooses the p-value cut-off for an alignment of `length` columns from the scored columns
+// (reordered by ascending p-value); -1 for an empty list. When k and probs are given (room for
+// `length` entries each), the estimator's graph is appended to them from the front.
+double binomial_estimator(std::vector<AlnColInfo*>& columns, unsigned length, int* k = nullptr,
+                          double* probs = nullptr);

@@ -1,0 +1,107 @@
+#include "statistics/random.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Restarts the run's stream from its default state for the length of a test.
+struct FreshStream : ::testing::Test {
+    void SetUp() override { run_random().set_state(1); }
+};
+
+using Generator = FreshStream;
+
+TEST_F(Generator, DefaultStateGivesTheClassicSequence) {
+    const int expect[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
+    TRandom15 g;
+    for (int v : expect) EXPECT_EQ(g.next(), v);
+}
+
+TEST_F(Generator, BatchedDrawsEqualTheSerialRecurrence) {
+    TRandom15 g;
+    std::uint32_t x = 1;
+    for (int i = 0; i < 5000; ++i) {
+        x = x * 214013u + 2531011u;
+        ASSERT_EQ(g.next(), static_cast<int>((x >> 16) & 32767u)) << "draw " << i;
+        ASSERT_EQ(g.state(), x);
+    }
+    // Restarting from a saved state replays the same values.
+    const std::uint32_t saved = g.state();
+    const int a = g.next(), b = g.next();
+    g.set_state(saved);
+    EXPECT_EQ(g.next(), a);
+    EXPECT_EQ(g.next(), b);
+}
+
+using RandomTable = FreshStream;
+
+TEST_F(RandomTable, DrawPatternWorkedByHand) {
+    // Draws 41, 18467, 6334: row 1 (41 mod 2), column 1 (18467 mod 2); then the only row left,
+    // 0, without a draw, and column 0 (6334 mod 2); then row 0 and column 1 without draws.
+    const int rows[] = {2, 1};
+    const int cols[] = {1, 2};
+    std::vector<float> cells(4, -1.0f);
+    RandMatrix(2, 2, rows, cols, cells);
+    EXPECT_EQ(cells, (std::vector<float>{1, 1, 0, 1}));
+    EXPECT_EQ(run_random().next(), 26500);  // exactly three values consumed
+}
+
+TEST_F(RandomTable, KeepsMarginsAndSkipsEmptyRows) {
+    const int rows[] = {3, 0, 2, 5};
+    const int cols[] = {4, 0, 6};
+    std::vector<float> cells(12);
+    for (int rep = 0; rep < 500; ++rep) {
+        RandMatrix(4, 3, rows, cols, cells);
+        for (unsigned r = 0; r < 4; ++r) {
+            float sum = 0;
+            for (unsigned c = 0; c < 3; ++c) sum += cells[r * 3 + c];
+            ASSERT_EQ(sum, rows[r]);
+        }
+        for (unsigned c = 0; c < 3; ++c) {
+            float sum = 0;
+            for (unsigned r = 0; r < 4; ++r) sum += cells[r * 3 + c];
+            ASSERT_EQ(sum, cols[c]);
+        }
+        ASSERT_EQ(cells[3] + cells[4] + cells[5], 0.0f);
+    }
+}
+
+TEST_F(RandomTable, DrawsUniformlyNotByRemainingCount) {
+    // Row margins (9, 1), column margins (1, 9). Fisher's null puts the single count of row 1
+    // into column 0 with probability 1/10; drawing uniformly among active rows and columns
+    // pairs them with probability 1/4 + 1/4 * 1/4 + ... = 1/3.
+    const int rows[] = {9, 1};
+    const int cols[] = {1, 9};
+    std::vector<float> cells(4);
+    int paired = 0;
+    const int reps = 6000;
+    for (int rep = 0; rep < reps; ++rep) {
+        RandMatrix(2, 2, rows, cols, cells);
+        paired += cells[2] == 1.0f;
+    }
+    EXPECT_NEAR(paired / static_cast<double>(reps), 1.0 / 3.0, 0.03);
+}
+
+TEST_F(RandomTable, SingleRowOrColumnCopiesMarginsWithoutDrawing) {
+    const int one[] = {7};
+    const int three[] = {2, 0, 5};
+    std::vector<float> cells(3);
+    RandMatrix(1, 3, one, three, cells);
+    EXPECT_EQ(cells, (std::vector<float>{2, 0, 5}));
+    RandMatrix(3, 1, three, one, cells);
+    EXPECT_EQ(cells, (std::vector<float>{2, 0, 5}));
+    EXPECT_EQ(run_random().next(), 41);
+}
+
+TEST(RandomTableDeath, ZeroMatrixEndsTheProcess) {
+    const int m[] = {1};
+    std::vector<float> cells;
+    EXPECT_EXIT(RandMatrix(0, 1, m, m, cells), ::testing::ExitedWithCode(1),
+                "Error RandMatrix\\(\\): zero matrix!");
+    EXPECT_EXIT(RandMatrix(2, 0, m, m, cells), ::testing::ExitedWithCode(1), "zero matrix!");
+}
+
+}  // namespace

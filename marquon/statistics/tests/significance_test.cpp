@@ -1,0 +1,150 @@
+#include "statistics/significance.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "statistics/measures.h"
+#include "statistics/pseudocounts.h"
+#include "statistics/random.h"
+
+namespace {
+
+double p_value_of(double stat, std::vector<double> samples) {
+    AlnColInfo column(0);
+    column.set_statistics(stat, samples.data(), static_cast<unsigned>(samples.size()));
+    EXPECT_EQ(column.statistic(), stat);
+    return column.p_value();
+}
+
+TEST(SetStatistics, ShareOfSamplesAtLeastAsLarge) {
+    std::vector<double> samples(kRandomTables);
+    for (unsigned i = 0; i < kRandomTables; ++i) samples[i] = (kRandomTables - 1 - i) * 1e-4;
+    EXPECT_DOUBLE_EQ(p_value_of(0.0, samples), 1.0);
+    EXPECT_DOUBLE_EQ(p_value_of(0.5, samples), 0.5);
+    // Equal to the largest sample: the equal samples count, the p-value is not 0.
+    for (unsigned i = 0; i < 5; ++i) samples[i] = 0.9999;
+    EXPECT_DOUBLE_EQ(p_value_of(0.9999, samples), 5e-4);
+}
+
+TEST(SetStatistics, RoundingNoiseBelowTheStatisticIsATie) {
+    const float s = 0.3f;
+    std::vector<double> samples(kRandomTables, 0.1);
+    // Ten random scores one single-precision step below s: the same table up to summation order.
+    for (unsigned i = 0; i < 10; ++i) samples[i] = std::nextafter(s, 0.0f);
+    EXPECT_DOUBLE_EQ(p_value_of(s, samples), 0.001);
+    // A score truly below s (by 0.03 %) is no tie: every sample is smaller, normal tail.
+    for (unsigned i = 0; i < 10; ++i) samples[i] = 0.2999;
+    EXPECT_LT(p_value_of(s, samples), 1e-4);
+    // The margin is relative: for a negative statistic it also lies below s.
+    std::vector<double> negative(kRandomTables, -2.0);
+    negative[0] = -0.5 * (1 + 5e-6);
+    EXPECT_DOUBLE_EQ(p_value_of(-0.5, negative), 1e-4);
+}
+
+TEST(SetStatistics, NormalTailWhenNoSampleReachesTheStatistic) {
+    // Mean 0.1 and standard deviation 0.05 (divisor n-1: 0.0500025); s = 0.2 lies two
+    // standard deviations above the mean.
+    std::vector<double> samples(kRandomTables);
+    for (unsigned i = 0; i < kRandomTables; ++i) samples[i] = i % 2 ? 0.05 : 0.15;
+    const double sd = 0.05 * std::sqrt(kRandomTables / (kRandomTables - 1.0));
+    const double p = p_value_of(0.2, samples);
+    EXPECT_NEAR(p, 0.5 * std::erfc((0.1 / sd) / std::sqrt(2.0)), 1e-7);
+    EXPECT_NEAR(p, 0.0228, 1e-4);
+    // All samples equal: zero spread, the tail is empty.
+    EXPECT_EQ(p_value_of(0.2, std::vector<double>(kRandomTables, 0.1)), 0.0);
+}
+
+// Scores kRandomTables random tables of the given margins with mutual information, as the
+// per-column loop does, and returns the p-value of the observed table.
+double mutinfo_p_value(unsigned rows, unsigned cols, std::vector<float> observed) {
+    std::vector<int> row_margins(rows), col_margins(cols);
+    ColumnTable table(rows, cols, observed.data(), std::string(rows, 'a').data(),
+                      std::vector<unsigned char>(cols, 0).data());
+    table.row_margins(row_margins.data());
+    table.col_margins(col_margins.data());
+    const Simple_PsCounts pseudo;
+    const MMutInfo measure;
+    pseudo(rows, cols, observed);
+    const double stat = static_cast<float>(measure(rows, cols, observed));
+    std::vector<double> samples(kRandomTables);
+    std::vector<float> cells(rows * cols);
+    for (double& sample : samples) {
+        RandMatrix(rows, cols, row_margins.data(), col_margins.data(), cells);
+        pseudo(rows, cols, cells);
+        sample = static_cast<float>(measure(rows, cols, cells));
+    }
+    AlnColInfo column(0);
+    column.set_statistics(stat, samples.data(), kRandomTables);
+    return column.p_value();
+}
+
+TEST(SetStatistics, RandomPermutationsOfTheColumnTieWithIt) {
+    // Margins all 1: every random table is a permutation matrix, the observed one's equal up to
+    // the order of the terms, so every sample is as large as the statistic.
+    std::vector<float> identity(16, 0.0f);
+    for (unsigned i = 0; i < 4; ++i) identity[i * 4 + i] = 1.0f;
+    EXPECT_EQ(mutinfo_p_value(4, 4, identity), 1.0);
+
+    // Margins (2, 2): the random tables are the diagonal one, the anti-diagonal one (both as
+    // large as the diagonal column) and the uniform one.
+    const auto saved = run_random().state();
+    std::vector<float> cells(4);
+    const int m[] = {2, 2};
+    unsigned extreme = 0;
+    for (unsigned i = 0; i < kRandomTables; ++i) {
+        RandMatrix(2, 2, m, m, cells);
+        extreme += cells[0] != 1.0f;
+    }
+    run_random().set_state(saved);
+    EXPECT_DOUBLE_EQ(mutinfo_p_value(2, 2, {2, 0, 0, 2}), extreme / double(kRandomTables));
+    EXPECT_GT(extreme, 0u);
+}
+
+TEST(BinomialEstimator, WorkedExample) {
+    std::vector<std::unique_ptr<AlnColInfo>> owned;
+    std::vector<AlnColInfo*> list;
+    for (double p : {1.0, 0.0001, 0.5, 0.0001}) {
+        owned.push_back(std::make_unique<AlnColInfo>(static_cast<int>(owned.size())));
+        owned.back()->set_p_value(p);
+        list.push_back(owned.back().get());
+    }
+    std::vector<int> k(4, 0);
+    std::vector<double> f(4, 0.0);
+    EXPECT_DOUBLE_EQ(binomial_estimator(list, 4, k.data(), f.data()), 0.5);
+    EXPECT_EQ(k, (std::vector<int>{1, 3, 0, 0}));
+    EXPECT_DOUBLE_EQ(f[0], 1.0);
+    EXPECT_NEAR(f[1], 0.6875, 1e-14);
+    // The list is left in ascending p-value order.
+    EXPECT_EQ(list[0]->p_value(), 0.0001);
+    EXPECT_EQ(list[3]->p_value(), 1.0);
+    // Same cut-off without graph arrays.
+    EXPECT_DOUBLE_EQ(binomial_estimator(list, 4), 0.5);
+}
+
+TEST(BinomialEstimator, EdgeLists) {
+    std::vector<AlnColInfo*> empty;
+    EXPECT_EQ(binomial_estimator(empty, 10), -1.0);
+
+    AlnColInfo a(0), b(1), c(2);
+    std::vector<AlnColInfo*> ones{&a, &b};
+    a.set_p_value(1.0);
+    b.set_p_value(1.0);
+    EXPECT_EQ(binomial_estimator(ones, 5), 1.0);
+
+    // p-values so small that 1 - d rounds to 1: every later f is 0, a tie with the best,
+    // and the later, larger p-value wins.
+    a.set_p_value(1e-20);
+    b.set_p_value(1e-19);
+    c.set_p_value(2e-19);
+    std::vector<AlnColInfo*> tiny{&c, &b, &a};
+    std::vector<int> k(3, 0);
+    std::vector<double> f(3, -1.0);
+    EXPECT_EQ(binomial_estimator(tiny, 3, k.data(), f.data()), 2e-19);
+    EXPECT_EQ(k, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(f, (std::vector<double>{1.0, 0.0, 0.0}));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Fresh-machine quick start: installs prerequisites, builds and installs both tools
+# into ./install, registers the library in a registry file inside ./install, then runs
+# marquon on the bundled alignment and veltrane on an example duplex.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DMV_TESTS=OFF -DMV_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$(nproc)"
+cmake --install build --prefix "$PWD/install" >/dev/null
+export VELTRANE_REGISTRY="$PWD/install/registry"
+
+echo "== marquon on marquon/examples/example.aln (lambda tree max, XML) =="
+./install/bin/marquon -m lambdam -o xml marquon/examples/example.aln
+echo
+echo "== marquon, mutual information table =="
+./install/bin/marquon marquon/examples/example.aln
+
+echo
+echo "== veltrane: register the installed library, then a 20-mer with one mismatch =="
+./install/bin/veltrane register
+./install/bin/veltrane tm --na 0.05 --mg 0.0015 --dntp 0.0002 --oligo 2.5e-7 \
+    --partner gcatgcaagtcagtcgatgc gcatcgactgacttgcatgc

@@ -1,0 +1,83 @@
+#include "com/CMeltReaction_DNA.h"
+
+#include <new>
+
+#include "com/TMeltReactionImpl.h"
+#include "com/com_counts.h"
+#include "dgdh/fatal.h"
+#include "platform/platform.h"
+
+namespace NearestNeighbour {
+
+const char* const kInprocServerKey = VELTRANE_INPROC_KEY;
+
+std::string data_directory_beside(const std::string& library_path) {
+    const std::string::size_type slash = library_path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : library_path.substr(0, slash + 1);
+    return folder + "mfold";
+}
+
+CMeltReaction_DNA::CMeltReaction_DNA() {
+    std::string library_path;
+    if (Platform::reg_query_default(kInprocServerKey, library_path) != Platform::REG_OK) {
+        Platform::message_box("\nFatal Error: Unable to locate DLL directory!",
+                              "CMeltReaction_DNA::CMeltReaction_DNA()", true);
+        fatal_exit(std::string());  // the message box carried the text
+    }
+    load(data_directory_beside(library_path));
+}
+
+CMeltReaction_DNA::CMeltReaction_DNA(const std::string& data_directory) { load(data_directory); }
+
+CMeltReaction_DNA::~CMeltReaction_DNA() { delete model; }
+
+void CMeltReaction_DNA::load(const std::string& data_directory) {
+    try {
+        model = new TNemtor(data_directory);
+    } catch (...) {
+        model = nullptr;  // no memory for the tables: CreateInstance will fail
+    }
+}
+
+HRESULT CMeltReaction_DNA::QueryInterface(REFIID iid, void** out) {
+    if (out == nullptr) return E_NOINTERFACE;
+    if (veltrane_guid_equal(&iid, &IID_IUnknown) || veltrane_guid_equal(&iid, &IID_IClassFactory)) {
+        *out = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+uint32_t CMeltReaction_DNA::AddRef() {
+    return static_cast<uint32_t>(Platform::interlocked_increment(refs));
+}
+
+uint32_t CMeltReaction_DNA::Release() {
+    // The library keeps its own reference until it is unloaded.
+    return static_cast<uint32_t>(Platform::interlocked_decrement(refs));
+}
+
+HRESULT CMeltReaction_DNA::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
+    if (out) *out = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    if (model == nullptr) return E_FAIL;
+    if (out == nullptr) return E_NOINTERFACE;
+    TMeltReactionImpl* reaction = new (std::nothrow) TMeltReactionImpl(model);
+    if (reaction == nullptr) return E_OUTOFMEMORY;
+    const HRESULT hr = reaction->QueryInterface(iid, out);
+    reaction->Release();  // the creation reference; an unknown interface destroys the object
+    return hr;
+}
+
+HRESULT CMeltReaction_DNA::LockServer(int32_t lock) {
+    if (lock != 0)
+        Platform::interlocked_increment(lock_count());
+    else
+        Platform::interlocked_decrement(lock_count());
+    return S_OK;
+}
+
+}  // namespace NearestNeighbour

@@ -1,0 +1,44 @@
+#pragma once
+// The class object of MeltReaction_DNA: creates reaction contexts and owns the one
+// energy model that they all share.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "nemtor/TNemtor.h"
+#include "veltrane/veltrane.h"
+
+namespace NearestNeighbour {
+
+// Registry key whose default value is the full path of the registered library file.
+extern const char* const kInprocServerKey;
+
+// Folder "mfold" beside the library file of path (no trailing separator).
+std::string data_directory_beside(const std::string& library_path);
+
+class CMeltReaction_DNA final : public IClassFactory {
+public:
+    // Finds the registered library, loads the model from "mfold" beside it; ends the
+    // process with status 1 when the library is not registered.
+    CMeltReaction_DNA();
+    // Loads the model from the given data directory (no registry lookup).
+    explicit CMeltReaction_DNA(const std::string& data_directory);
+
+    HRESULT QueryInterface(REFIID iid, void** out) override;  // IUnknown or IClassFactory
+    uint32_t AddRef() override;                               // new count
+    uint32_t Release() override;                              // new count; never destroys the factory
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override;  // new reaction context
+    HRESULT LockServer(int32_t lock) override;                // counts LockServer(1) against LockServer(0)
+
+    virtual ~CMeltReaction_DNA();  // deletes the model
+
+    const TNemtor* energy_model() const { return model; }  // null when it could not be allocated
+
+private:
+    void load(const std::string& data_directory);  // model := new TNemtor, or null
+
+    std::atomic<std::int32_t> refs{1};  // the library's own reference plus the clients'
+    TNemtor* model = nullptr;            // owned
+};
+
+}  // namespace NearestNeighbour

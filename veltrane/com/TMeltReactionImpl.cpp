@@ -1,0 +1,273 @@
+#include "com/TMeltReactionImpl.h"
+
+#include <cstring>
+#include <new>
+
+#include "com/TNemMessagePacketImpl.h"
+#include "com/com_counts.h"
+#include "nemtor/TThermODyn.h"
+#include "platform/platform.h"
+#include "realign/TReAlign.h"
+
+namespace NearestNeighbour {
+
+namespace {
+
+constexpr float kAbsoluteZeroC = -273.15f;  // failure value of the melting temperatures, C
+
+// Lower-cased letter of an aligned strand.
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// One of "acgti-" (the terminating NUL is not a strand letter).
+bool strand_letter(char c) {
+    return c == 'a' || c == 'c' || c == 'g' || c == 't' || c == 'i' || c == '-';
+}
+
+// A strand structure (dG, dH) as a flag-free value.
+TdGdH structure(const float* dGdH) { return TdGdH(dGdH[0], dGdH[1]); }
+
+}  // namespace
+
+TMeltReactionImpl::TMeltReactionImpl(const TNemtor* energy_model) : model(energy_model) {
+    object_created();
+}
+
+TMeltReactionImpl::~TMeltReactionImpl() { object_destroyed(); }
+
+HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
+    if (out == nullptr) return E_NOINTERFACE;
+    if (veltrane_guid_equal(&iid, &IID_IUnknown) || veltrane_guid_equal(&iid, &IID_IMeltReaction)) {
+        *out = static_cast<IMeltReaction*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+uint32_t TMeltReactionImpl::AddRef() {
+    return static_cast<uint32_t>(Platform::interlocked_increment(refs));
+}
+
+uint32_t TMeltReactionImpl::Release() {
+    const std::int32_t left = Platform::interlocked_decrement(refs);
+    if (left > 0) return static_cast<uint32_t>(left);
+    delete this;
+    return 0;
+}
+
+// --- conditions --------------------------------------------------------------
+
+int32_t TMeltReactionImpl::set_conditions(const TReactionConditions* conditions) {
+    if (conditions == nullptr) return 0;
+    try {
+        return corrections.set_conditions(*conditions) == 0 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t TMeltReactionImpl::reset_all(const char* prm_path) {
+    if (prm_path == nullptr) return 0;
+    try {
+        return corrections.reset_all(prm_path) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+TReactionConditions* TMeltReactionImpl::get_conditions(TReactionConditions* out) {
+    if (out == nullptr) return nullptr;
+    std::memset(out, 0, sizeof(TReactionConditions));
+    *out = corrections.get_conditions();
+    return out;
+}
+
+void TMeltReactionImpl::setMChip_corrections(uint8_t type) {
+    try {
+        corrections.setMChip_corrections(type);
+    } catch (...) {
+        // the message could not be written; the type is set all the same
+    }
+}
+
+void TMeltReactionImpl::setMChip_user_corrections(const float* g, const float* h) {
+    if (g == nullptr || h == nullptr) return;
+    corrections.setMChip_user_corrections(g, h);
+}
+
+uint8_t TMeltReactionImpl::getMChip_corrections(float* g, float* h) {
+    float gg[2], hh[2];
+    const uint8_t type = corrections.getMChip_corrections(gg, hh);
+    if (g) g[0] = gg[0], g[1] = gg[1];
+    if (h) h[0] = hh[0], h[1] = hh[1];
+    return type;
+}
+
+// --- duplex computation ----------------------------------------------------------
+
+void TMeltReactionImpl::compute(const char* s1, const char* s2, std::uint32_t len) {
+    result = TdGdH();
+    messages.clear();
+
+    // Aligned columns from position 1, NUL before and after them: the energy model
+    // reads one letter beyond each end.
+    std::vector<char> a1(std::size_t(len) + 2, '\0');
+    std::vector<char> a2(std::size_t(len) + 2, '\0');
+    float matches = 0;
+    std::uint32_t n = 0;
+    if (len > 0 && (s1 == nullptr || s2 == nullptr)) {
+        result.mark(E_ERROR_NM);
+        result.mark(E_INPUT_NM);
+    } else {
+        for (std::uint32_t i = 0; i < len; ++i) {
+            const char c1 = lower(s1[i]);
+            const char c2 = lower(s2[i]);
+            if (!strand_letter(c2) || !strand_letter(c1)) {
+                result.mark(E_ERROR_NM);
+                result.mark(E_INPUT_NM);
+                break;
+            }
+            if (c1 == '-' && c2 == '-') continue;  // a column of gaps only is dropped
+            if (c1 == c2) matches += 1;
+            a1[n + 1] = c1;
+            a2[n + 1] = c2;
+            ++n;
+        }
+    }
+    columns = n;
+    if (n == 0 || n > kMaxColumns) {
+        result.mark(E_ERROR_NM);
+        result.mark(E_INPUT_NM);
+    }
+    if (!result.is_ok()) return;
+
+    const float identity = matches / static_cast<float>(n);
+    if (identity <= 0.5f) {
+        result.mark(E_ERROR_NM);
+        result.mark(E_LOWID_NM);
+        return;
+    }
+
+    const TStrands given{a1.data() + 1, a2.data() + 1};
+    TThermODyn thermo(*model);
+    result = score_duplex(given.s1, given.s2, int(n), thermo, messages);
+
+    int pair_count = 0;
+    if (alignment_doubtful(given.s1, given.s2, int(n), *model, pair_count)) {
+        const ReAlignment::TReAlign realigned(given.s1, given.s2, int(n), *model, kMinStem);
+        const TdGdH r = realigned.total_weight();
+        if (r.is_ok()) {
+            const int L = realigned.length();
+            std::vector<char> b1(std::size_t(L) + 2, '\0');
+            std::vector<char> b2(std::size_t(L) + 2, '\0');
+            realigned.get_alignment(b1.data() + 1, b2.data() + 1, L);
+            std::vector<TNemMessageInfo> collected;
+            realigned.get_messages(collected);
+            if (r.dG < result.dG) {  // adopted only when strictly more stable
+                result = r;
+                columns = static_cast<std::uint32_t>(L);
+                messages.swap(collected);
+                a1.swap(b1);
+                a2.swap(b2);
+            }
+        }
+    }
+}
+
+int32_t TMeltReactionImpl::compute_duplex(const char* strand1, const char* strand2,
+                                          uint32_t length, int32_t /*reserved1*/,
+                                          int32_t /*reserved2*/, INemMessagePacket** packet) {
+    if (packet) *packet = nullptr;
+    if (model == nullptr) return 0;
+    try {
+        compute(strand1, strand2, length);
+        if (!result.is_ok()) {
+            // One closing record carries the flags of the failed computation.
+            TNemMessageInfo failure(result.flags, 10);
+            messages.push_back(failure);
+        }
+    } catch (...) {
+        // Out of memory in the middle of a computation: no usable result.
+        result = TdGdH();
+        result.mark(E_ERROR_NM);
+        messages.clear();
+        return 0;
+    }
+    // The packet copies the messages; a client that passed no out pointer gets none.
+    if (packet) *packet = TNemMessagePacketImpl::create(messages);
+    return result.is_ok() ? 1 : 0;
+}
+
+void TMeltReactionImpl::reset() {
+    result = TdGdH();
+    messages.clear();
+}
+
+// --- derived values ----------------------------------------------------------------
+
+TdGdH TMeltReactionImpl::corrected() const {
+    TdGdH d = result;
+    corrections.apply_MChip_corrections(d);
+    return d;
+}
+
+int32_t TMeltReactionImpl::is_valid() { return valid() ? 1 : 0; }
+
+int32_t TMeltReactionImpl::get_dGdH(float* dGdH) {
+    if (dGdH == nullptr) return valid() ? 1 : 0;
+    dGdH[0] = dGdH[1] = 0;
+    if (!valid()) return 0;
+    dGdH[0] = static_cast<float>(result.dG);
+    dGdH[1] = static_cast<float>(result.dH);
+    return 1;
+}
+
+int32_t TMeltReactionImpl::get_corrected_dGdH(float* dGdH) {
+    if (dGdH == nullptr) return valid() ? 1 : 0;
+    dGdH[0] = dGdH[1] = 0;
+    if (!valid()) return 0;
+    const TdGdH d = corrected();
+    dGdH[0] = static_cast<float>(d.dG);
+    dGdH[1] = static_cast<float>(d.dH);
+    return 1;
+}
+
+float TMeltReactionImpl::getTm(float* entropy) {
+    float dS = 0;
+    float tm = kAbsoluteZeroC;
+    if (valid()) tm = corrections.getTm(corrected(), columns, dS);
+    if (entropy) *entropy = dS;
+    return tm;
+}
+
+HRESULT TMeltReactionImpl::get_dGm_net(const float* strand1, const float* strand2,
+                                       float temperature, float* out) {
+    if (out) *out = 0;
+    if (out == nullptr || strand1 == nullptr || strand2 == nullptr || !valid()) return E_FAIL;
+    const TdGdH A = structure(strand1), B = structure(strand2);
+    if (A.is_zero() && B.is_zero()) return E_FAIL;
+    try {
+        *out = corrections.get_dGm_net(corrected(), columns, A, B, temperature);
+    } catch (...) {
+        return E_FAIL;
+    }
+    return S_OK;  // also when the temperature was out of range and the value is 0
+}
+
+HRESULT TMeltReactionImpl::getTm_net(const float* strand1, const float* strand2, float* out) {
+    if (out) *out = 0;
+    if (out == nullptr || strand1 == nullptr || strand2 == nullptr || !valid()) return E_FAIL;
+    const TdGdH A = structure(strand1), B = structure(strand2);
+    if (A.is_zero() && B.is_zero()) return E_FAIL;
+    float tm;
+    try {
+        tm = static_cast<float>(corrections.getTm_net(corrected(), columns, A, B));
+    } catch (...) {
+        return E_FAIL;
+    }
+    *out = tm;
+    return (tm >= 0 && tm <= 100) ? S_OK : E_FAIL;
+}
+
+}  // namespace NearestNeighbour

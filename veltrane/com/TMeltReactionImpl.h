@@ -1,0 +1,69 @@
+#pragma once
+// IMeltReaction: one melting-reaction context. Borrows the shared energy model and
+// owns its conditions, the result of its last duplex computation and that
+// computation's messages.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "dgdh/TdGdH.h"
+#include "nemtor/TNemMessageInfo.h"
+#include "nemtor/TNemtor.h"
+#include "thd_correct/ThDCorrections.h"
+#include "veltrane/veltrane.h"
+
+namespace NearestNeighbour {
+
+class TMeltReactionImpl final : public IMeltReaction {
+public:
+    static constexpr std::uint32_t kMaxColumns = 1000;  // longest accepted alignment
+    static constexpr int kMinStem = 3;                  // pairs that make a helix when realigning
+
+    // A context over model (may be null: then nothing can be computed); count 1, default conditions.
+    explicit TMeltReactionImpl(const TNemtor* model);
+
+    HRESULT QueryInterface(REFIID iid, void** out) override;  // IUnknown or IMeltReaction
+    uint32_t AddRef() override;                               // new count
+    uint32_t Release() override;                              // new count; deletes itself at 0
+
+    int32_t set_conditions(const TReactionConditions* conditions) override;  // 1 when accepted
+    int32_t reset_all(const char* prm_path) override;                         // 1 when the file was read
+    TReactionConditions* get_conditions(TReactionConditions* result) override;  // zero-fills, fills, returns
+    void setMChip_corrections(uint8_t type) override;                          // built-in coefficients
+    void setMChip_user_corrections(const float* g, const float* h) override;   // user coefficients
+    uint8_t getMChip_corrections(float* g, float* h) override;                 // returns the type
+    int32_t compute_duplex(const char* strand1, const char* strand2, uint32_t length,
+                           int32_t reserved1, int32_t reserved2,
+                           INemMessagePacket** packet) override;  // 1 when a valid result was computed
+    void reset() override;                                        // result zero, messages cleared
+    int32_t is_valid() override;                                  // result non-zero and without error
+    int32_t get_dGdH(float* dGdH) override;                       // raw (dG, dH) or (0, 0)
+    int32_t get_corrected_dGdH(float* dGdH) override;             // MChip-corrected (dG, dH) or (0, 0)
+    float getTm(float* entropy) override;                         // Tm in C; -273.15 and entropy 0 when invalid
+    HRESULT get_dGm_net(const float* strand1, const float* strand2, float temperature,
+                        float* result) override;                  // net dG at temperature
+    HRESULT getTm_net(const float* strand1, const float* strand2, float* result) override;  // net Tm
+
+    virtual ~TMeltReactionImpl();  // after the last method in the table
+
+    // Read access for tests and the command-line client's diagnostics.
+    const TdGdH& last_result() const { return result; }      // values of the last computation
+    std::uint32_t column_count() const { return columns; }   // columns of the last computed duplex
+    const std::vector<TNemMessageInfo>& last_messages() const { return messages; }
+
+private:
+    bool valid() const { return !result.is_zero() && result.is_ok(); }
+    // Checks, compacts and scores the strands; fills result, messages and columns.
+    void compute(const char* strand1, const char* strand2, std::uint32_t length);
+    // Copy of result with the MChip correction applied.
+    TdGdH corrected() const;
+
+    ThDCorrections corrections;            // conditions and their corrections
+    std::atomic<std::int32_t> refs{1};     // reference count
+    const TNemtor* model;                  // shared energy model, not owned
+    TdGdH result;                          // last computed duplex
+    std::vector<TNemMessageInfo> messages; // messages of the last computation
+    std::uint32_t columns = 0;             // aligned columns of the last computed duplex
+};
+
+}  // namespace NearestNeighbour

@@ -1,0 +1,403 @@
+// Loading of the energy model from an mfold-format data directory: the constructors and
+// every reader of the energy files and of the two inosine parameter files.
+#include "nemtor/TNemtor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "datafiles/scanners.h"
+#include "dgdh/fatal.h"
+#include "nemtor/coding.h"
+
+namespace NearestNeighbour {
+
+namespace {
+
+constexpr float kUnsetF = static_cast<float>(kUnset);
+
+// A whole text file held in memory and handed out line by line, each line NUL-terminated.
+// Lines are not limited in length; a trailing carriage return is dropped.
+class TLineFile {
+public:
+    // Reads the file; false when it cannot be opened or read.
+    bool open(const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) return false;
+        char chunk[8192];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text_.append(chunk, n);
+        const bool ok = std::ferror(f) == 0;
+        std::fclose(f);
+        return ok;
+    }
+    // Moves to the next line; false at end of file (the last line read stays current).
+    bool next() {
+        if (pos_ >= text_.size()) return false;
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string::npos) end = text_.size();
+        if (end < text_.size()) text_[end] = '\0';
+        if (end > pos_ && text_[end - 1] == '\r') text_[end - 1] = '\0';
+        line_ = &text_[pos_];
+        pos_ = end + 1;
+        return true;
+    }
+    // The current line ("" before the first line is read).
+    const char* line() const { return line_; }
+    // True when the current line contains the text.
+    bool has(const char* text) const { return std::strstr(line_, text) != nullptr; }
+
+private:
+    std::string text_;
+    std::size_t pos_ = 0;
+    const char* line_ = "";
+};
+
+// Opens a data file or ends the process with the message followed by the path.
+void open_or_exit(TLineFile& file, const std::string& path, const char* message) {
+    if (!file.open(path)) fatal_exit(message + path);
+}
+
+// Reads lines, starting with the current one, until one contains the block marker.
+void find_marker(TLineFile& file, const char* marker, const std::string& path) {
+    while (!file.has(marker))
+        if (!file.next()) fatal_exit("\nWrong the data file: " + path);
+}
+
+// Reads up to count lines (fewer at end of file).
+void skip_lines(TLineFile& file, int count) {
+    for (int k = 0; k < count && file.next(); ++k) {
+    }
+}
+
+// Stores a value in an unset cell; a different value already there ends the process.
+void set_once(float& cell, float value, const char* message) {
+    if (cell == kUnsetF) cell = value;
+    else if (cell != value) fatal_exit(message);
+}
+
+// Layout of an mfold block table by file kind.
+struct TBlockLayout {
+    int header;      // header lines before the first block row
+    int block_rows;  // block rows J
+    int rows;        // data rows K per block
+    int blocks;      // blocks C side by side on a data line
+};
+
+// The layout of a file kind; false for kinds that are not block tables.
+bool block_layout(int kind, TBlockLayout& layout) {
+    switch (kind) {
+        case 0: case 6: layout = {17, 4, 4, 4}; return true;
+        case 1: case 7: layout = {15, 4, 4, 4}; return true;
+        case 2: case 3: layout = {21, 6, 4, 6}; return true;
+        case 8: case 9: layout = {0, 8, 1, 4}; return true;
+        case 11: case 12: layout = {21, 24, 4, 6}; return true;
+        default: return false;
+    }
+}
+
+// True when a character belongs to the alphabet "ACGTI" of the inosine parameter files.
+bool is_acgti(char c) { return upper_base_code(c) >= 0; }
+
+// The "/" of a line written as "XY/ZW" over "ACGTI", or nullptr.
+const char* inosine_slash(const char* line) {
+    const char* s = std::strchr(line, '/');
+    if (s == nullptr || s - line < 2) return nullptr;
+    if (!is_acgti(s[-2]) || !is_acgti(s[-1]) || !is_acgti(s[1]) || !is_acgti(s[2])) return nullptr;
+    return s;
+}
+
+// Code of a base letter of the inosine parameter files, read without regard to case.
+int letter_code(char c) { return base_code(static_cast<char>(std::tolower(static_cast<unsigned char>(c)))); }
+
+// Reads count numbers from the cursor and returns the last one.
+float last_of(const char* p, int count) {
+    float v = 0.0f;
+    for (int k = 0; k < count; ++k) v = read_float(p);
+    return v;
+}
+
+}  // namespace
+
+TNemtor::TNemtor() {
+    std::fill(std::begin(asint12_dg.v), std::end(asint12_dg.v), kUnsetF);
+    std::fill(std::begin(asint12_dh.v), std::end(asint12_dh.v), kUnsetF);
+    std::fill(&tstacki_dg[0][0], &tstacki_dg[0][0] + 6 * 12, kUnsetF);
+    std::fill(&tstacki_dh[0][0], &tstacki_dh[0][0] + 6 * 12, kUnsetF);
+    std::fill(&dangle_dg[0][0], &dangle_dg[0][0] + 6 * 8, kUnsetF);
+    std::fill(&dangle_dh[0][0], &dangle_dh[0][0] + 6 * 8, kUnsetF);
+    std::fill(std::begin(bulge_dg), std::end(bulge_dg), kUnsetF);
+    std::fill(std::begin(interior_dg), std::end(interior_dg), kUnsetF);
+}
+
+TNemtor::TNemtor(const std::string& directory) : TNemtor() {
+    const std::string dir = normalise_directory(directory);
+    rdmiscloop(dir + "miscloop.dgd", dir + "miscloop.dhd");
+    std::fill(&tstacki_dg[0][0], &tstacki_dg[0][0] + 6 * 12, kUnsetF);
+    std::fill(&tstacki_dh[0][0], &tstacki_dh[0][0] + 6 * 12, kUnsetF);
+    std::fill(&dangle_dg[0][0], &dangle_dg[0][0] + 6 * 8, kUnsetF);
+    std::fill(&dangle_dh[0][0], &dangle_dh[0][0] + 6 * 8, kUnsetF);
+    rdtable_mtx(dir + "dangle.dgd", 8);
+    rdtable_mtx(dir + "dangle.dhd", 9);
+    rdloop_dg(dir + "loop.dgd");
+    rdtable_mtx(dir + "sint2.dgd", 2);
+    rdtable_mtx(dir + "sint2.dhd", 3);
+    rdsim4(dir + "sint4.dgd", 4);
+    rdsim4(dir + "sint4.dhd", 5);
+    rdtable_mtx(dir + "stack.dgd", 0);
+    rdtable_mtx(dir + "stack.dhd", 1);
+    rdtable_mtx(dir + "tstacki.dgd", 6);
+    rdtable_mtx(dir + "tstacki.dhd", 7);
+    rdtable_mtx(dir + "asint1x2.dgd", 11);
+    rdtable_mtx(dir + "asint1x2.dhd", 12);
+    tandem_dg.init(dir + "tandem_innosine.prm", 1);
+    tandem_dh.init(dir + "tandem_innosine.prm", 2);
+    rdistack(dir + "stack_innosine.prm");
+}
+
+void TNemtor::rdmiscloop(const std::string& dgd_path, const std::string& dhd_path) {
+    TLineFile dgd;
+    open_or_exit(dgd, dgd_path, "\nUnable to open an input file: ");
+    while (dgd.next()) {
+        if (dgd.has("terminal AT penalty")) {
+            if (!dgd.next() || !dgd.next()) break;
+            const char* p = dgd.line();
+            terminal_at_.dG = read_float(p);
+        } else if (dgd.has("Intermolecular initiation free energy")) {
+            if (!dgd.next() || !dgd.next()) break;
+            const char* p = dgd.line();
+            initiation_.dG = read_float(p);
+        } else if (dgd.has("the maximum correction")) {
+            if (!dgd.next()) break;
+            const char* p = dgd.line();
+            max_correction = read_float(p);
+        } else if (dgd.has("the f(m) array (see ninio for details)")) {
+            if (!dgd.next()) break;
+            const char* p = dgd.line();
+            // The f(m) integers are tenths: 5 stands for 0.5 (real division, not integer division).
+            for (float& f : ninio_f) f = static_cast<float>(scan_int(p) / 10.0);
+        }
+    }
+    TLineFile dhd;
+    open_or_exit(dhd, dhd_path, "\nUnable to open an input file: ");
+    while (dhd.next()) {
+        double* target = nullptr;
+        if (dhd.has("terminal AT penalty")) target = &terminal_at_.dH;
+        else if (dhd.has("Intermolecular initiation enthalpy")) target = &initiation_.dH;
+        if (target == nullptr) continue;
+        if (!dhd.next() || !dhd.next()) break;
+        const char* p = dhd.line();
+        *target = read_float(p);
+    }
+}
+
+void TNemtor::rdtable_mtx(const std::string& path, int kind) {
+    TLineFile file;
+    open_or_exit(file, path, "\nUnable to open an input file: ");
+    TBlockLayout layout;
+    if (!block_layout(kind, layout)) {
+        std::fputs("\nError TNemtor::rdtable_mtx: wrong file type! Data havn't read.", stderr);
+        return;
+    }
+    skip_lines(file, layout.header);
+    for (int J = 0; J < layout.block_rows; ++J) {
+        find_marker(file, "3' <-- 5'", path);
+        for (int K = 0; K < layout.rows; ++K) {
+            if (!file.next()) return;
+            // Each data line carries the blocks of its block row side by side, 4 columns each;
+            // a "." is an empty cell, numbers beyond the last block are ignored.
+            const char* p = file.line();
+            int c = 0;
+            while (*p != '\0') {
+                const char ch = *p;
+                if (ch == '-' || ch == '+' || std::isdigit(static_cast<unsigned char>(ch))) {
+                    const float v = read_float(p);
+                    if (c / 4 < layout.blocks) setup_data(kind, J, c / 4, K, c % 4, v);
+                    ++c;
+                } else {
+                    if (ch == '.') ++c;
+                    ++p;
+                }
+            }
+        }
+    }
+}
+
+void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
+    TBlockLayout layout;
+    if (!block_layout(kind, layout)) fatal_exit("\nError TNemtor::setup_data: wrong file type!");
+    // A cell outside the table layout holds nothing.
+    if (J < 0 || J >= layout.block_rows || C < 0 || C >= layout.blocks || K < 0 || K >= 4 || L < 0 ||
+        L >= 4)
+        return;
+    const int B = J * 4 + C;  // base combination of the block
+    const int X = K * 4 + L;  // base combination of the cell
+    switch (kind) {
+        case 0:
+        case 1: {
+            const int p1 = pair_index(B), p2 = pair_index(X);
+            if (p1 < 0 || p2 < 0) {
+                std::fputs("\nError TNemtor::setup_data: unexpected data - not stacking pair in stack file!",
+                           stderr);
+                return;
+            }
+            if (kind == 0) set_once(stack_dg.at(p1, p2), value, "\nError TNemtor::setup_data: asymetric data in stack_dg!");
+            else set_once(stack_dh.at(p1, p2), value, "\nError TNemtor::setup_data: asymetric data in stack_dh!");
+            return;
+        }
+        case 6:
+        case 7: {
+            int p, m;
+            const int pb = pair_index(B);
+            if (pb >= 0 && pb <= 3) {
+                p = pb;
+                m = mismatch_index(X);
+            } else {
+                const int px = pair_index(X);
+                if (px < 0) return;
+                p = reverse_pair(px);
+                m = swap_mismatch(mismatch_index(B));
+            }
+            if (m == 12) {
+                if (value != 0.0f)
+                    std::fputs("\nWarning TNemtor::setup_data: unexpected data - two matches in the tstacki file",
+                               stderr);
+                return;
+            }
+            if (kind == 6) set_once(tstacki_dg[p][m], value, "\nError TNemtor::setup_data: asymetric data in tstacki_dg!");
+            else set_once(tstacki_dh[p][m], value, "\nError TNemtor::setup_data: asymetric data in tstacki_dh!");
+            return;
+        }
+        case 2:
+        case 3: {
+            int m = mismatch_index(X);
+            if (m == 12) return;
+            TSimMtx& mtx = kind == 2 ? sim2_dg : sim2_dh;
+            if (mtx.transposed(J, C)) m = swap_mismatch(m);
+            set_once(mtx.at(J, C)[m], value,
+                     kind == 2 ? "\nError TNemtor::setup_data: asymetric data in sim2_dg!"
+                               : "\nError TNemtor::setup_data: asymetric data in sim2_dh!");
+            return;
+        }
+        case 8:
+        case 9: {
+            const int p = pair_index((J % 4) * 4 + C);
+            if (p < 0) {
+                std::fputs("\nError TNemtor::setup_data: unexpected data - missmatch in dangle file!", stderr);
+                return;
+            }
+            float(&table)[6][8] = kind == 8 ? dangle_dg : dangle_dh;
+            table[p][J <= 3 ? L : L + 4] = value;
+            return;
+        }
+        default: {  // 11, 12
+            const int key = (J / 4) * 384 + C * 64 + K * 16 + (L * 4 + J % 4);
+            float& cell = (kind == 11 ? asint12_dg : asint12_dh).v[key];
+            if (cell != kUnsetF)
+                fatal_exit(kind == 11 ? "\nError TNemtor::setup_data: wrong index in asint12_dg!"
+                                      : "\nError TNemtor::setup_data: wrong index in asint12_dh!");
+            cell = value;
+            return;
+        }
+    }
+}
+
+void TNemtor::rdsim4(const std::string& path, int kind) {
+    TLineFile file;
+    open_or_exit(file, path, "\nUnable to open an input file: ");
+    if (kind != 4 && kind != 5) fatal_exit("\nError TNemtor::rdsim4: wrong file type!");
+    TSimMtx& mtx = kind == 4 ? sim4_dg : sim4_dh;
+    skip_lines(file, 29);
+    // Block 35 (TG, TG) shares its storage with block 28 (GT, GT) and is not read.
+    for (int b = 0; b < 35; ++b) {
+        find_marker(file, "3' <------ 5'", path);
+        const int i = b / 6, j = b % 6;
+        const bool transposed = mtx.transposed(i, j);
+        std::vector<float>& cell = mtx.at(i, j);
+        for (int r = 0; r < 16; ++r) {
+            if (!file.next()) return;
+            if (mismatch_index(r) == 12) continue;
+            const char* p = file.line();
+            for (int c = 0; c < 16; ++c) {
+                const float v = read_float(p);
+                int m1 = mismatch_index(r), m2 = mismatch_index(c);
+                if (m2 == 12) continue;
+                if (transposed) {
+                    const int t = m1;
+                    m1 = swap_mismatch(m2);
+                    m2 = swap_mismatch(t);
+                }
+                set_once(cell[m1 * 12 + m2], v, "\nError TNemtor::setup_data: unsymetric data in rdsim4_dg!");
+            }
+        }
+    }
+}
+
+void TNemtor::rdloop_dg(const std::string& path) {
+    TLineFile file;
+    open_or_exit(file, path, "\nUnable to open an input file: ");
+    for (int k = 0; k < 4; ++k)
+        if (!file.next()) fatal_exit("\nError void TNemtor::rdloop_dg(): wrong loop file " + path);
+    std::fill(std::begin(bulge_dg), std::end(bulge_dg), kUnsetF);
+    std::fill(std::begin(interior_dg), std::end(interior_dg), kUnsetF);
+    // Each line: size, internal-loop value (sizes above 1), bulge value, then the hairpin column.
+    while (file.next()) {
+        const char* p = file.line();
+        const int n = scan_int(p);
+        float v = read_float(p);
+        const bool in_table = n >= 1 && n <= 30;  // other sizes are ignored
+        if (n > 1) {
+            if (in_table) interior_dg[n - 1] = v;
+            v = read_float(p);
+        }
+        if (in_table) bulge_dg[n - 1] = v;
+        if (n >= 30) break;
+    }
+}
+
+void TNemtor::TTandemI::init(const std::string& path, int col) {
+    if (col < 1 || col > 3)
+        fatal_exit("\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number to read!");
+    TLineFile file;
+    open_or_exit(file, path, "\nUnable to open file ");
+    // Tandems addressed by the two bases written after "II/".
+    std::fill(v, v + 16, 0.0f);
+    while (file.next()) {
+        const char* s = std::strstr(file.line(), "II/");
+        if (s != nullptr && s[3] != '\0' && s[4] != '\0') {
+            const int c1 = letter_code(s[3]), c2 = letter_code(s[4]);
+            const float value = last_of(s + 5, col);
+            if (c1 >= 0 && c1 < 4 && c2 >= 0 && c2 < 4) v[c1 * 4 + c2] = value;
+        }
+        if (file.has("#Tandem self-complementary pairs")) break;
+    }
+    // Self-complementary tandems: "IX/..." by the base after the "/", others by the first base.
+    std::fill(v + 16, v + 25, 0.0f);
+    while (file.next()) {
+        const char* s = inosine_slash(file.line());
+        if (s == nullptr) continue;
+        const int index = s[-2] == 'I' ? 4 + upper_base_code(s[1]) : upper_base_code(s[-2]);
+        v[16 + index] = last_of(s + 3, col);
+    }
+}
+
+void TNemtor::rdistack(const std::string& path) {
+    std::fill(&istack_dg[0][0], &istack_dg[0][0] + 6 * 9, 0.0f);
+    std::fill(&istack_dh[0][0], &istack_dh[0][0] + 6 * 9, 0.0f);
+    TLineFile file;
+    open_or_exit(file, path, "\nUnable to open file ");
+    // "XY/ZW": row by the first base, column by the inosine pair of the second step.
+    while (file.next()) {
+        const char* s = inosine_slash(file.line());
+        if (s == nullptr) continue;
+        const int row = upper_base_code(s[-2]);
+        const int col = s[-1] == 'I' ? 4 + upper_base_code(s[2]) : upper_base_code(s[-1]);
+        const char* p = s + 3;
+        istack_dg[row][col] = read_float(p);
+        istack_dh[row][col] = read_float(p);
+    }
+}
+
+}  // namespace NearestNeighbour

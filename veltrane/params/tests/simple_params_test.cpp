@@ -1,0 +1,166 @@
+#include "params/SimpleParams.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace NearestNeighbour;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A parameter table like the reaction conditions' one, with one row of every type.
+class ParamsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "prm_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        reset();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void reset() {
+        na = olig = -1.0f;
+        cfactor = -99;
+        verbose = 7;
+        std::strcpy(title, "untouched");
+        std::strcpy(note, "untouched");
+        odd = -1.0f;
+    }
+    // Writes the text as cond.prm and reads it through the path cond.txt.
+    int read(const std::string& text) {
+        std::ofstream(dir_ / "cond.prm", std::ios::binary) << text;
+        return read_prm((dir_ / "cond.txt").string().c_str(), table);
+    }
+
+    fs::path dir_;
+    float na, olig, odd;
+    std::int32_t cfactor;
+    unsigned char verbose;
+    char title[64], note[64];
+    const TPrmEntry table[8] = {
+        {PRM_FLOAT, "Na", &na},        {PRM_FLOAT, "Olig", &olig},   {PRM_INT, "OligCFactor", &cfactor},
+        {PRM_BOOL, "Verbose", &verbose}, {PRM_QUOTED, "Title", title}, {PRM_LINE, "Note", note},
+        {PRM_FLOAT, "a_b#c@d$e", &odd}, {PRM_END, nullptr, nullptr},
+    };
+};
+
+}  // namespace
+
+TEST_F(ParamsFile, RealValues) {
+    const struct {
+        std::string text;
+        float na, olig;
+    } cases[] = {
+        {"na = 0.05\n", 0.05f, -1},
+        {"// Na 0.05\n", -1, -1},
+        {"Na 0.05 // sodium\n", 0.05f, -1},
+        {"Olig 1e-6\n", -1, 1e-6f},
+        {"Olig .5\n", -1, 5.0f},
+        {"Olig -.5\n", -1, -0.5f},
+        {"Na\n", 0.0f, -1},
+        {"Na: 0.1\nOLIG=+2.5\n", 0.1f, 2.5f},
+        {"  \tNA\t=\t0.2   \r\n", 0.2f, -1},
+        {"=Na 5\n", -1, -1},                 // does not begin with a name
+        {"Na_x 5\n", -1, -1},                // unknown name
+        {"Na 0.1\n\n   \nNa 0.3\n", 0.3f, -1},  // the last line wins
+        {"Na 0.4", 0.4f, -1},                // no line end
+    };
+    for (const auto& c : cases) {
+        reset();
+        EXPECT_EQ(read(c.text), 1) << c.text;
+        EXPECT_FLOAT_EQ(na, c.na) << c.text;
+        EXPECT_FLOAT_EQ(olig, c.olig) << c.text;
+    }
+}
+
+TEST_F(ParamsFile, BooleanValues) {
+    const struct {
+        const char* text;
+        unsigned char value;
+    } cases[] = {
+        {"Verbose Yes", 1},  {"verbose y", 1},    {"Verbose +", 1},     {"Verbose TRUE", 1},
+        {"Verbose", 1},      {"Verbose =  ", 1},  {"Verbose yellow", 1}, {"Verbose true", 1},
+        {"Verbose no", 0},   {"Verbose 1", 0},    {"Verbose 0", 0},     {"Verbose t", 0},
+        {"Verbose -", 0},
+    };
+    for (const auto& c : cases) {
+        reset();
+        read(c.text);
+        EXPECT_EQ(verbose, c.value) << c.text;
+    }
+}
+
+TEST_F(ParamsFile, IntegerTextAndNameCharacters) {
+    read("OligCFactor = -2.7\nTitle = \"a\"\"b\" tail\nNote : some text  here  \nA_B#C@D$E 3\n");
+    EXPECT_EQ(cfactor, -2);
+    EXPECT_STREQ(title, "a\"b");
+    EXPECT_STREQ(note, "some text  here");
+    EXPECT_FLOAT_EQ(odd, 3.0f);
+
+    reset();
+    read("Title none\nNote\n");
+    EXPECT_STREQ(title, "untouched");  // no quote: left alone
+    EXPECT_STREQ(note, "");
+
+    reset();
+    read("Title \"open ended\n");
+    EXPECT_STREQ(title, "open ended");
+}
+
+TEST_F(ParamsFile, LongLinesAreReadIn1023CharacterPieces) {
+    // The second piece of a long comment line is a line of its own.
+    read("// " + std::string(1020, 'x') + "Na 0.7\n");
+    EXPECT_FLOAT_EQ(na, 0.7f);
+    // A value pushed past the first piece is not seen by its name.
+    reset();
+    read("Na" + std::string(1021, ' ') + "0.9\n");
+    EXPECT_FLOAT_EQ(na, 0.0f);
+    reset();
+    read("Na" + std::string(1020, ' ') + "0.9\n");
+    EXPECT_FLOAT_EQ(na, 0.9f);
+}
+
+TEST_F(ParamsFile, MissingFileLeavesTargetsAlone) {
+    EXPECT_EQ(read_prm((dir_ / "absent.txt").string().c_str(), table), 0);
+    EXPECT_FLOAT_EQ(na, -1.0f);
+    EXPECT_EQ(cfactor, -99);
+}
+
+TEST_F(ParamsFile, DotInDirectoryNameDoesNotCutPath) {
+    fs::create_directory(dir_ / "run.d");
+    std::ofstream(dir_ / "run.d" / "cond.prm") << "Na 0.15\n";
+    EXPECT_EQ(read_prm((dir_ / "run.d" / "cond").string().c_str(), table), 1);
+    EXPECT_FLOAT_EQ(na, 0.15f);
+}
+
+TEST_F(ParamsFile, IntegerWithoutValueEndsTheProcess) {
+    for (const char* text : {"OligCFactor\n", "OligCFactor =\n"})
+        EXPECT_EXIT(read(text), ::testing::ExitedWithCode(1),
+                    "^\nError SimpleParams::read_int\\(\\): wrong parameter!$")
+            << text;
+}
+
+TEST(PrmPath, ReplacesTheExtensionOfTheLastComponent) {
+    const struct {
+        const char* path;
+        const char* prm;
+    } cases[] = {
+        {"C:\\run\\cond.txt", "C:\\run\\cond.prm"},
+        {"C:\\run.v2\\cond", "C:\\run.v2\\cond.prm"},
+        {"/tmp/run.d/cond.x.y", "/tmp/run.d/cond.prm"},
+        {"run.d/cond", "run.d/cond.prm"},
+        {"cond", "cond.prm"},
+        {"cond.prm", "cond.prm"},
+        {"", ".prm"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(prm_path(c.path), c.prm) << c.path;
+}

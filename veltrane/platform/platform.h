@@ -1,0 +1,59 @@
+#pragma once
+// The few operating-system services the library needs: a registry of class keys,
+// the path of the loaded library file, message boxes and interlocked counters.
+//
+// Registry store. Keys live under one root (the classes root); names are
+// "\"-separated paths such as "CLSID\{...}\InprocServer32", compared without regard
+// to ASCII case; each key may hold one default (unnamed) text value. The store is a
+// UTF-8/8-bit text file at registry_path():
+//   line 1:      VELTRANE-REGISTRY 1
+//   other lines: <key>                    a key without a default value
+//                <key><TAB><value>        a key with its default value (possibly empty)
+// Inside <key> and <value> the bytes '%', TAB, LF, CR and every other control byte
+// (below 0x20 and 0x7F) are written as %XX (two upper-case hex digits); nothing else
+// is escaped. Every key's parent key is listed too, no key is listed twice (ignoring
+// case), and no key has an empty component. Lines are written sorted by key.
+// A file that breaks any of these rules is reported on standard error and the
+// operation fails; such a file is never rewritten. Changes hold an exclusive flock on
+// "<registry_path()>.lock" and replace the store atomically (temporary file in the same
+// directory, fsync, rename), so concurrent or interrupted registrations never leave a
+// half-written store. Reads take no lock: they see either the old or the new file.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace Platform {
+
+// Result codes of the registry operations (the numbers the classic registry uses).
+enum TRegResult : int {
+    REG_OK = 0,             // success
+    REG_NOT_FOUND = 2,      // key missing, or it has no default value
+    REG_DENIED = 5,         // key still has subkeys, or the store cannot be written
+    REG_BAD_STORE = 13,     // the store file cannot be parsed (reported on standard error)
+    REG_BAD_KEY = 87        // empty key or empty key component
+};
+
+// Store file: $VELTRANE_REGISTRY if set and not empty, else $XDG_CONFIG_HOME/veltrane/registry
+// (when absolute), else $HOME/.config/veltrane/registry; empty when none can be found.
+std::string registry_path();
+// Reads the default value of key into value; REG_OK on success.
+int reg_query_default(const std::string& key, std::string& value);
+// Creates key (and its missing parents) and sets its default value; REG_OK on success.
+int reg_set_default(const std::string& key, const std::string& value);
+// Deletes key; fails when it is missing or still has subkeys; REG_OK on success.
+int reg_delete_key(const std::string& key);
+
+// Full real path of the loaded file (shared library or program) that holds this code.
+bool module_path(std::string& out);
+
+// Delivers a message box without blocking: one line "[error] caption: text" or
+// "[info] caption: text" on standard error; line breaks (LF, CR) at the start and end
+// of text are dropped and those inside it become blanks.
+void message_box(const std::string& text, const std::string& caption, bool error);
+
+// Atomic increment; returns the new value.
+std::int32_t interlocked_increment(std::atomic<std::int32_t>& count);
+// Atomic decrement; returns the new value.
+std::int32_t interlocked_decrement(std::atomic<std::int32_t>& count);
+
+}  // namespace Platform

@@ -1,0 +1,504 @@
+#include "realign/TReAlign.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "dgdh/fatal.h"
+#include "nemtor/coding.h"
+
+namespace ReAlignment {
+
+using NearestNeighbour::TdGdH;
+using NearestNeighbour::TNemMessageInfo;
+using NearestNeighbour::TPos;
+
+namespace {
+// The terminal A.T penalty applies when strand 1 holds A or T in the closing pair.
+bool is_at(char x) { return x == 'a' || x == 't'; }
+// A Watson-Crick pair of actual bases (inosine excluded).
+bool is_plain_base(char x) {
+    const int c = NearestNeighbour::base_code(x);
+    return c >= 0 && c <= 3;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- TStem
+
+TStem::TStem(TPair first, int length) : start_i(first.first), start_j(first.second), len(length) {}
+
+TPair TStem::first_pair() const { return {start_i, start_j}; }
+
+TPair TStem::last_pair() const { return {start_i + len - 1, start_j + len - 1}; }
+
+int TStem::length() const { return len; }
+
+TAlignWeight TStem::own_weight() const { return stem_weight; }
+
+bool TStem::has_messages() const { return !stack_flags.empty(); }
+
+void TStem::get_messages(std::vector<TNemMessageInfo>& list) const {
+    for (const auto& [k, flags] : stack_flags) {
+        TNemMessageInfo m(flags, 2);
+        m.pos1 = start_i + static_cast<int>(k);
+        m.pos2 = start_j + static_cast<int>(k);
+        m.len1 = 0;
+        m.len2 = 0;
+        list.push_back(m);
+    }
+}
+
+void TStem::set_message(unsigned offset, int flags) { stack_flags.emplace(offset, flags); }
+
+// ---------------------------------------------------------------- TReAlign
+
+TReAlign::TReAlign(const char* strand1, const char* strand2, int column_count,
+                   const NearestNeighbour::TNemtor& nemtor, int minimum_stem)
+    : model(nemtor), min_stem(minimum_stem) {
+    std::vector<TReAlReg> regions;
+    scan(strand1, strand2, column_count, regions);
+
+    seq1 = new char[n1 + 2];
+    seq2 = new char[n2 + 2];
+    int k1 = 0, k2 = 0;
+    seq1[k1++] = '\0';
+    seq2[k2++] = '\0';
+    for (int c = 0; c < column_count; ++c) {
+        if (strand1[c] != '-') seq1[k1++] = strand1[c];
+        if (strand2[c] != '-') seq2[k2++] = strand2[c];
+    }
+    seq1[k1] = '\0';
+    seq2[k2] = '\0';
+
+    if (stems.empty()) {
+        std::fputs("\nError TReAlign::TReAlign(): The alignment identity is too low!", stderr);
+        return;
+    }
+
+    // The helices of the given alignment: the path it stands for, end loops included.
+    char kind = 10;
+    stems.front()->stem_weight = score_stem(stems.front());
+    TAlignWeight w = score_loop(nullptr, stems.front(), kind);
+    sink.start().link(stems.front(), w, kind);
+    for (std::size_t k = 1; k < stems.size(); ++k) stems[k]->stem_weight = score_stem(stems[k]);
+    w = score_loop(stems.back(), nullptr, kind);
+    stems.back()->link(&sink, w, kind);
+
+    build_graph(regions);
+
+    TRange range;
+    range.reserve(stems.size() + 1);
+    range.push_back(&sink);
+    for (TStem* h : stems) range.push_back(h);
+    solve_or_exit(range);
+
+    path_found = read_path();
+}
+
+TReAlign::~TReAlign() {
+    for (TStem* h : stems) delete h;
+    delete[] seq1;
+    delete[] seq2;
+}
+
+bool TReAlign::pairs(int i, int j) const { return model.is_pair(strands(), TPos{i, j}); }
+
+void TReAlign::scan(const char* strand1, const char* strand2, int column_count,
+                    std::vector<TReAlReg>& regions) {
+    const NearestNeighbour::TStrands gapped{strand1, strand2};
+    int p1 = 0, p2 = 0, run = 0;
+    TPair run_start{0, 0};
+    bool short_run = false;
+    for (int c = 0; c < column_count; ++c) {
+        // A column with a gap is never a formed pair, whatever the pairing test says of it
+        // (inosine over a gap would otherwise join a helix and shift its strand-2 positions).
+        const bool gap = strand1[c] == '-' || strand2[c] == '-';
+        if (!gap && model.is_pair(gapped, TPos{c, c})) {
+            if (run == 0) run_start = {p1, p2};
+            ++run;
+        } else {
+            if (run >= min_stem) close_helix(new TStem(run_start, run), run_start, short_run, regions);
+            else if (run > 0) short_run = true;
+            run = 0;
+        }
+        if (strand1[c] != '-') ++p1;
+        if (strand2[c] != '-') ++p2;
+    }
+    n1 = p1;
+    n2 = p2;
+    if (run < min_stem) {
+        if (!stems.empty()) regions.push_back({stems.back()->last_pair(), {n1 - 1, n2 - 1}});
+    } else {
+        close_helix(new TStem(run_start, run), run_start, short_run, regions);
+    }
+}
+
+void TReAlign::close_helix(TStem* h, TPair run_start, bool& short_run,
+                           std::vector<TReAlReg>& regions) {
+    if (stems.empty()) {
+        if (run_start != TPair{0, 0}) regions.push_back({{0, 0}, run_start});
+    } else {
+        const TPair e = stems.back()->last_pair();
+        if (run_start.first - e.first != run_start.second - e.second || short_run)
+            regions.push_back({e, run_start});
+    }
+    short_run = false;
+    stems.push_back(h);
+}
+
+void TReAlign::extend_to_right(TStem* h) const {
+    for (TPair e = h->last_pair(); e.first + 1 < n1 && e.second + 1 < n2 && pairs(e.first + 1, e.second + 1);
+         e = h->last_pair())
+        h->extend_right();
+}
+
+void TReAlign::extend_to_left(TStem* h) const {
+    while (h->start_i - 1 >= 0 && h->start_j - 1 >= 0 && pairs(h->start_i - 1, h->start_j - 1))
+        h->extend_left();
+}
+
+void TReAlign::search_region(const TReAlReg& r) {
+    const int i0 = r.first_corner.first, j0 = r.first_corner.second;
+    const int i1 = r.last_corner.first, j1 = r.last_corner.second;
+    const int w = i1 - i0 + 1;
+    if (w <= 0 || j1 < j0) return;
+    // Run lengths along the diagonals of the previous and the current row; entry -1 stays 0.
+    std::vector<int> prev_row(w + 1, 0), cur_row(w + 1, 0);
+    std::vector<TStem*> start_touching, end_touching, both_touching;
+    for (int j = j0; j <= j1; ++j) {
+        const int* prev = prev_row.data() + 1;
+        int* cur = cur_row.data() + 1;
+        for (int i = i0; i <= i1; ++i) {
+            const int k = i - i0;
+            if (!pairs(i, j)) {
+                cur[k] = 0;
+                const int L = prev[k - 1];
+                if (L > 0 && !(i - 1 == i0 && j - 1 == j0)) {
+                    const TPair s{i - L, j - L};
+                    if (s.first == i0 || s.second == j0) start_touching.push_back(new TStem(s, L));
+                    else if (L >= min_stem) stems.push_back(new TStem(s, L));
+                }
+            } else {
+                cur[k] = prev[k - 1] + 1;
+                if ((i == i1 || j == j1) && (!(i == i1 && j == j1) || cur[k] > 1)) {
+                    const int m = cur[k];
+                    const TPair s{i - m + 1, j - m + 1};
+                    if (s.first == i0 || s.second == j0) both_touching.push_back(new TStem(s, m));
+                    else end_touching.push_back(new TStem(s, m));
+                }
+            }
+        }
+        std::swap(prev_row, cur_row);
+    }
+    while (!both_touching.empty()) {
+        TStem* h = both_touching.back();
+        both_touching.pop_back();
+        start_touching.push_back(h);
+        extend_to_right(h);
+    }
+    while (!end_touching.empty()) {
+        TStem* h = end_touching.back();
+        end_touching.pop_back();
+        extend_to_right(h);
+        if (h->len >= min_stem) stems.push_back(h);
+        else delete h;
+    }
+    while (!start_touching.empty()) {
+        TStem* h = start_touching.back();
+        start_touching.pop_back();
+        extend_to_left(h);
+        if (h->len >= min_stem) stems.push_back(h);
+        else delete h;
+    }
+}
+
+void TReAlign::build_graph(const std::vector<TReAlReg>& regions) {
+    for (const TReAlReg& r : regions) search_region(r);
+
+    // By first pair, then shorter first; helices equal in both keep the order of their finding.
+    std::stable_sort(stems.begin(), stems.end(), [](const TStem* a, const TStem* b) {
+        if (a->start_i != b->start_i) return a->start_i < b->start_i;
+        if (a->start_j != b->start_j) return a->start_j < b->start_j;
+        return a->len < b->len;
+    });
+
+    char kind = 10;
+    for (std::size_t x = 0; x < stems.size(); ++x) {
+        TStem* a = stems[x];
+        if (a->stem_weight.is_zero()) a->stem_weight = score_stem(a);
+        for (std::size_t y = x + 1; y < stems.size(); ++y) {
+            TStem* b = stems[y];
+            if (islinkage(a, b)) {
+                const TAlignWeight w = score_loop(a, b, kind);
+                a->link(b, w, kind);
+            }
+        }
+    }
+    for (TStem* h : stems) {
+        if (h->in_degree == 0) {
+            const TAlignWeight w = score_loop(nullptr, h, kind);
+            sink.start().link(h, w, kind);
+        }
+        if (h->links.empty()) {
+            const TAlignWeight w = score_loop(h, nullptr, kind);
+            h->link(&sink, w, kind);
+        }
+    }
+}
+
+bool TReAlign::islinkage(const TStem* a, const TStem* b) const {
+    if (a == nullptr || b == nullptr)
+        NearestNeighbour::fatal_exit("\nError TReAlign::islinkage(): NULL parameter!");
+    const TPair e = a->last_pair();
+    const TPair s = b->first_pair();
+    if (s.first <= e.first || s.second <= e.second) return false;
+    if (pairs(e.first + 1, e.second + 1) && e.first + 1 != s.first && e.second + 1 != s.second)
+        return false;  // a could grow into the loop
+    if (!pairs(s.first - 1, s.second - 1) || s.first == e.first + 1 || s.second == e.second + 1)
+        return true;
+    return false;  // b could grow back into the loop
+}
+
+TAlignWeight TReAlign::score_stem(TStem* h) const {
+    if (h == nullptr)
+        NearestNeighbour::fatal_exit("\nError TAlignWeight TReAlign::score_stem(): the NULL parameter!");
+    const int i = h->start_i, j = h->start_j;
+    TAlignWeight total(0.0, 0.0);
+    for (int k = h->len - 1; k >= 1; --k) {
+        const TdGdH s = model.get_stack(strands(), TPos{i + k - 1, j + k - 1}, TPos{i + k, j + k});
+        if (s.has_warnings()) h->set_message(static_cast<unsigned>(k), s.flags);
+        total += s;
+    }
+    return total;
+}
+
+TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) const {
+    kind = 10;
+    if (a == nullptr && b == nullptr)
+        NearestNeighbour::fatal_exit("\nError AlignWeight TReAlign::score_loop(): both parameters are NULLable!");
+    const NearestNeighbour::TStrands st = strands();
+
+    if (a == nullptr) {  // 5' exterior loop before b
+        const int i = b->start_i, j = b->start_j;
+        TAlignWeight total(0.0, 0.0);
+        if (i != 0 || j != 0) total += model.dangle5(st, TPos{i, j});
+        if (is_at(letter1(i))) total += model.terminal_at();
+        TAlignWeight alt(1000.0, 1000.0);
+        const char x = letter1(i + 1);
+        if (x == letter2(j + 1) && is_plain_base(x)) {
+            // The first pair frays: its stack is taken back and the next pair dangles.
+            alt = model.dangle5(st, TPos{i + 1, j + 1}) -
+                  model.get_stack(st, TPos{i, j}, TPos{i + 1, j + 1});
+            if (is_at(x)) alt += model.terminal_at();
+        }
+        if (alt.dG < total.dG) total = alt;
+        total += model.initiation();
+        kind = 9;
+        return total;
+    }
+
+    if (b == nullptr) {  // 3' exterior loop after a
+        const TPair e = a->last_pair();
+        const int i = e.first, j = e.second;
+        TAlignWeight total(0.0, 0.0);
+        if (i != n1 - 1 || j != n2 - 1) total += model.dangle3(st, TPos{i, j});
+        if (is_at(letter1(i))) total += model.terminal_at();
+        TAlignWeight alt(1000.0, 1000.0);
+        const char x = letter1(i - 1);
+        if (x == letter2(j - 1) && is_plain_base(x)) {
+            alt = model.dangle3(st, TPos{i - 1, j - 1}) -
+                  model.get_stack(st, TPos{i - 1, j - 1}, TPos{i, j});
+            if (is_at(x)) alt += model.terminal_at();
+        }
+        if (alt.dG < total.dG) total = alt;
+        kind = 9;
+        return total;
+    }
+
+    const TPair e = a->last_pair();
+    const TPair s = b->first_pair();
+    const int l1 = s.first - e.first - 1;
+    const int l2 = s.second - e.second - 1;
+    if (l1 + l2 == 0)
+        NearestNeighbour::fatal_exit("\nError TAlignWeight TReAlign::score_loop(): loop of zero size!");
+    const TPos close{s.first, s.second};
+    if (l1 == 1 && l2 == 1) {
+        kind = 3;
+        return model.get_sim2(st, close);
+    }
+    if (l1 == 2 && l2 == 2) {
+        kind = 4;
+        return model.sim4(st, close);
+    }
+    if (l1 + l2 == 3 && l1 > 0 && l2 > 0) {
+        kind = 5;
+        return model.asint12(st, close, l1);
+    }
+    TAlignWeight total = model.loop(l1, l2);
+    if (l1 == 0 || l2 == 0) {
+        kind = 7;
+        if (l1 + l2 == 1) {
+            // A one-nucleotide bulge keeps the stack of its closing pairs.
+            total += model.get_stack(st, TPos{e.first, e.second}, close);
+        } else {
+            if (is_at(letter1(e.first))) total += model.terminal_at();
+            if (is_at(letter1(s.first))) total += model.terminal_at();
+        }
+    } else {
+        total += model.iloop_ends(st, close, l1, l2);
+        kind = 8;
+    }
+    return total;
+}
+
+void TReAlign::solve_or_exit(TRange& range) {
+    try {
+        SemiRing::solve(range.begin(), range.end());
+    } catch (const std::exception& e) {
+        NearestNeighbour::fatal_exit(e.what());
+    }
+}
+
+bool TReAlign::read_path() {
+    // Every complete path may weigh 100.0 or more (then the sink has no predecessor), or the best
+    // path may run through a vertex that no path reached: either way there is no realignment.
+    const TGrVertex* start = &sink.start();
+    const TGrVertex* cur = sink.best_pred;
+    while (cur != start) {
+        if (cur == nullptr) return false;
+        cur = cur->best_pred;
+    }
+
+    int columns = 0;
+    const TGrVertex* next = &sink;
+    cur = sink.best_pred;
+    while (cur != start) {
+        columns += cur->length();
+        const TPair e = cur->last_pair();
+        int d1, d2;
+        if (next == &sink) {
+            d1 = n1 - e.first;
+            d2 = n2 - e.second;
+        } else {
+            const TPair s = next->first_pair();
+            d1 = s.first - e.first;
+            d2 = s.second - e.second;
+        }
+        columns += std::max(d1, d2) - 1;
+        next = cur;
+        cur = cur->best_pred;
+    }
+    const TPair s = next->first_pair();
+    columns += std::max(s.first, s.second);
+    aligned_length = columns;
+    return true;
+}
+
+TdGdH TReAlign::total_weight() const {
+    TdGdH w(0.0, 0.0);
+    if (stems.empty()) {
+        w.mark(NearestNeighbour::E_ERROR_NM);
+        w.mark(NearestNeighbour::E_LOWID_NM);
+        return w;
+    }
+    if (!path_found) {
+        w.mark(NearestNeighbour::E_ERROR_NM);
+        return w;
+    }
+    return sink.best_weight;
+}
+
+int TReAlign::length() const { return aligned_length; }
+
+bool TReAlign::get_alignment(char* out1, char* out2, int capacity) const {
+    if (!path_found || stems.empty() || capacity < aligned_length) return false;
+    int pos1 = n1 - 1, pos2 = n2 - 1, c = aligned_length - 1;
+    TPair bound{n1, n2};
+    const TGrVertex* start = &sink.start();
+    const TGrVertex* cur = sink.best_pred;
+    while (cur != start) {
+        const TPair e = cur->last_pair();
+        int d1 = bound.first - e.first, d2 = bound.second - e.second;
+        // The loop (or 3' end) after the helix: columns with a gap next to the helix after it.
+        while (e.first < pos1 || e.second < pos2) {
+            if (d1 < d2) {
+                out1[c] = '-';
+                out2[c] = letter2(pos2--);
+                --d2;
+            } else if (d2 < d1) {
+                out1[c] = letter1(pos1--);
+                out2[c] = '-';
+                --d1;
+            } else {
+                out1[c] = letter1(pos1--);
+                out2[c] = letter2(pos2--);
+            }
+            --c;
+        }
+        bound = cur->first_pair();
+        while (bound.first - 1 < pos1 && bound.second - 1 < pos2) {
+            out1[c] = letter1(pos1--);
+            out2[c] = letter2(pos2--);
+            --c;
+        }
+        cur = cur->best_pred;
+    }
+    while (pos1 >= 0 && pos2 >= 0) {
+        out1[c] = letter1(pos1--);
+        out2[c] = letter2(pos2--);
+        --c;
+    }
+    while (pos1 >= 0 || pos2 >= 0) {
+        if (pos1 < pos2) {
+            out1[c] = '-';
+            out2[c] = letter2(pos2--);
+        } else {
+            out1[c] = letter1(pos1--);
+            out2[c] = '-';
+        }
+        --c;
+    }
+    return true;
+}
+
+int TReAlign::get_messages(std::vector<TNemMessageInfo>& list) const {
+    list.clear();
+    if (!path_found) return 0;
+    const TdGdH total = sink.best_weight;
+    if (!total.has_warnings()) return total.flags;
+
+    TPair bound{n1, n2};
+    const TGrVertex* start = &sink.start();
+    const TGrVertex* next = &sink;
+    const TGrVertex* cur = sink.best_pred;
+    char k = 10;
+    TAlignWeight w(0.0, 0.0);
+    while (cur != start) {
+        cur->find_link(next, k, w);
+        if (w.has_warnings()) {
+            const TPair e = cur->last_pair();
+            TNemMessageInfo m(w.flags, static_cast<std::uint8_t>(k));
+            m.pos1 = bound.first;
+            m.pos2 = bound.second;
+            m.len1 = bound.first - e.first - 1;
+            m.len2 = bound.second - e.second - 1;
+            list.push_back(m);
+        }
+        if (cur->has_messages()) cur->get_messages(list);
+        bound = cur->first_pair();
+        next = cur;
+        cur = cur->best_pred;
+    }
+    start->find_link(next, k, w);
+    if (w.has_warnings()) {
+        TNemMessageInfo m(w.flags, static_cast<std::uint8_t>(k));
+        m.pos1 = bound.first;
+        m.pos2 = bound.second;
+        m.len1 = bound.first - 1;
+        m.len2 = bound.second - 1;
+        list.push_back(m);
+    }
+    return total.flags;
+}
+
+}  // namespace ReAlignment

@@ -1,0 +1,278 @@
+#include "thd_correct/ThDCorrections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "dgdh/fatal.h"
+#include "params/SimpleParams.h"
+
+namespace NearestNeighbour {
+
+static_assert(ThDCorrections::R == 1.9872f, "R is the single-precision 1.9872");
+static_assert(ThDCorrections::T0 == 273.15f, "T0 is the single-precision 273.15");
+
+namespace {
+
+// True when both values are below 0 or both above 0 (no sign change between them).
+bool same_sign(double x, double y) { return (x < 0 && y < 0) || (x > 0 && y > 0); }
+
+}  // namespace
+
+ThDCorrections::ThDCorrections() {
+    std::memset(&cond_, 0, sizeof cond_);
+    aG_ = bG_ = 0.0f;
+    aH_ = bH_ = 0.0f;
+    init(0.0f);
+}
+
+void ThDCorrections::init(float c) {
+    cond_.Na = 1.0f;
+    cond_.Mg = 0.0f;
+    cond_.dNTP = 0.0f;
+    cond_.OligTop = 0.0f;
+    cond_.OligBot = 0.0f;
+    cond_.OligCFactor = 4;
+    cond_.Olig = c > 0 ? c : 0.0001f;
+    Tref_ = static_cast<float>(kT0 + 37);
+    lnNa_ = 0.0;
+    RlnC_ = std::log(static_cast<double>(cond_.Olig) / cond_.OligCFactor) * R * 0.001;
+    MChip_type_ = 0;
+    aG_ = 1.0f;
+    bG_ = 0.0f;
+    aH_ = 1.0f;
+    bH_ = 0.0f;
+}
+
+double ThDCorrections::concentration_term() const {
+    if (cond_.OligTop > 0 && cond_.OligBot > 0) {
+        const double hi = std::max(cond_.OligTop, cond_.OligBot);
+        const double lo = std::min(cond_.OligTop, cond_.OligBot);
+        return R * 0.001 * std::log(hi - lo / 2);
+    }
+    return R * 0.001 * std::log(static_cast<double>(cond_.Olig) / cond_.OligCFactor);
+}
+
+void ThDCorrections::update_derived() {
+    if (cond_.dNTP > cond_.Mg) {
+        cond_.Mg = 0.0f;
+        cond_.dNTP = 0.0f;
+    }
+    RlnC_ = concentration_term();
+    if (cond_.Mg != 0) {
+        // Free magnesium (mmol/l) counts as 120*sqrt([Mg++]-[dNTP]) mmol/l of sodium.
+        const double free_mg_mM = (static_cast<double>(cond_.Mg) - cond_.dNTP) * 1000;
+        lnNa_ = std::log(cond_.Na + 0.12 * std::pow(free_mg_mM, 0.5));
+    } else if (cond_.Na > 0) {
+        lnNa_ = std::log(static_cast<double>(cond_.Na));
+    }
+}
+
+int ThDCorrections::set_conditions(const TReactionConditions& c) {
+    if (!(c.Na > 0) && !(c.Mg > 0 && c.Mg >= c.dNTP)) {
+        std::cerr << "\nError ThDCorrections::set_conditions(): At least one of thease parameters has to "
+                     "be set up: [Na+],[Mg++]!";
+        return 1;
+    }
+    if (!(c.Olig > 0)) {
+        std::cerr << "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
+        return 1;
+    }
+    if (!(c.Mg >= 0) || !(c.dNTP >= 0) || !(c.OligTop >= 0) || !(c.OligBot >= 0)) {
+        std::cerr << "\nError ThDCorrections::set_conditions(): Wrong values!";
+        return 2;
+    }
+    std::memcpy(&cond_, &c, sizeof cond_);
+    if (cond_.OligCFactor != 2 && cond_.OligCFactor != 4) cond_.OligCFactor = 4;
+    update_derived();
+    return 0;
+}
+
+bool ThDCorrections::reset_all(const char* path) {
+    std::int32_t factor = 0;
+    const TPrmEntry table[] = {
+        {PRM_FLOAT, "Na", &cond_.Na},           {PRM_FLOAT, "Mg", &cond_.Mg},
+        {PRM_FLOAT, "Olig", &cond_.Olig},       {PRM_FLOAT, "OligTop", &cond_.OligTop},
+        {PRM_FLOAT, "OligBot", &cond_.OligBot}, {PRM_FLOAT, "dNTP", &cond_.dNTP},
+        {PRM_INT, "OligCFactor", &factor},      {PRM_END, nullptr, nullptr}};
+    if (path == nullptr || read_prm(path, table) == 0) {
+        std::cerr << "\nError ThDCorrections::reset_all(): unable to open the input file "
+                  << (path != nullptr ? path : "");
+        return false;
+    }
+    if (!(cond_.Na > 0 || cond_.Mg > 0))
+        fatal_exit("\nError ThDCorrections::reset_all(): At least one of thease parameters has to be set "
+                   "up: [Na+],[Mg++]!");
+    if (!(cond_.Olig > 0))
+        fatal_exit("\nError ThDCorrections::reset_all(): This parameter has to be set up:[COlig]!");
+    if (!(factor >= 0 && cond_.Mg >= 0 && cond_.dNTP >= 0 && cond_.OligTop >= 0 && cond_.OligBot >= 0))
+        fatal_exit("\nFatal Error ThDCorrections::reset_all(): Wrong values!");
+    if (factor == 2 || factor == 4) cond_.OligCFactor = static_cast<std::uint8_t>(factor);
+    update_derived();
+    return true;
+}
+
+void ThDCorrections::setMChip_corrections(std::uint8_t type) {
+    switch (type) {
+        case 0:
+            aG_ = 1.0f, bG_ = 0.0f, aH_ = 1.0f, bH_ = 0.0f;
+            break;
+        case 1:
+            aG_ = 1.0f, bG_ = 3.2f, aH_ = 1.0f, bH_ = 24.0f;
+            break;
+        case 2:
+            aG_ = 0.85f, bG_ = 2.33f, aH_ = 1.0f, bH_ = 24.0f;
+            break;
+        default:
+            std::cerr << "\nError ThDCorrections::setMChip_corrections(): wrong parameter!";
+            MChip_type_ = 0;
+            return;
+    }
+    MChip_type_ = type;
+}
+
+void ThDCorrections::setMChip_user_corrections(const float* g, const float* h) {
+    MChip_type_ = 3;
+    aG_ = g[0];
+    bG_ = g[1];
+    aH_ = h[0];
+    bH_ = h[1];
+}
+
+std::uint8_t ThDCorrections::getMChip_corrections(float* g, float* h) const {
+    g[0] = aG_;
+    g[1] = bG_;
+    h[0] = aH_;
+    h[1] = bH_;
+    return MChip_type_;
+}
+
+void ThDCorrections::apply_MChip_corrections(TdGdH& d) const {
+    d.dG = aG_ * d.dG + bG_;
+    d.dH = aH_ * d.dH + bH_;
+}
+
+double ThDCorrections::salt_entropy(std::uint32_t N) const {
+    const std::uint32_t steps = N - 1u;  // wraps for N = 0, as the 32-bit original did
+    return steps * 0.368 * lnNa_ * 0.001;
+}
+
+float ThDCorrections::getTm(const TdGdH& d, std::uint32_t N, float& dS) const {
+    dS = static_cast<float>(salt_entropy(N) + (d.dH - d.dG) / Tref_);
+    return static_cast<float>(d.dH / (RlnC_ + dS) - kT0);
+}
+
+void ThDCorrections::strand_concentrations(double& CA, double& CB) const {
+    if (cond_.OligTop > 0 && cond_.OligBot > 0) {
+        CA = cond_.OligTop;
+        CB = cond_.OligBot;
+    } else if (cond_.OligCFactor == 4) {
+        CA = CB = cond_.Olig * 0.5;
+    } else {
+        CA = cond_.Olig * 2 * (1.0 / 3);
+        CB = cond_.Olig - CA;
+    }
+}
+
+float ThDCorrections::get_dGm_net(const TdGdH& d, std::uint32_t N, const TdGdH& A, const TdGdH& B,
+                                  float T) const {
+    if (A.is_zero() && B.is_zero()) {
+        std::cerr << "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty parameters!";
+        return 0.0f;
+    }
+    if (!(T >= 0 && T <= 100)) {
+        std::cerr << "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature range [0,100]!";
+        return 0.0f;
+    }
+    const double SD = salt_entropy(N) + (d.dH - d.dG) / Tref_;
+    const double SA = (A.dH - A.dG) / Tref_;
+    const double SB = (B.dH - B.dG) / Tref_;
+    const long double Tk = static_cast<long double>(T0) + T;
+    const long double r = static_cast<long double>(R) * 0.001L;
+
+    double ca = 0, cb = 0;
+    strand_concentrations(ca, cb);
+    const long double CA = ca, CB = cb;
+
+    // Equilibrium constants of duplex formation and of each strand's own folding.
+    const long double KD = std::exp(-d.dH / (r * Tk) + SD / r);
+    const long double KA = A.is_zero() ? 0.0L : std::exp(-A.dH / (r * Tk) + SA / r);
+    const long double KB = B.is_zero() ? 0.0L : std::exp(-B.dH / (r * Tk) + SB / r);
+
+    // Mass balances CA = a(1+KA) + d, CB = b(1+KB) + d with d = KD*a*b, where a and b are the
+    // free unfolded strands. The quadratic is solved for the less abundant strand (here b):
+    // the positive root of X*b^2 + Y*b - CB = 0. Working from the scarcer strand and taking
+    // the free totals a(1+KA), b(1+KB) from the balances keeps a stable duplex's tiny free
+    // amounts exact instead of cancelling them away in CA - d.
+    const bool swap = CA < CB;
+    const long double C1 = swap ? CB : CA, C2 = swap ? CA : CB;   // C1 >= C2
+    const long double K1 = swap ? KB : KA, K2 = swap ? KA : KB;
+    const long double X = KD * (1 + K2) / (1 + K1);
+    const long double Y = KD * (C1 - C2) / (1 + K1) + (1 + K2);
+    const long double b = (std::sqrt(Y * Y + 4 * X * C2) - Y) / (2 * X);
+    const long double a = (b * (1 + K2) + C1 - C2) / (1 + K1);
+    const long double free1 = a * (1 + K1);  // C1 - d
+    const long double free2 = b * (1 + K2);  // C2 - d
+    long double dup = C1 - free1;
+    if (!(dup > 0)) dup = KD * a * b;
+
+    // The reference temperature scales the logarithm: an apparent free energy on the 37 C scale.
+    const long double lnK = std::log(dup) - std::log(free1) - std::log(free2);
+    return static_cast<float>(-r * Tref_ * lnK);
+}
+
+double ThDCorrections::net_balance(double CA, double CB, std::uint32_t N, const TdGdH& d, const TdGdH& A,
+                                   const TdGdH& B, double T) const {
+    const double SD = salt_entropy(N) + (d.dH - d.dG) / Tref_;
+    const double SA = (A.dH - A.dG) / Tref_;
+    const double SB = (B.dH - B.dG) / Tref_;
+    const float r = static_cast<float>(R * 0.001);
+
+    double c1 = CA, c2 = CB;
+    double H1 = A.dH, S1 = SA, H2 = B.dH, S2 = SB;
+    bool folds1 = !A.is_zero(), folds2 = !B.is_zero();
+    if (CB < CA) {
+        std::swap(c1, c2);
+        std::swap(H1, H2);
+        std::swap(S1, S2);
+        std::swap(folds1, folds2);
+    }
+    const double rT = r * T;
+    // (1 + K1)(1 + K2)/KD + c1/2 - c2; a strand that does not fold has K = 0.
+    double f = c1 / 2 - c2 + std::exp(d.dH / rT - SD / r);
+    if (folds1) f += std::exp((d.dH - H1) / rT - (SD - S1) / r);
+    if (folds1 && folds2) f += std::exp((d.dH - H1 - H2) / rT - (SD - S1 - S2) / r);
+    if (folds2) f += std::exp((d.dH - H2) / rT - (SD - S2) / r);
+    return f;
+}
+
+long double ThDCorrections::getTm_net(const TdGdH& d, std::uint32_t N, const TdGdH& A,
+                                      const TdGdH& B) const {
+    if (A.is_zero() && B.is_zero()) {
+        std::cerr << "\nError ThDCorrections::getTm_net(): Don't Try to call function with empty parameters!";
+        return -T0;
+    }
+    double CA = 0, CB = 0;
+    strand_concentrations(CA, CB);
+    double lo = T0 + 0.0, hi = T0 + 100.0, mid = 0.0;  // kelvin
+    while (hi - lo > 0.0001) {
+        mid = (hi + lo) * 0.5;
+        const double f_lo = net_balance(CA, CB, N, d, A, B, lo);
+        const double f_hi = net_balance(CA, CB, N, d, A, B, hi);
+        if (same_sign(f_lo, f_hi)) {
+            std::cerr << "\nError hDCorrections::getTm_net: no or more than one root in range [" << lo << ","
+                      << hi << "]!";
+            return -T0;
+        }
+        const double f_mid = net_balance(CA, CB, N, d, A, B, mid);
+        if (same_sign(f_mid, f_hi))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return mid - T0;
+}
+
+}  // namespace NearestNeighbour
