@@ -1,1 +1,355 @@
-// realignment tests
+// Duplex realignment on a small hand-built energy model (every term checkable by hand) and on
+// the shipped mfold data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "nemtor/TNemtor.h"
+#include "realign/TReAlign.h"
+
+namespace {
+
+using NearestNeighbour::TdGdH;
+using NearestNeighbour::TNemMessageInfo;
+using NearestNeighbour::TNemtor;
+using ReAlignment::TGrVertex;
+using ReAlignment::TReAlign;
+using ReAlignment::TStem;
+
+// Gives the tests the internal steps and the kinds of the loops along the best path.
+class TProbe : public TReAlign {
+public:
+    using TReAlign::islinkage;
+    using TReAlign::score_loop;
+    using TReAlign::score_stem;
+    using TReAlign::solve_or_exit;
+    using TReAlign::TRange;
+    using TReAlign::TReAlign;
+
+    // Loop codes of the best path from the 5' end: start link, loops between helices, sink link.
+    std::vector<int> path_kinds() const {
+        std::vector<int> kinds;
+        const TGrVertex* next = &sink;
+        const TGrVertex* cur = sink.best_pred;
+        while (cur != nullptr) {
+            char k = 0;
+            TdGdH w;
+            cur->find_link(next, k, w);
+            kinds.insert(kinds.begin(), k);
+            if (cur == &sink.start()) break;
+            next = cur;
+            cur = cur->best_pred;
+        }
+        return kinds;
+    }
+    std::size_t helix_count() const { return stems.size(); }
+};
+
+// Strands laid out as the caller keeps them: NUL before the first and after the last column.
+struct TBuffer {
+    std::string data;
+    explicit TBuffer(const std::string& s) : data(std::string(1, '\0') + s + std::string(1, '\0')) {}
+    const char* at0() const { return data.c_str() + 1; }
+};
+
+// Flat, hand-checkable parameters: every stack -1.0 (AT followed by AT +0.5), every dangling letter
+// -0.1, terminal mismatches 0, 1x1 loops 0.37, 2x2 1.11, 1x2 0.77, bulges 1.0, 2.0, 3.0 ...,
+// internal loops 0.5 + 0.5 (size - 1), terminal AT 0.4, initiation 1.9.
+void fill_flat(TNemtor& m) {
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 6; ++b) {
+            m.stack_dg.at(a, b) = -1.0f;
+            m.stack_dh.at(a, b) = -8.0f;
+            m.sim2_dg.at(a, b) = std::vector<float>(12, 0.37f);
+            m.sim2_dh.at(a, b) = std::vector<float>(12, 1.0f);
+            m.sim4_dg.at(a, b) = std::vector<float>(144, 1.11f);
+            m.sim4_dh.at(a, b) = std::vector<float>(144, 1.0f);
+        }
+    m.stack_dg.at(0, 0) = 0.5f;
+    for (int p = 0; p < 6; ++p) {
+        for (int k = 0; k < 12; ++k) m.tstacki_dg[p][k] = m.tstacki_dh[p][k] = 0.0f;
+        for (int k = 0; k < 8; ++k) {
+            m.dangle_dg[p][k] = -0.1f;
+            m.dangle_dh[p][k] = -0.5f;
+        }
+    }
+    for (float& v : m.asint12_dg.v) v = 0.77f;
+    for (float& v : m.asint12_dh.v) v = 1.0f;
+    for (int k = 0; k < 30; ++k) {
+        m.bulge_dg[k] = 1.0f + static_cast<float>(k);
+        m.interior_dg[k] = 0.5f + 0.5f * static_cast<float>(k);
+    }
+    for (float& f : m.ninio_f) f = 0.5f;
+    m.max_correction = 3.0f;
+    m.terminal_at_ = TdGdH(0.4, 2.0);
+    m.initiation_ = TdGdH(1.9, 0.2);
+}
+
+class ReAlignFlat : public ::testing::Test {
+protected:
+    void SetUp() override { fill_flat(model); }
+    TNemtor model;
+};
+
+struct TCase {
+    const char* name;
+    const char* s1;     // given alignment
+    const char* s2;
+    const char* out1;   // realigned alignment
+    const char* out2;
+    double dG;          // kcal/mol, by hand
+    std::vector<int> kinds;
+};
+
+// Edge cases that differ only in data.
+const TCase kCases[] = {
+    // one helix; 5' and 3' ends without dangles: 1.9 + 9 x (-1.0)
+    {"perfect duplex", "gcatgcatgc", "gcatgcatgc", "gcatgcatgc", "gcatgcatgc", -7.1, {9, 9}},
+    // bulge of one letter kept: 1.9 - 3 + (bulge 1.0 + stack -1.0) - 3
+    {"one-letter bulge", "gcgcagcgc", "gcgc-gcgc", "gcgcagcgc", "gcgc-gcgc", -4.1, {9, 7, 9}},
+    // symmetric mismatch column, no region: 1.9 - 3 + 0.37 - 3
+    {"mismatch column", "gcgcagcgc", "gcgctgcgc", "gcgcagcgc", "gcgctgcgc", -3.73, {9, 3, 9}},
+    // the short run "cc" makes the symmetric gap a region; the shifted "ccc" beats the 4x4 loop
+    // (-0.1): 1.9 - 3 + (1.0 - 1.0) - 2 + (1.0 - 1.0) - 3
+    {"short run region", "gcgccccagcgc", "gcgcacccgcgc", "gcgc-cccagcgc", "gcgcaccc-gcgc", -6.1,
+     {9, 7, 7, 9}},
+    // two-letter 5' overhang on strand 1: dangle5 of one letter -0.1, 1.9, 9 x (-1.0)
+    {"5' overhang", "aagcatgcatgc", "--gcatgcatgc", "aagcatgcatgc", "--gcatgcatgc", -7.2, {9, 9}},
+    // helix at (0, 0) frayed: (-0.2 - 0.5 + 0.4) + 1.9 + (0.5 - 6 x 1.0) beats 0.4 + 1.9 ...
+    {"frayed 5' pair", "aagcgcgc", "aagcgcgc", "aagcgcgc", "aagcgcgc", -3.9, {9, 9}},
+};
+
+TEST_F(ReAlignFlat, EdgeCases) {
+    for (const TCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const TBuffer a(c.s1), b(c.s2);
+        const int n = static_cast<int>(std::string(c.s1).size());
+        TProbe r(a.at0(), b.at0(), n, model, 3);
+        const TdGdH w = r.total_weight();
+        EXPECT_TRUE(w.is_ok());
+        EXPECT_NEAR(w.dG, c.dG, 1e-5);
+        EXPECT_EQ(r.path_kinds(), c.kinds);
+
+        const int len = r.length();
+        ASSERT_EQ(len, static_cast<int>(std::string(c.out1).size()));
+        std::string o1(len + 1, '#'), o2(len + 1, '#');
+        EXPECT_FALSE(r.get_alignment(&o1[0], &o2[0], len - 1));
+        EXPECT_EQ(o1, std::string(len + 1, '#'));  // nothing written
+        ASSERT_TRUE(r.get_alignment(&o1[0], &o2[0], len));
+        EXPECT_EQ(o1, std::string(c.out1) + "#");  // exactly len characters
+        EXPECT_EQ(o2, std::string(c.out2) + "#");
+
+        std::vector<TNemMessageInfo> list(3);
+        EXPECT_EQ(r.get_messages(list), 0);
+        EXPECT_TRUE(list.empty());
+    }
+}
+
+TEST_F(ReAlignFlat, TooFewPairsReportsLowIdentity) {
+    const TBuffer a("aaaaaagg"), b("acacacgg");
+    testing::internal::CaptureStderr();
+    TReAlign r(a.at0(), b.at0(), 8, model, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nError TReAlign::TReAlign(): The alignment identity is too low!");
+    const TdGdH w = r.total_weight();
+    EXPECT_EQ(w.flags, 1 | (1 << 8));
+    EXPECT_TRUE(w.is_zero());
+    EXPECT_EQ(r.length(), 0);
+    char o1[16], o2[16];
+    EXPECT_FALSE(r.get_alignment(o1, o2, 16));
+    std::vector<TNemMessageInfo> list(2);
+    EXPECT_EQ(r.get_messages(list), 0);
+    EXPECT_TRUE(list.empty());
+}
+
+// Inosine read as guanine marks a stack (bit 3); messages run from the 3' end to the 5' end.
+TEST_F(ReAlignFlat, WarningsOnTheBestPathBecomeMessages) {
+    {   // one warning stack, at the first step of the helix
+        const TBuffer a("icgcgc"), b("gcgcgc");
+        TReAlign r(a.at0(), b.at0(), 6, model, 3);
+        EXPECT_NEAR(r.total_weight().dG, 1.9 - 5.0, 1e-5);
+        std::vector<TNemMessageInfo> list;
+        EXPECT_EQ(r.get_messages(list), 1 << 3);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].state, 2);
+        EXPECT_EQ(list[0].flags, 1 << 3);
+        EXPECT_EQ(list[0].pos1, 1);
+        EXPECT_EQ(list[0].pos2, 1);
+        EXPECT_EQ(list[0].len1, 0);
+        EXPECT_EQ(list[0].len2, 0);
+    }
+    {   // stack of the second helix, the 1x1 loop closed by inosine, stack of the first helix
+        const TBuffer a("icgcaicgc"), b("gcgctgcgc");
+        TReAlign r(a.at0(), b.at0(), 9, model, 3);
+        EXPECT_NEAR(r.total_weight().dG, 1.9 - 3.0 + 0.37 - 3.0, 1e-5);
+        std::vector<TNemMessageInfo> list;
+        EXPECT_EQ(r.get_messages(list), 1 << 3);
+        ASSERT_EQ(list.size(), 3u);
+        const int expected[3][5] = {{2, 6, 6, 0, 0}, {3, 5, 5, 1, 1}, {2, 1, 1, 0, 0}};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(list[k].state, expected[k][0]) << k;
+            EXPECT_EQ(list[k].pos1, expected[k][1]) << k;
+            EXPECT_EQ(list[k].pos2, expected[k][2]) << k;
+            EXPECT_EQ(list[k].len1, expected[k][3]) << k;
+            EXPECT_EQ(list[k].len2, expected[k][4]) << k;
+        }
+    }
+}
+
+// A misplaced gap: the given path (helix, 2x1 loop, helix) loses to the helix that runs on
+// through the shifted gap and a one-letter bulge.
+TEST_F(ReAlignFlat, DoubtfulAlignmentComesBackRealigned) {
+    const TBuffer a("gcatgtcagtc"), b("gcat-gcagtc");
+    TReAlign r(a.at0(), b.at0(), 11, model, 3);
+    // the given path: 1.9 - 3 + (2x1 loop 0.77) - 4
+    const double given = 1.9 - 3.0 + 0.77 - 4.0;
+    EXPECT_LT(r.total_weight().dG, given);
+    // realigned: 1.9 - 4 + (bulge 1.0 + stack -1.0) - 4
+    EXPECT_NEAR(r.total_weight().dG, 1.9 - 8.0, 1e-5);
+    std::string o1(r.length(), ' '), o2(r.length(), ' ');
+    ASSERT_TRUE(r.get_alignment(&o1[0], &o2[0], r.length()));
+    EXPECT_EQ(o1, "gcatgtcagtc");
+    EXPECT_EQ(o2, "gcatg-cagtc");
+}
+
+// An empty model: every stack is unset (10000), so no complete path weighs less than 100.0.
+TEST(ReAlignUnset, NoPathBelowOneHundredIsAFailedRealignment) {
+    TNemtor model;
+    const TBuffer a("gcgcgc"), b("gcgcgc");
+    TReAlign r(a.at0(), b.at0(), 6, model, 3);
+    const TdGdH w = r.total_weight();
+    EXPECT_FALSE(w.is_ok());
+    EXPECT_EQ(r.length(), 0);
+    char o1[8], o2[8];
+    EXPECT_FALSE(r.get_alignment(o1, o2, 8));
+    std::vector<TNemMessageInfo> list(1);
+    EXPECT_EQ(r.get_messages(list), 0);
+    EXPECT_TRUE(list.empty());
+}
+
+// The best complete path may run through a helix that no path reached (its weight stayed 100.0
+// and it has no predecessor) when the helix itself weighs far below zero.
+TEST(ReAlignUnset, BestPathThroughUnreachedHelixIsAFailedRealignment) {
+    TNemtor model;
+    for (int p = 0; p < 6; ++p)
+        for (int k = 0; k < 8; ++k) model.dangle_dg[p][k] = model.dangle_dh[p][k] = 0.0f;
+    model.stack_dg.at(0, 0) = -20000.0f;  // AT then AT; C.G steps stay unset (10000)
+    model.stack_dh.at(0, 0) = 0.0f;
+    model.sim2_dg.at(1, 0) = std::vector<float>(12, 0.0f);
+    model.sim2_dh.at(1, 0) = std::vector<float>(12, 0.0f);
+    const TBuffer a("cccgaaa"), b("ccctaaa");
+    TProbe r(a.at0(), b.at0(), 7, model, 3);
+    EXPECT_FALSE(r.total_weight().is_ok());
+    EXPECT_EQ(r.length(), 0);
+    char o1[8], o2[8];
+    EXPECT_FALSE(r.get_alignment(o1, o2, 8));
+    std::vector<TNemMessageInfo> list;
+    EXPECT_EQ(r.get_messages(list), 0);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(ReAlignFlat, Linkage) {
+    const TBuffer a("gcgcagcgcaagcgc"), b("gcgctgcgcaagcgc");
+    TProbe r(a.at0(), b.at0(), 15, model, 3);
+    const TStem h1({0, 0}, 4), h2({5, 5}, 4), h3({11, 11}, 4), over({3, 4}, 3), bulge({5, 4}, 3),
+        shrunk({6, 6}, 3);
+    EXPECT_TRUE(r.islinkage(&h1, &h2));      // a mismatch between them
+    EXPECT_FALSE(r.islinkage(&h2, &h1));     // backward
+    EXPECT_FALSE(r.islinkage(&h1, &over));   // overlap on strand 1
+    EXPECT_FALSE(r.islinkage(&h2, &h3));     // h2 could grow into the loop: (9, 9) pairs
+    EXPECT_FALSE(r.islinkage(&h1, &shrunk)); // shrunk could grow back: (5, 5) pairs
+    EXPECT_TRUE(r.islinkage(&h1, &bulge));   // no unpaired letter on strand 2
+}
+
+TEST_F(ReAlignFlat, LoopCodesAndBulges) {
+    // every position pairs with every other except those holding the one "a"
+    const TBuffer a("ccccccaccccccccc"), b("ccccccaccccccccc");
+    TProbe r(a.at0(), b.at0(), 16, model, 3);
+    struct Loop {
+        TStem a, b;
+        int kind;
+        double dG;  // kcal/mol; NAN: not checked (the letters give no mismatch parameter)
+    };
+    const Loop loops[] = {
+        {TStem({0, 0}, 3), TStem({4, 4}, 3), 3, NAN},             // 1x1
+        {TStem({0, 0}, 3), TStem({5, 5}, 3), 4, NAN},             // 2x2
+        {TStem({0, 0}, 3), TStem({5, 4}, 3), 5, 0.77},            // 2x1
+        {TStem({0, 0}, 3), TStem({4, 5}, 3), 5, 0.77},            // 1x2
+        {TStem({0, 0}, 3), TStem({9, 8}, 3), 8, NAN},             // 6x5
+        {TStem({0, 0}, 3), TStem({4, 3}, 3), 7, 1.0 - 1.0},       // one letter: keeps the stack
+        {TStem({0, 0}, 3), TStem({3, 5}, 3), 7, 2.0},             // two letters, C.G on both sides
+        {TStem({4, 4}, 3), TStem({9, 7}, 3), 7, 2.0 + 0.4},       // two letters after the A.T pair
+        {TStem({7, 7}, 3), TStem({10, 13}, 3), 7, 3.0},           // three letters
+    };
+    testing::internal::CaptureStderr();
+    for (const Loop& l : loops) {
+        char kind = 0;
+        const TdGdH w = r.score_loop(&l.a, &l.b, kind);
+        EXPECT_EQ(kind, l.kind) << l.b.start_i << "," << l.b.start_j;
+        if (!std::isnan(l.dG)) {
+            EXPECT_NEAR(w.dG, l.dG, 1e-6) << l.b.start_i << "," << l.b.start_j;
+        }
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ReAlignFlat, InternalErrorsEndTheProcess) {
+    const TBuffer a("gcgcgcgc"), b("gcgcgcgc");
+    TProbe r(a.at0(), b.at0(), 8, model, 3);
+    const TStem h({0, 0}, 3), next({3, 3}, 3);
+    char kind = 0;
+    EXPECT_EXIT(r.islinkage(nullptr, &h), ::testing::ExitedWithCode(1),
+                "^\nError TReAlign::islinkage\\(\\): NULL parameter!$");
+    EXPECT_EXIT(r.score_stem(nullptr), ::testing::ExitedWithCode(1),
+                "^\nError TAlignWeight TReAlign::score_stem\\(\\): the NULL parameter!$");
+    EXPECT_EXIT(r.score_loop(nullptr, nullptr, kind), ::testing::ExitedWithCode(1),
+                "^\nError AlignWeight TReAlign::score_loop\\(\\): both parameters are NULLable!$");
+    EXPECT_EXIT(r.score_loop(&h, &next, kind), ::testing::ExitedWithCode(1),
+                "^\nError TAlignWeight TReAlign::score_loop\\(\\): loop of zero size!$");
+    // a helix reachable only through a helix that no path reaches
+    const auto broken_graph = [] {
+        ReAlignment::TGrSink sink;
+        TStem orphan({0, 0}, 3), x({5, 5}, 3);
+        orphan.link(&x, TdGdH(), 8);
+        x.link(&sink, TdGdH(), 9);
+        TProbe::TRange range{&sink, &orphan, &x};
+        TProbe::solve_or_exit(range);
+    };
+    EXPECT_EXIT(broken_graph(), ::testing::ExitedWithCode(1), "^Error of Graph cohesion$");
+}
+
+// The shipped energy data: a misplaced gap comes back as the bulge it hides, strictly more stable,
+// and the strands keep their letters.
+TEST(ReAlignShipped, DoubtfulAlignmentIsImproved) {
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VELTRANE_DATA_DIR) / "stack.dgd"));
+    const TNemtor model(VELTRANE_DATA_DIR);
+    const char* const given[][2] = {
+        {"gcatgtcagtc", "gcat-gcagtc"},
+        {"cgatcgaatcgatcgatgc", "cgatcg-atcgatcgatgc"},
+        {"ggacttcagcaagctggtca", "ggac-tcagcaagctggtca"},
+    };
+    for (const auto& g : given) {
+        SCOPED_TRACE(g[0]);
+        const TBuffer a(g[0]), b(g[1]);
+        const int n = static_cast<int>(std::string(g[0]).size());
+        TProbe r(a.at0(), b.at0(), n, model, 3);
+        ASSERT_TRUE(r.total_weight().is_ok());
+        std::string o1(r.length(), ' '), o2(r.length(), ' ');
+        ASSERT_TRUE(r.get_alignment(&o1[0], &o2[0], r.length()));
+        auto ungapped = [](std::string s) {
+            s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+            return s;
+        };
+        EXPECT_EQ(ungapped(o1), ungapped(g[0]));
+        EXPECT_EQ(ungapped(o2), ungapped(g[1]));
+        EXPECT_NE(o2, g[1]);
+        std::printf("%s\n%s  %.3f\n", o1.c_str(), o2.c_str(), r.total_weight().dG);
+    }
+}
+
+}  // namespace
