@@ -1,7 +1,7 @@
 #pragma once
 // Distribution functions behind the p-values and the binomial cut-off.
 
-// P(Z <= x) for a standard normal Z (Abramowitz and Stegun 26.2.17, absolute error < 7.5e-8).
+// P(Z <= x) for a standard normal Z (Abramowitz and Stegun 26.2.17; absolute error < 1e-7).
 double normal_cdf(double x);
 
 // P(X <= k) for X binomial with n trials and success probability p.

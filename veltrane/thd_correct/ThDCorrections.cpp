@@ -155,7 +155,7 @@ void ThDCorrections::apply_MChip_corrections(TdGdH& d) const {
 }
 
 double ThDCorrections::salt_entropy(std::uint32_t N) const {
-    const std::uint32_t steps = N - 1u;  // wraps for N = 0, as the 32-bit original did
+    const std::uint32_t steps = N - 1u;  // an unsigned 32-bit count: N = 0 wraps to 2^32 - 1
     return steps * 0.368 * lnNa_ * 0.001;
 }
 
@@ -201,24 +201,28 @@ float ThDCorrections::get_dGm_net(const TdGdH& d, std::uint32_t N, const TdGdH& 
     const long double KA = A.is_zero() ? 0.0L : std::exp(-A.dH / (r * Tk) + SA / r);
     const long double KB = B.is_zero() ? 0.0L : std::exp(-B.dH / (r * Tk) + SB / r);
 
-    // Mass balances CA = a(1+KA) + d, CB = b(1+KB) + d with d = KD*a*b, where a and b are the
-    // free unfolded strands. The quadratic is solved for the less abundant strand (here b):
-    // the positive root of X*b^2 + Y*b - CB = 0. Working from the scarcer strand and taking
-    // the free totals a(1+KA), b(1+KB) from the balances keeps a stable duplex's tiny free
-    // amounts exact instead of cancelling them away in CA - d.
+    // Mass balances C1 = a(1+K1) + d, C2 = b(1+K2) + d with d = KD*a*b, where a and b are the
+    // free unfolded strands and the strands are named so that C1 >= C2. b is the positive root
+    // of X*b^2 + Y*b - C2 = 0, (sqrt(Y^2 + 4*X*C2) - Y)/(2X), evaluated as
+    // 2*C2/(sqrt(Y^2 + 4*X*C2) + Y) with Y > 0 so that nothing cancels. Solving for the scarcer
+    // strand and taking the free totals a(1+K1), b(1+K2) from the balances keeps a stable
+    // duplex's tiny free amounts exact instead of losing them in C - d.
     const bool swap = CA < CB;
-    const long double C1 = swap ? CB : CA, C2 = swap ? CA : CB;   // C1 >= C2
+    const long double C1 = swap ? CB : CA, C2 = swap ? CA : CB;  // C1 >= C2
     const long double K1 = swap ? KB : KA, K2 = swap ? KA : KB;
     const long double X = KD * (1 + K2) / (1 + K1);
     const long double Y = KD * (C1 - C2) / (1 + K1) + (1 + K2);
-    const long double b = (std::sqrt(Y * Y + 4 * X * C2) - Y) / (2 * X);
-    const long double a = (b * (1 + K2) + C1 - C2) / (1 + K1);
+    const long double b = 2 * C2 / (std::hypot(Y, 2 * std::sqrt(X * C2)) + Y);
+    const long double a = (b * (1 + K2) + (C1 - C2)) / (1 + K1);  // excess added last: no cancellation
     const long double free1 = a * (1 + K1);  // C1 - d
     const long double free2 = b * (1 + K2);  // C2 - d
+    // Duplex from the strand-1 balance while that subtraction keeps its digits (at least half
+    // of strand 1 bound); otherwise, as for a negative difference, from the mass action KD*a*b.
     long double dup = C1 - free1;
-    if (!(dup > 0)) dup = KD * a * b;
+    if (!(dup >= C1 / 2)) dup = KD * a * b;
 
-    // The reference temperature scales the logarithm: an apparent free energy on the 37 C scale.
+    // -R*Tref*ln K(T): the apparent equilibrium at T expressed on the 37 C free-energy scale
+    // (the reference temperature, not T, multiplies the logarithm; equal to -R*T*ln K at 37 C).
     const long double lnK = std::log(dup) - std::log(free1) - std::log(free2);
     return static_cast<float>(-r * Tref_ * lnK);
 }

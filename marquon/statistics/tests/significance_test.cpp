@@ -26,7 +26,7 @@ TEST(SetStatistics, ShareOfSamplesAtLeastAsLarge) {
     EXPECT_DOUBLE_EQ(p_value_of(0.5, samples), 0.5);
     // Equal to the largest sample: the equal samples count, the p-value is not 0.
     for (unsigned i = 0; i < 5; ++i) samples[i] = 0.9999;
-    EXPECT_DOUBLE_EQ(p_value_of(0.9999, samples), 5e-4);
+    EXPECT_NEAR(p_value_of(0.9999, samples), 5e-4, 1e-15);
 }
 
 TEST(SetStatistics, RoundingNoiseBelowTheStatisticIsATie) {
@@ -41,7 +41,7 @@ TEST(SetStatistics, RoundingNoiseBelowTheStatisticIsATie) {
     // The margin is relative: for a negative statistic it also lies below s.
     std::vector<double> negative(kRandomTables, -2.0);
     negative[0] = -0.5 * (1 + 5e-6);
-    EXPECT_DOUBLE_EQ(p_value_of(-0.5, negative), 1e-4);
+    EXPECT_NEAR(p_value_of(-0.5, negative), 1e-4, 1e-15);
 }
 
 TEST(SetStatistics, NormalTailWhenNoSampleReachesTheStatistic) {

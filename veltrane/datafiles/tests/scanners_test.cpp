@@ -25,7 +25,7 @@ const FloatCase kFloatCases[] = {
     {"abc", 0.0f, ""},          // no digits
     {"-", 0.0f, ""},            // lone minus: read as 0, passed
     {"- 3", 0.0f, " 3"},
-    {"1e-6 z", 1e-6f, " z"},
+    {"1e-6 z", 1e-6f, "-6 z"},   // the cursor stops at the exponent's sign
     {"2E3", 2000.0f, ""},
     {"1e+5", 1e5f, "+5"},      // the cursor stops at the exponent's "+"
     {"1.2.3", 1.2f, ""},        // dots after the number are passed over

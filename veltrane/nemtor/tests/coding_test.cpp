@@ -160,8 +160,9 @@ TEST(TriMatrix, SimCellsHoldArraysAndReportTransposition) {
             // unless they are the same request.
             const int q1 = reverse_pair(p2), q2 = reverse_pair(p1);
             EXPECT_EQ(&m.at(p1, p2), &m.at(q1, q2));
-            if (p1 != q1) EXPECT_NE(m.transposed(p1, p2), m.transposed(q1, q2));
-            else EXPECT_FALSE(m.transposed(p1, p2));
+            const bool same_request = p1 == q1;
+            EXPECT_EQ(m.transposed(p1, p2) != m.transposed(q1, q2), !same_request);
+            EXPECT_TRUE(!same_request || !m.transposed(p1, p2));
         }
     EXPECT_EQ(TSimMtx(144).at(3, 3).size(), 144u);
 }

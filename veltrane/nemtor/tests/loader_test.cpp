@@ -220,6 +220,7 @@ const char* const kTandem =
     "II/TG   0.25   1.50   4.0\n"
     "II/NN   9.00   9.00   9.0\n"
     "II/AI   9.00   9.00   9.0\n"
+    "II/A\n"
     "#Tandem self-complementary pairs II/CA -1.25 -6.5 0\n"
     "AI/TI  -0.75  -5.00  -1\n"
     "IA/TI  -0.25  -2.00  -1\n"
@@ -293,17 +294,15 @@ void expect_generated_tables(const TNemtor& t) {
             const TCell s = stored_cell(p1, p2);
             EXPECT_EQ(t.stack_dg.at(p1, p2), stack_value(s.hi, s.lo)) << p1 << p2;
             EXPECT_EQ(t.stack_dh.at(p1, p2), stack_value(s.hi, s.lo) + 20.0f) << p1 << p2;
+            // Both requests of a cell read one stored array, kept in the orientation of its
+            // untransposed request.
             for (int m = 0; m < 12; ++m) {
-                EXPECT_EQ(t.sim2_dg.at(p1, p2)[m], sim2_value(s.hi, s.lo, s.transposed ? swap_mismatch(m) : m));
-                EXPECT_EQ(t.sim2_dh.at(p1, p2)[m] - 20.0f, t.sim2_dg.at(p1, p2)[m]);
+                EXPECT_EQ(t.sim2_dg.at(p1, p2)[m], sim2_value(s.hi, s.lo, m)) << p1 << p2 << " " << m;
+                EXPECT_EQ(t.sim2_dh.at(p1, p2)[m], sim2_value(s.hi, s.lo, m) + 20.0f);
             }
-            const bool gt_twin = p1 == 5 && p2 == 5;  // the unread last block addresses block 28
-            for (int k = 0; k < 144 && !gt_twin; ++k) {
-                EXPECT_EQ(t.sim4_dg.at(p1, p2)[k], s.transposed
-                                                       ? sim4_value(s.hi, s.lo, swap_mismatch(k % 12) * 12 + swap_mismatch(k / 12))
-                                                       : sim4_value(s.hi, s.lo, k))
-                    << p1 << p2 << " " << k;
-                EXPECT_EQ(t.sim4_dh.at(p1, p2)[k] - 20.0f, t.sim4_dg.at(p1, p2)[k]);
+            for (int k = 0; k < 144; ++k) {
+                EXPECT_EQ(t.sim4_dg.at(p1, p2)[k], sim4_value(s.hi, s.lo, k)) << p1 << p2 << " " << k;
+                EXPECT_EQ(t.sim4_dh.at(p1, p2)[k], sim4_value(s.hi, s.lo, k) + 20.0f);
             }
         }
     for (int p = 0; p < 6; ++p)
@@ -502,7 +501,7 @@ TEST_F(DataDir, BrokenFilesEndTheProcess) {
          "\nError TNemtor::setup_data: asymetric data in sim2_dg!"},
         {"asymmetric sint2 dH", [](auto& f) { f["sint2.dhd"] = sint2_file(true, {}, {1, 5, 2, 2, "-9.00"}); },
          "\nError TNemtor::setup_data: asymetric data in sim2_dh!"},
-        {"asymmetric sint4 dH", [](auto& f) { f["sint4.dhd"] = sint4_file(true, {}, {13, 0, 1, 0, "-9.00"}); },
+        {"asymmetric sint4 dH", [](auto& f) { f["sint4.dhd"] = sint4_file(true, {}, {15, 0, 1, 0, "-9.00"}); },
          "\nError TNemtor::setup_data: unsymetric data in rdsim4_dg!"},
         // Block AT, row A, column A and its twin: block AA, row T, column A.
         {"asymmetric tstacki dH", [](auto& f) { f["tstacki.dhd"] = tstacki_file(true, {}, {0, 3, 0, 0, "-9.00"}); },
@@ -510,10 +509,10 @@ TEST_F(DataDir, BrokenFilesEndTheProcess) {
         {"asymmetric tstacki dG", [](auto& f) { f["tstacki.dgd"] = tstacki_file(false, {}, {0, 0, 3, 0, "-9.00"}); },
          "\nError TNemtor::setup_data: asymetric data in tstacki_dg!"},
         {"stack ends before its last block row",
-         [](auto& f) { f["stack.dgd"] = f["stack.dgd"].substr(0, f["stack.dgd"].rfind("3' <-- 5'") - 10); },
+         [](auto& f) { f["stack.dgd"] = f["stack.dgd"].substr(0, f["stack.dgd"].rfind("5' --> 3'")); },
          "\nWrong the data file: %/stack.dgd"},
         {"dangle ends before its last block row",
-         [](auto& f) { f["dangle.dgd"] = f["dangle.dgd"].substr(0, f["dangle.dgd"].rfind("3' <-- 5'") - 10); },
+         [](auto& f) { f["dangle.dgd"] = f["dangle.dgd"].substr(0, f["dangle.dgd"].rfind("5' --> 3'")); },
          "\nWrong the data file: %/dangle.dgd"},
         {"sint4 with 20 blocks",
          [](auto& f) { f["sint4.dgd"] = f["sint4.dgd"].substr(0, f["sint4.dgd"].find("\n            20\n")); },
@@ -601,6 +600,8 @@ TEST(ShippedData, LoadsWithoutAnyMessage) {
         }
     for (int n = 0; n < 30; ++n) {
         EXPECT_NE(t.bulge_dg[n], kU) << n;
-        if (n > 0) EXPECT_NE(t.interior_dg[n], kU) << n;
+        if (n > 0) {
+            EXPECT_NE(t.interior_dg[n], kU) << n;
+        }
     }
 }

@@ -125,7 +125,7 @@ TEST_F(ParamsFile, LongLinesAreReadIn1023CharacterPieces) {
     read("Na" + std::string(1021, ' ') + "0.9\n");
     EXPECT_FLOAT_EQ(na, 0.0f);
     reset();
-    read("Na" + std::string(1020, ' ') + "0.9\n");
+    read("Na" + std::string(1018, ' ') + "0.9\n");  // exactly 1023 characters
     EXPECT_FLOAT_EQ(na, 0.9f);
 }
 

@@ -179,7 +179,9 @@ TEST_F(RegistryTest, ValuesAndKeysAreEscaped) {
     while (std::getline(lines, line)) {
         ++n;
         EXPECT_EQ(line.find('\r'), std::string::npos);
-        if (n > 1) EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 1) << line;
+        if (n > 1) {
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 1) << line;
+        }
     }
     EXPECT_EQ(n, 1 + static_cast<int>(cases.size()));
     EXPECT_NE(text.find("Tab%09Key\ta%09b\n"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -204,7 +205,7 @@ TEST_F(ReAlignFlat, WarningsOnTheBestPathBecomeMessages) {
 // A misplaced gap: the given path (helix, 2x1 loop, helix) loses to the helix that runs on
 // through the shifted gap and a one-letter bulge.
 TEST_F(ReAlignFlat, DoubtfulAlignmentComesBackRealigned) {
-    const TBuffer a("gcatgtcagtc"), b("gcat-gcagtc");
+    const TBuffer a("gcatgacagtc"), b("gcat-gcagtc");
     TReAlign r(a.at0(), b.at0(), 11, model, 3);
     // the given path: 1.9 - 3 + (2x1 loop 0.77) - 4
     const double given = 1.9 - 3.0 + 0.77 - 4.0;
@@ -213,7 +214,7 @@ TEST_F(ReAlignFlat, DoubtfulAlignmentComesBackRealigned) {
     EXPECT_NEAR(r.total_weight().dG, 1.9 - 8.0, 1e-5);
     std::string o1(r.length(), ' '), o2(r.length(), ' ');
     ASSERT_TRUE(r.get_alignment(&o1[0], &o2[0], r.length()));
-    EXPECT_EQ(o1, "gcatgtcagtc");
+    EXPECT_EQ(o1, "gcatgacagtc");
     EXPECT_EQ(o2, "gcatg-cagtc");
 }
 
@@ -323,32 +324,55 @@ TEST_F(ReAlignFlat, InternalErrorsEndTheProcess) {
     EXPECT_EXIT(broken_graph(), ::testing::ExitedWithCode(1), "^Error of Graph cohesion$");
 }
 
-// The shipped energy data: a misplaced gap comes back as the bulge it hides, strictly more stable,
-// and the strands keep their letters.
+// The shipped energy data: a misplaced gap comes back strictly more stable than the given path
+// (scored with the same loop and stack terms), and the strands keep their letters.
 TEST(ReAlignShipped, DoubtfulAlignmentIsImproved) {
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VELTRANE_DATA_DIR) / "stack.dgd"));
     const TNemtor model(VELTRANE_DATA_DIR);
-    const char* const given[][2] = {
-        {"gcatgtcagtc", "gcat-gcagtc"},
-        {"cgatcgaatcgatcgatgc", "cgatcg-atcgatcgatgc"},
-        {"ggacttcagcaagctggtca", "ggac-tcagcaagctggtca"},
+    struct Given {
+        const char* s1;
+        const char* s2;
+        std::vector<std::pair<int, int>> helices;  // first pair and length of each given helix
+        const char* out1;
+        const char* out2;
     };
-    for (const auto& g : given) {
-        SCOPED_TRACE(g[0]);
-        const TBuffer a(g[0]), b(g[1]);
-        const int n = static_cast<int>(std::string(g[0]).size());
+    const Given given[] = {
+        {"cgtacgatgcatgcgc", "cgta-cgtgcatgcgc", {{0, 4}, {7, 9}}, "cgtacgatgcatgcgc", "cgtacg-tgcatgcgc"},
+        {"gcatgacagtc", "gcat-gcagtc", {{0, 4}, {6, 5}}, "gcatgacagtc", "gcatg-cagtc"},
+    };
+    for (const Given& g : given) {
+        SCOPED_TRACE(g.s1);
+        const TBuffer a(g.s1), b(g.s2);
+        const int n = static_cast<int>(std::string(g.s1).size());
         TProbe r(a.at0(), b.at0(), n, model, 3);
-        ASSERT_TRUE(r.total_weight().is_ok());
+        const TdGdH w = r.total_weight();
+        ASSERT_TRUE(w.is_ok());
         std::string o1(r.length(), ' '), o2(r.length(), ' ');
         ASSERT_TRUE(r.get_alignment(&o1[0], &o2[0], r.length()));
-        auto ungapped = [](std::string s) {
+        EXPECT_EQ(o1, g.out1);
+        EXPECT_EQ(o2, g.out2);
+        const auto ungapped = [](std::string s) {
             s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
             return s;
         };
-        EXPECT_EQ(ungapped(o1), ungapped(g[0]));
-        EXPECT_EQ(ungapped(o2), ungapped(g[1]));
-        EXPECT_NE(o2, g[1]);
-        std::printf("%s\n%s  %.3f\n", o1.c_str(), o2.c_str(), r.total_weight().dG);
+        EXPECT_EQ(ungapped(o1), ungapped(g.s1));
+        EXPECT_EQ(ungapped(o2), ungapped(g.s2));
+
+        // the given path: its helices in strand-1 and strand-2 positions, joined by their loops
+        std::deque<TStem> h;  // helices do not move
+        int p1 = 0, p2 = 0;
+        for (int c = 0, k = 0; c < n && k < static_cast<int>(g.helices.size()); ++c) {
+            if (c == g.helices[k].first) h.emplace_back(std::make_pair(p1, p2), g.helices[k++].second);
+            p1 += g.s1[c] != '-';
+            p2 += g.s2[c] != '-';
+        }
+        char kind = 0;
+        TdGdH path = r.score_loop(nullptr, &h.front(), kind);
+        for (std::size_t k = 0; k < h.size(); ++k) {
+            path += r.score_stem(&h[k]);
+            path += r.score_loop(&h[k], k + 1 < h.size() ? &h[k + 1] : nullptr, kind);
+        }
+        EXPECT_LT(w.dG, path.dG);
     }
 }
 

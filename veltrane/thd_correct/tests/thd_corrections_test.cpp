@@ -68,8 +68,8 @@ TEST(ThDCorrections, Defaults) {
     EXPECT_EQ(h[1], 0.0f);
     double ca = 0, cb = 0;
     t.strand_concentrations(ca, cb);
-    EXPECT_DOUBLE_EQ(ca, 0.00005);
-    EXPECT_DOUBLE_EQ(cb, 0.00005);
+    EXPECT_DOUBLE_EQ(ca, double(0.0001f) / 2);
+    EXPECT_DOUBLE_EQ(cb, double(0.0001f) / 2);
 }
 
 TEST(ThDCorrections, InitTakesAPositiveOligoConcentrationOnly) {
@@ -78,7 +78,7 @@ TEST(ThDCorrections, InitTakesAPositiveOligoConcentrationOnly) {
     t.setMChip_corrections(1);
     t.init(2e-6f);
     EXPECT_TRUE(same_bytes(t.get_conditions(), conditions(1.0f, 0, 2e-6f, 4)));
-    EXPECT_NEAR(t.RlnC(), kR * std::log(2e-6f / 4.0), 1e-12);
+    EXPECT_NEAR(t.RlnC(), kR * std::log(2e-6f / 4.0), 1e-9);  // R is held in single precision
     EXPECT_EQ(t.lnNa(), 0.0);
     EXPECT_EQ(t.MChip_type(), 0);
     for (float c : {0.0f, -1.0f}) {
@@ -136,7 +136,7 @@ TEST(ThDCorrections, SetConditionsAccepts) {
     };
     const double r = kR;
     const Case cases[] = {
-        {"sodium only", conditions(0.05f, 0, 1e-6f), conditions(0.05f, 0, 1e-6f), std::log(0.05f),
+        {"sodium only", conditions(0.05f, 0, 1e-6f), conditions(0.05f, 0, 1e-6f), std::log(double(0.05f)),
          r * std::log(1e-6f / 4.0)},
         {"factor 2 kept", conditions(1, 0, 1e-6f, 2), conditions(1, 0, 1e-6f, 2), 0, r * std::log(1e-6f / 2.0)},
         {"factor 3 stored as 4", conditions(1, 0, 1e-6f, 3), conditions(1, 0, 1e-6f, 4), 0, r * std::log(1e-6f / 4.0)},
@@ -148,7 +148,7 @@ TEST(ThDCorrections, SetConditionsAccepts) {
          std::log(0.12 * std::sqrt(0.5)), r * std::log(1e-6f / 4.0)},
         // With sodium present a dNTP excess is accepted, then Mg and dNTP are dropped.
         {"dNTP above Mg with sodium", conditions(0.05f, 0.001f, 1e-6f, 4, 0.002f), conditions(0.05f, 0, 1e-6f),
-         std::log(0.05f), r * std::log(1e-6f / 4.0)},
+         std::log(double(0.05f)), r * std::log(1e-6f / 4.0)},
         // Strand concentrations: R ln(max - min/2), in either order.
         {"top and bottom", conditions(1, 0, 1e-6f, 4, 0, 2e-6f, 1e-6f), conditions(1, 0, 1e-6f, 4, 0, 2e-6f, 1e-6f),
          0, r * std::log(1.5e-6)},
@@ -200,11 +200,11 @@ TEST(ThDCorrections, StrandConcentrations) {
 TEST(ThDCorrections, SaltEntropy) {
     ThDCorrections t;
     ASSERT_EQ(t.set_conditions(conditions(0.05f, 0, 1e-6f)), 0);
-    const double ln = std::log(0.05f);
-    EXPECT_NEAR(t.salt_entropy(20), 19 * 0.368e-3 * ln, 1e-12);  // kcal/(mol K)
+    const double ln = std::log(double(0.05f));
+    EXPECT_NEAR(t.salt_entropy(20), 19 * 0.368e-3 * ln, 1e-15);  // kcal/(mol K)
     EXPECT_EQ(t.salt_entropy(1), 0.0);
-    // No columns: N - 1 wraps to 2^32 - 1, as in the 32-bit original.
-    EXPECT_NEAR(t.salt_entropy(0), 4294967295.0 * 0.368e-3 * ln, 1e-3);
+    // No columns: N - 1 is an unsigned 32-bit count and wraps to 2^32 - 1.
+    EXPECT_NEAR(t.salt_entropy(0), 4294967295.0 * 0.368e-3 * ln, 1e-6);
 }
 
 TEST(ThDCorrections, MChipCorrections) {
@@ -329,7 +329,7 @@ TEST_F(ResetAllTest, DiffersFromSetConditions) {
     ASSERT_EQ(b.set_conditions(conditions(0.5f, 0, 1e-6f)), 0);
     ASSERT_TRUE(b.reset_all(file("mgonly", "Na 0\nMg 0.0015\ndNTP 0.002\n").c_str()));
     EXPECT_TRUE(same_bytes(b.get_conditions(), conditions(0, 0, 1e-6f, 4, 0)));
-    EXPECT_NEAR(b.lnNa(), std::log(0.5f), 1e-12);
+    EXPECT_EQ(b.lnNa(), std::log(double(0.5f)));
 }
 
 TEST_F(ResetAllTest, MissingFileIsReportedWithThePathAsGiven) {
@@ -361,7 +361,6 @@ TEST_F(ResetAllTest, BadContentsEndTheProcess) {
         {"OligTop -1e-6\n", "Wrong values!"},
         {"OligBot -1e-6\n", "Wrong values!"},
         {"OligCFactor\n", "SimpleParams::read_int\\(\\): wrong parameter!"}};
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Case& c : cases) {
         const std::string path = file("bad", c.text);
         ThDCorrections t;

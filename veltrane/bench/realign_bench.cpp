@@ -1,0 +1,85 @@
+// Realigning doubtful duplexes with the shipped energy data: a short primer-sized duplex and a
+// 1000-column duplex (the longest input the reaction accepts).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "nemtor/TNemMessageInfo.h"
+#include "nemtor/TNemtor.h"
+#include "realign/TReAlign.h"
+
+namespace {
+
+const NearestNeighbour::TNemtor& shipped_model() {
+    static const NearestNeighbour::TNemtor model(VELTRANE_BENCH_DATA_DIR);
+    return model;
+}
+
+// Strands with a NUL before the first and after the last column.
+struct TDuplex {
+    std::string s1, s2;
+    int columns = 0;
+    const char* a() const { return s1.c_str() + 1; }
+    const char* b() const { return s2.c_str() + 1; }
+};
+
+// A random duplex of `columns` columns in which, every `spacing` columns, strand 2 lacks one
+// letter and the gap is written two columns too late (two mismatch columns before it).
+TDuplex misplaced_bulges(int columns, int spacing) {
+    std::uint32_t state = 12345u;
+    const auto next_base = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return "acgt"[(state >> 16) & 3u];
+    };
+    std::string s1, s2;
+    while (static_cast<int>(s1.size()) + spacing <= columns) {
+        std::string block;
+        for (int k = 0; k < spacing + 1; ++k) block += next_base();
+        const int p = spacing / 2;
+        // strand 1 keeps every letter of the block but the last; strand 2 drops letter p
+        s1 += block.substr(0, spacing);
+        s2 += block.substr(0, p) + block.substr(p + 1, 2) + "-" + block.substr(p + 3, spacing - p - 3);
+    }
+    while (static_cast<int>(s1.size()) < columns) {
+        const char c = next_base();
+        s1 += c;
+        s2 += c;
+    }
+    TDuplex d;
+    d.s1 = std::string(1, '\0') + s1 + std::string(1, '\0');
+    d.s2 = std::string(1, '\0') + s2 + std::string(1, '\0');
+    d.columns = columns;
+    return d;
+}
+
+void run_realign(benchmark::State& state, const TDuplex& d) {
+    const NearestNeighbour::TNemtor& model = shipped_model();
+    std::vector<char> o1(2 * d.columns + 2), o2(2 * d.columns + 2);
+    std::vector<NearestNeighbour::TNemMessageInfo> list;
+    for (auto _ : state) {
+        ReAlignment::TReAlign r(d.a(), d.b(), d.columns, model, 3);
+        benchmark::DoNotOptimize(r.total_weight().dG);
+        r.get_alignment(o1.data(), o2.data(), static_cast<int>(o1.size()));
+        r.get_messages(list);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Realign30Columns(benchmark::State& state) {
+    // one helix, a misplaced one-letter gap, one helix
+    TDuplex d;
+    d.s1 = std::string(1, '\0') + "gcatgcatcgatgacagtcagtcgatgcag" + std::string(1, '\0');
+    d.s2 = std::string(1, '\0') + "gcatgcatcgat-gcagtcagtcgatgcag" + std::string(1, '\0');
+    d.columns = 30;
+    run_realign(state, d);
+}
+BENCHMARK(BM_Realign30Columns)->Unit(benchmark::kMicrosecond);
+
+void BM_Realign1000Columns(benchmark::State& state) {
+    run_realign(state, misplaced_bulges(1000, static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_Realign1000Columns)->Arg(50)->Arg(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,59 @@
+# Installs the veltrane component into a prefix inside the build tree, builds a C and a
+# C++ client against the installed header only, and runs them and the installed program
+# with a private registry store.
+foreach(v BUILD_DIR WORK_DIR SOURCE_DIR C_COMPILER CXX_COMPILER LIBDIR)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "consumer test: ${v} not set")
+  endif()
+endforeach()
+
+set(prefix ${WORK_DIR}/prefix)
+set(registry ${WORK_DIR}/registry)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message(STATUS "${out}${err}")
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " cmd "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${cmd}")
+  endif()
+endfunction()
+
+set(config_arg)
+if(CONFIG)
+  set(config_arg --config ${CONFIG})
+endif()
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --component veltrane --prefix ${prefix} ${config_arg})
+
+foreach(f include/veltrane/veltrane.h include/veltrane/client.h include/veltrane/TReactionConditions.h
+          ${LIBDIR}/libveltrane.so ${LIBDIR}/mfold/stack.dgd bin/veltrane)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+
+separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
+run(${C_COMPILER} -std=c99 -Wall -Wextra -Werror ${extra} -I${prefix}/include
+    ${SOURCE_DIR}/consumer.c -o ${WORK_DIR}/consumer_c -ldl)
+run(${CXX_COMPILER} -std=c++17 -Wall -Wextra -Werror ${extra} -I${prefix}/include
+    ${SOURCE_DIR}/consumer.cpp -o ${WORK_DIR}/consumer_cxx -ldl)
+
+set(env ${CMAKE_COMMAND} -E env VELTRANE_REGISTRY=${registry})
+run(${env} ${WORK_DIR}/consumer_cxx ${prefix}/${LIBDIR}/libveltrane.so)
+run(${env} ${WORK_DIR}/consumer_c ${prefix}/${LIBDIR}/libveltrane.so)
+
+# The installed program finds the library installed beside it.
+file(REMOVE ${registry})
+run(${env} ${prefix}/bin/veltrane register)
+execute_process(COMMAND ${env} ${prefix}/bin/veltrane tm acgtacgtacgt acgtacgtacgt
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "valid\t1")
+  message(FATAL_ERROR "installed program failed (${rc}):\n${out}")
+endif()
+file(STRINGS ${registry} rows REGEX "InprocServer32")
+if(NOT rows MATCHES "${prefix}/${LIBDIR}/libveltrane.so")
+  message(FATAL_ERROR "registered path is not the installed library: ${rows}")
+endif()
+run(${env} ${prefix}/bin/veltrane unregister)

@@ -1,0 +1,355 @@
+// The reaction context: input checks, compaction, scoring, packets and derived values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "com/TMeltReactionImpl.h"
+#include "com/com_counts.h"
+#include "nemtor/TThermODyn.h"
+#include "realign/TReAlign.h"
+#include "test_support.h"
+#include "veltrane/client.h"
+
+using namespace NearestNeighbour;
+using com_test::perfect25;
+using com_test::shared_model;
+
+namespace {
+
+struct Reaction {
+    TMeltReactionImpl* r = new TMeltReactionImpl(&shared_model());
+    ~Reaction() { r->Release(); }
+    TMeltReactionImpl* operator->() const { return r; }
+};
+
+struct Outcome {
+    int32_t ret = -1;
+    std::int32_t flags = 0;
+    std::uint32_t columns = 0;
+    int32_t count = -1;
+    int last_state = -1;
+    std::int32_t last_flags = 0;
+};
+
+Outcome run(TMeltReactionImpl* r, const std::string& s1, const std::string& s2) {
+    Outcome o;
+    INemMessagePacket* p = nullptr;
+    o.ret = r->compute_duplex(s1.data(), s2.data(), static_cast<uint32_t>(s1.size()), 0, 0, &p);
+    o.flags = r->last_result().flags;
+    o.columns = r->column_count();
+    EXPECT_NE(p, nullptr) << "every computation hands out a packet";
+    if (p) {
+        o.count = p->count();
+        INemMessage* m = nullptr;
+        if (o.count > 0 && p->get_message(o.count - 1, &m)) {
+            o.last_state = m->get_state();
+            o.last_flags = m->has_flag(7) ? 128 : 0;
+            m->Release();
+        }
+        p->Release();
+    }
+    return o;
+}
+
+std::string repeat(const std::string& unit, std::size_t columns) {
+    std::string s;
+    while (s.size() < columns) s += unit;
+    s.resize(columns);
+    return s;
+}
+
+TEST(ReactionInput, RejectedInputGivesOneClosingMessage) {
+    struct Case {
+        const char* name;
+        std::string s1, s2;
+        std::int32_t flags;
+        std::uint32_t columns;
+    };
+    const std::string ok1000 = repeat("acgtgcatcg", 1000);
+    const Case cases[] = {
+        {"empty", "", "", 129, 0},
+        {"n in strand 1 stops the scan", "acgntacgt", "acgatacgt", 129, 3},
+        {"u in strand 2", "acgtacgt", "acgtucgt", 129, 4},
+        {"NUL is no strand letter", std::string("acg\0acg", 7), std::string("acg\0acg", 7), 129, 3},
+        {"only double gaps", "---", "---", 129, 0},
+        {"1001 columns", ok1000 + "a", ok1000 + "a", 129, 1001},
+        {"identity exactly 0.5", "acgtacgt", "acgtgtac", 257, 8},
+        {"identity below 0.5", "acgtacgt", "acatgtac", 257, 8},
+    };
+    for (const Case& c : cases) {
+        Reaction r;
+        const Outcome o = run(r.r, c.s1, c.s2);
+        EXPECT_EQ(o.ret, 0) << c.name;
+        EXPECT_EQ(o.flags, c.flags) << c.name;
+        EXPECT_EQ(o.columns, c.columns) << c.name;
+        EXPECT_EQ(o.count, 1) << c.name;
+        EXPECT_EQ(o.last_state, 10) << c.name;
+        EXPECT_EQ(r->is_valid(), 0) << c.name;
+        EXPECT_DOUBLE_EQ(r->last_result().dG, 0.0) << c.name;
+    }
+}
+
+TEST(ReactionInput, EmptyAlignmentPacketCarriesStateTenAndInputError) {
+    Reaction r;
+    INemMessagePacket* p = nullptr;
+    EXPECT_EQ(r->compute_duplex("", "", 0, 0, 0, &p), 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->count(), 1);
+    EXPECT_EQ(p->is_empty(), 0);
+    INemMessage* m = nullptr;
+    ASSERT_EQ(p->get_message(0, &m), 1);
+    EXPECT_EQ(m->get_state(), 10);
+    EXPECT_EQ(m->message_is_ok(), 0);
+    EXPECT_EQ(m->has_flag(7), 1);
+    EXPECT_EQ(m->has_flag(1), 1);
+    std::string text(static_cast<std::size_t>(m->get_text_length()) + 1, '\0');
+    ASSERT_EQ(m->get_text(&text[0], static_cast<uint32_t>(text.size())), 1);
+    EXPECT_STREQ(text.c_str(), "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}");
+    m->Release();
+    p->Release();
+}
+
+TEST(ReactionInput, AcceptedShapes) {
+    const std::string ok1000 = repeat("acgtgcatcg", 1000);
+    // 1000 columns once the double-gap column is dropped, from 1001 characters.
+    const std::string gapped = ok1000.substr(0, 500) + "-" + ok1000.substr(500);
+    struct Case {
+        const char* name;
+        std::string s1, s2;
+        std::uint32_t columns;
+    };
+    const Case cases[] = {
+        {"1000 columns", ok1000, ok1000, 1000},
+        {"1000 columns after a double gap", gapped, gapped, 1000},
+        {"double gap dropped", "acg-tg", "acg-tg", 5},
+    };
+    for (const Case& c : cases) {
+        Reaction r;
+        const Outcome o = run(r.r, c.s1, c.s2);
+        EXPECT_EQ(o.ret, 1) << c.name;
+        EXPECT_EQ(o.columns, c.columns) << c.name;
+        EXPECT_EQ(r->is_valid(), 1) << c.name;
+    }
+}
+
+TEST(ReactionInput, UpperCaseAndDroppedGapsScoreLikeTheCompactLowerCaseDuplex) {
+    Reaction lower, upper, gapped;
+    ASSERT_EQ(run(lower.r, "acgtacgtac", "acgtacgtac").ret, 1);
+    ASSERT_EQ(run(upper.r, "ACGTACGTAC", "AcGtACGTac").ret, 1);
+    ASSERT_EQ(run(gapped.r, "acgta--cgtac", "acgta--cgtac").ret, 1);
+    EXPECT_EQ(gapped->column_count(), 10u);
+    for (const Reaction* r : {&upper, &gapped}) {
+        EXPECT_DOUBLE_EQ((*r)->last_result().dG, lower->last_result().dG);
+        EXPECT_DOUBLE_EQ((*r)->last_result().dH, lower->last_result().dH);
+    }
+}
+
+TEST(ReactionInput, PerfectMatchEqualsTheScoredDuplex) {
+    // Reference: the duplex scorer run by hand over the same columns.
+    std::string a1 = std::string(1, '\0') + perfect25() + '\0';
+    std::string a2 = a1;
+    TThermODyn thermo(shared_model());
+    std::vector<TNemMessageInfo> msgs;
+    const TdGdH expected = score_duplex(&a1[1], &a2[1], 25, thermo, msgs);
+
+    Reaction r;
+    const Outcome o = run(r.r, perfect25(), perfect25());
+    EXPECT_EQ(o.ret, 1);
+    EXPECT_EQ(o.columns, 25u);
+    EXPECT_DOUBLE_EQ(r->last_result().dG, expected.dG);
+    EXPECT_DOUBLE_EQ(r->last_result().dH, expected.dH);
+    EXPECT_LT(expected.dG, -20.0);
+    float v[2] = {1, 1};
+    EXPECT_EQ(r->get_dGdH(v), 1);
+    EXPECT_FLOAT_EQ(v[0], static_cast<float>(expected.dG));
+    EXPECT_FLOAT_EQ(v[1], static_cast<float>(expected.dH));
+}
+
+// The given alignment scored and realigned by hand, as the reference.
+struct Reference {
+    TdGdH given, realigned;
+    int realigned_length = 0;
+    bool doubtful = false;
+};
+
+Reference reference(const std::string& s1, const std::string& s2) {
+    Reference ref;
+    const int n = static_cast<int>(s1.size());
+    std::string a1 = std::string(1, '\0') + s1 + '\0', a2 = std::string(1, '\0') + s2 + '\0';
+    TThermODyn thermo(shared_model());
+    std::vector<TNemMessageInfo> msgs;
+    ref.given = score_duplex(&a1[1], &a2[1], n, thermo, msgs);
+    int count = 0;
+    ref.doubtful = alignment_doubtful(&a1[1], &a2[1], n, shared_model(), count);
+    const ReAlignment::TReAlign re(&a1[1], &a2[1], n, shared_model(), 3);
+    ref.realigned = re.total_weight();
+    ref.realigned_length = re.length();
+    return ref;
+}
+
+TEST(ReactionRealignment, AdoptedOnlyWhenStrictlyMoreStable) {
+    struct Case {
+        const char* name;
+        std::string s1, s2;
+        bool adopted;
+    };
+    const Case cases[] = {
+        // the realignment reaches the same free energy in 12 columns: the given 13 stay
+        {"equal free energy", "cgtcata-tacgt", "cgtcat-ctacgt", false},
+        // the realignment is more stable in 10 columns
+        {"lower free energy", "caac-ataggc", "g-acgataggc", true},
+    };
+    for (const Case& c : cases) {
+        const Reference ref = reference(c.s1, c.s2);
+        ASSERT_TRUE(ref.doubtful) << c.name;
+        ASSERT_TRUE(ref.realigned.is_ok()) << c.name;
+        ASSERT_NE(ref.realigned_length, static_cast<int>(c.s1.size())) << c.name;
+        if (c.adopted)
+            ASSERT_LT(ref.realigned.dG, ref.given.dG) << c.name;
+        else
+            ASSERT_EQ(ref.realigned.dG, ref.given.dG) << c.name;
+
+        Reaction r;
+        EXPECT_EQ(run(r.r, c.s1, c.s2).ret, 1) << c.name;
+        const TdGdH& expected = c.adopted ? ref.realigned : ref.given;
+        EXPECT_DOUBLE_EQ(r->last_result().dG, expected.dG) << c.name;
+        EXPECT_DOUBLE_EQ(r->last_result().dH, expected.dH) << c.name;
+        EXPECT_EQ(r->column_count(),
+                  c.adopted ? static_cast<std::uint32_t>(ref.realigned_length) : c.s1.size())
+            << c.name;
+    }
+}
+
+TEST(ReactionDerived, FailedResultFailsSoftlyAndSilently) {
+    Reaction r;
+    ASSERT_EQ(run(r.r, "", "").ret, 0);
+    const float strand[2] = {-1.0f, -10.0f};
+    const float none[2] = {0, 0};
+    ::testing::internal::CaptureStderr();
+    float v[2] = {5, 5};
+    EXPECT_EQ(r->get_dGdH(v), 0);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[1], 0.0f);
+    v[0] = v[1] = 5;
+    EXPECT_EQ(r->get_corrected_dGdH(v), 0);
+    EXPECT_EQ(v[0], 0.0f);
+    float dS = 5;
+    EXPECT_EQ(r->getTm(&dS), -273.15f);
+    EXPECT_EQ(dS, 0.0f);
+    float out = 5;
+    EXPECT_EQ(r->get_dGm_net(strand, strand, 37.0f, &out), E_FAIL);
+    EXPECT_EQ(out, 0.0f);
+    out = 5;
+    EXPECT_EQ(r->getTm_net(strand, none, &out), E_FAIL);
+    EXPECT_EQ(out, 0.0f);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no corrections were asked";
+}
+
+TEST(ReactionDerived, ValidResult) {
+    Reaction r;
+    ASSERT_EQ(run(r.r, perfect25(), perfect25()).ret, 1);
+    float dS = 0;
+    const float tm = r->getTm(&dS);
+    EXPECT_GT(tm, 40.0f);
+    EXPECT_LT(tm, 100.0f);
+    EXPECT_LT(dS, 0.0f);
+
+    // MChip type 1 adds 3.2 to dG and 24 to dH.
+    float raw[2], corr[2];
+    r->setMChip_corrections(1);
+    EXPECT_EQ(r->get_dGdH(raw), 1);
+    EXPECT_EQ(r->get_corrected_dGdH(corr), 1);
+    EXPECT_NEAR(corr[0], raw[0] + 3.2f, 1e-4);
+    EXPECT_NEAR(corr[1], raw[1] + 24.0f, 1e-4);
+    r->setMChip_corrections(0);
+
+    // Both strand structures empty: refused before the corrections are asked.
+    const float none[2] = {0, 0};
+    float out = 5;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(r->get_dGm_net(none, none, 37.0f, &out), E_FAIL);
+    EXPECT_EQ(r->getTm_net(none, none, &out), E_FAIL);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    // A weak hairpin on strand 1 lowers the net melting temperature a little.
+    const float hairpin[2] = {-0.5f, -20.0f};
+    EXPECT_EQ(r->getTm_net(hairpin, none, &out), S_OK);
+    EXPECT_GT(out, 0.0f);
+    EXPECT_LE(out, tm + 0.5f);
+    EXPECT_EQ(r->get_dGm_net(hairpin, none, 37.0f, &out), S_OK);
+    EXPECT_LT(out, 0.0f);
+    // Out of range temperature: the corrections answer 0, which still counts as computed.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(r->get_dGm_net(hairpin, none, 100.01f, &out), S_OK);
+    EXPECT_EQ(out, 0.0f);
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+
+    r->reset();
+    EXPECT_EQ(r->is_valid(), 0);
+    EXPECT_EQ(r->column_count(), 25u) << "reset keeps the column count";
+    EXPECT_EQ(r->getTm(&dS), -273.15f);
+}
+
+TEST(ReactionConditionsRecord, DefaultsRoundTripAndRejection) {
+    Reaction r;
+    TReactionConditions c;
+    std::memset(&c, 0x5a, sizeof c);
+    EXPECT_EQ(r->get_conditions(&c), &c);
+    const TReactionConditions d = veltrane::client::default_conditions();
+    EXPECT_EQ(std::memcmp(&c, &d, sizeof c), 0) << "client defaults are the library's";
+
+    TReactionConditions mine = d;
+    mine.Na = 0.05f;
+    mine.Mg = 0.0015f;
+    mine.reserved[0] = 7;  // copied along, never read
+    EXPECT_EQ(r->set_conditions(&mine), 1);
+    TReactionConditions back;
+    r->get_conditions(&back);
+    EXPECT_EQ(std::memcmp(&back, &mine, sizeof back), 0);
+
+    TReactionConditions bad = d;
+    bad.Olig = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(r->set_conditions(&bad), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("[COlig]"), std::string::npos);
+    EXPECT_EQ(r->set_conditions(nullptr), 0);
+    EXPECT_EQ(r->reset_all(nullptr), 0);
+
+    float g[2] = {2, 3}, h[2] = {4, 5}, gg[2], hh[2];
+    r->setMChip_user_corrections(g, h);
+    EXPECT_EQ(r->getMChip_corrections(gg, hh), 3);
+    EXPECT_EQ(gg[1], 3.0f);
+    EXPECT_EQ(hh[0], 4.0f);
+}
+
+TEST(ReactionPackets, OnePacketPerCallIndependentOfLaterCalls) {
+    Reaction r;
+    const std::int32_t before = object_count().load();
+    INemMessagePacket* first = nullptr;
+    r->compute_duplex("", "", 0, 0, 0, &first);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(object_count().load(), before + 2) << "one packet, one message";
+    INemMessagePacket* second = nullptr;
+    r->compute_duplex(perfect25(), perfect25(), 25, 0, 0, &second);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->count(), 1) << "a packet handed out does not change";
+    EXPECT_EQ(second->count(), 0);
+    first->Release();
+    second->Release();
+    EXPECT_EQ(object_count().load(), before);
+
+    // No out pointer: the result is still computed.
+    EXPECT_EQ(r->compute_duplex(perfect25(), perfect25(), 25, 0, 0, nullptr), 1);
+    EXPECT_EQ(object_count().load(), before);
+}
+
+TEST(ReactionPackets, NoModelNoPacket) {
+    TMeltReactionImpl* r = new TMeltReactionImpl(nullptr);
+    INemMessagePacket* p = reinterpret_cast<INemMessagePacket*>(0x1);
+    EXPECT_EQ(r->compute_duplex(perfect25(), perfect25(), 25, 0, 0, &p), 0);
+    EXPECT_EQ(p, nullptr);
+    r->Release();
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// libveltrane.so as a client sees it: exports, class object, registration, unloading.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/platform.h"
+#include "test_support.h"
+#include "veltrane/client.h"
+
+using veltrane::client::TComPtr;
+using veltrane::client::TLibrary;
+
+namespace {
+
+class Server : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry = com_test::use_temp_registry(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string error;
+        ASSERT_TRUE(lib.open(VELTRANE_LIBRARY_PATH, error)) << error;
+    }
+    void register_library() {
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(lib.register_server(), S_OK);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "[info] Veltrane API Library.1: Veltrane Server registered!\n");
+    }
+    IClassFactory* factory() {
+        IClassFactory* f = nullptr;
+        EXPECT_EQ(lib.get_class_object(CLSID_MeltReaction_DNA, IID_IClassFactory,
+                                       reinterpret_cast<void**>(&f)),
+                  S_OK);
+        return f;
+    }
+
+    std::string registry;
+    TLibrary lib;
+};
+
+TEST_F(Server, CanUnloadNowFollowsObjectsAndLocks) {
+    register_library();
+    EXPECT_EQ(lib.can_unload_now(), S_OK) << "right after loading";
+    TComPtr<IClassFactory> f(factory());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(lib.can_unload_now(), S_OK) << "the class object is not counted";
+
+    TComPtr<IMeltReaction> r;
+    ASSERT_EQ(f->CreateInstance(nullptr, IID_IMeltReaction, r.put_void()), S_OK);
+    EXPECT_EQ(lib.can_unload_now(), S_FALSE);
+    r.reset();
+    EXPECT_EQ(lib.can_unload_now(), S_OK);
+
+    // A packet still held keeps the library loaded after its reaction is gone.
+    ASSERT_EQ(f->CreateInstance(nullptr, IID_IMeltReaction, r.put_void()), S_OK);
+    TComPtr<INemMessagePacket> packet;
+    EXPECT_EQ(r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, packet.put()), 1);
+    r.reset();
+    EXPECT_EQ(lib.can_unload_now(), S_FALSE);
+    packet.reset();
+    EXPECT_EQ(lib.can_unload_now(), S_OK);
+
+    EXPECT_EQ(f->LockServer(1), S_OK);
+    EXPECT_EQ(lib.can_unload_now(), S_FALSE);
+    EXPECT_EQ(f->LockServer(0), S_OK);
+    EXPECT_EQ(lib.can_unload_now(), S_OK);
+}
+
+TEST_F(Server, ClassObjectAnswersOnlyItsInterfaces) {
+    register_library();
+    struct Case {
+        const GUID* clsid;
+        const GUID* iid;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {&CLSID_MeltReaction_DNA, &IID_IClassFactory, S_OK},
+        {&CLSID_MeltReaction_DNA, &IID_IUnknown, S_OK},
+        {&CLSID_MeltReaction_DNA, &IID_IMeltReaction, E_NOINTERFACE},
+        {&IID_IMeltReaction, &IID_IClassFactory, CLASS_E_CLASSNOTAVAILABLE},
+    };
+    void* first = nullptr;
+    for (const Case& c : cases) {
+        void* out = reinterpret_cast<void*>(0x1);
+        EXPECT_EQ(lib.get_class_object(*c.clsid, *c.iid, &out), c.expected);
+        if (c.expected != S_OK) {
+            EXPECT_EQ(out, nullptr);
+            continue;
+        }
+        if (!first) first = out;
+        EXPECT_EQ(out, first) << "one class object per library";
+        static_cast<IUnknown*>(out)->Release();
+    }
+}
+
+TEST_F(Server, CreateInstanceRules) {
+    register_library();
+    TComPtr<IClassFactory> f(factory());
+    ASSERT_TRUE(f);
+    void* out = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(f->CreateInstance(f.get(), IID_IMeltReaction, &out), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(out, nullptr);
+    out = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(f->CreateInstance(nullptr, IID_INemMessage, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(lib.can_unload_now(), S_OK) << "the refused object was destroyed";
+
+    TComPtr<IUnknown> unknown;
+    ASSERT_EQ(f->CreateInstance(nullptr, IID_IUnknown, unknown.put_void()), S_OK);
+    TComPtr<IMeltReaction> r;
+    ASSERT_EQ(unknown->QueryInterface(IID_IMeltReaction, r.put_void()), S_OK);
+    EXPECT_EQ(static_cast<void*>(r.get()), static_cast<void*>(unknown.get()));
+    TComPtr<IClassFactory> no;
+    EXPECT_EQ(r->QueryInterface(IID_IClassFactory, no.put_void()), E_NOINTERFACE);
+    EXPECT_FALSE(no);
+
+    TComPtr<INemMessagePacket> packet;
+    EXPECT_EQ(r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, packet.put()), 1);
+    float dS = 0;
+    EXPECT_GT(r->getTm(&dS), 40.0f);
+    TComPtr<IMeltReaction> wrong;
+    EXPECT_EQ(packet->QueryInterface(IID_IMeltReaction, wrong.put_void()), E_NOINTERFACE);
+    EXPECT_FALSE(wrong);
+}
+
+TEST_F(Server, RegistrationWritesFiveRowsAndRemovesThem) {
+    register_library();
+    register_library();  // twice: the same values again
+    std::string library_path;
+    ASSERT_TRUE(Platform::module_path(library_path));  // this program, for contrast
+    char* real = realpath(VELTRANE_LIBRARY_PATH, nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string lib_real = real;
+    std::free(real);
+    EXPECT_NE(lib_real, library_path);
+
+    const std::string clsid = "CLSID\\{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}";
+    const std::pair<std::string, std::string> rows[] = {
+        {clsid, "MeltReaction_DNA"},
+        {clsid + "\\InprocServer32", lib_real},
+        {clsid + "\\ProgID", "Veltrane.MeltReaction_DNA.1"},
+        {"Veltrane.MeltReaction_DNA.1", "MeltReaction_DNA"},
+        {"Veltrane.MeltReaction_DNA.1\\CLSID", "{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}"},
+    };
+    for (const auto& row : rows) {
+        std::string value;
+        EXPECT_EQ(Platform::reg_query_default(row.first, value), Platform::REG_OK) << row.first;
+        EXPECT_EQ(value, row.second) << row.first;
+    }
+    std::string found, error;
+    ASSERT_TRUE(veltrane::client::registered_library(found, error)) << error;
+    EXPECT_EQ(found, lib_real) << "the client helper reads what registration wrote";
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(lib.unregister_server(), S_OK);
+    EXPECT_EQ(lib.unregister_server(), S_FALSE) << "nothing left to delete";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "unregistration shows no message";
+    for (const auto& row : rows) {
+        std::string value;
+        EXPECT_NE(Platform::reg_query_default(row.first, value), Platform::REG_OK) << row.first;
+    }
+    EXPECT_FALSE(veltrane::client::registered_library(found, error));
+}
+
+TEST_F(Server, RegistrationFailureIsReportedAndUndone) {
+    // The store's folder is a plain file: nothing can be written.
+    const std::string blocker = registry + "_file";
+    std::ofstream(blocker) << "x";
+    setenv("VELTRANE_REGISTRY", (blocker + "/registry").c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(lib.register_server(), E_FAIL);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[error] Veltrane API Library.1: Cannot succefully register Veltrane server !"),
+              std::string::npos)
+        << err;
+    std::remove(blocker.c_str());
+}
+
+TEST_F(Server, UnregisteredLibraryEndsTheProcessAtTheFirstClassObject) {
+    EXPECT_EXIT(
+        {
+            void* out = nullptr;
+            lib.get_class_object(CLSID_MeltReaction_DNA, IID_IClassFactory, &out);
+        },
+        ::testing::ExitedWithCode(1),
+        "CMeltReaction_DNA::CMeltReaction_DNA\\(\\): Fatal Error: Unable to locate DLL directory!");
+}
+
+TEST_F(Server, WrongClassStillBuildsTheClassObject) {
+    EXPECT_EXIT(
+        {
+            void* out = nullptr;
+            lib.get_class_object(IID_IUnknown, IID_IClassFactory, &out);
+        },
+        ::testing::ExitedWithCode(1), "Unable to locate DLL directory");
+}
+
+}  // namespace
