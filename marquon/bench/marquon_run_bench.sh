@@ -79,13 +79,14 @@ PY
 
 printf "alignment: %s sequences x %s columns x %s groups (seed %s)\n" \
   "$sequences" "$columns" "$groups" "$seed"
-printf "%-8s %10s %16s %14s\n" model seconds draw_steps steps_per_s
+printf "%-8s %9s %9s %14s %14s\n" model wall_s cpu_s draw_steps steps_per_cpu_s
+TIMEFORMAT='%R %U %S'
 for model in $models; do
-  start=$(date +%s.%N)
-  "$exe" -m "$model" -o table -p "$work/$model.txt" "$aln" > /dev/null 2> "$work/$model.err"
-  end=$(date +%s.%N)
-  secs=$(python3 -c "print(f'{$end - $start:.2f}')")
+  { time "$exe" -m "$model" -o table -p "$work/$model.txt" "$aln" > /dev/null \
+      2> "$work/$model.err"; } 2> "$work/$model.time"
+  read -r wall user sys < "$work/$model.time"
   steps=$(steps_of "$work/$model.txt")
-  rate=$(python3 -c "print(f'{$steps / ($end - $start):.3g}')")
-  printf "%-8s %10s %16s %14s\n" "$model" "$secs" "$steps" "$rate"
+  cpu=$(python3 -c "print(f'{$user + $sys:.2f}')")
+  rate=$(python3 -c "print(f'{$steps / max($user + $sys, 1e-9):.3g}')")
+  printf "%-8s %9s %9s %14s %14s\n" "$model" "$wall" "$cpu" "$steps" "$rate"
 done

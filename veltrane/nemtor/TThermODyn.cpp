@@ -209,18 +209,20 @@ TdGdH score_duplex(const char* s1, const char* s2, int n, TThermODyn& thermo,
                 // the motifs since the last stack lie inside the helix: they count
                 total += tail;
                 tail = TdGdH();
-                messages.insert(messages.end(), tail_msgs.begin(), tail_msgs.end());
-                tail_msgs.clear();
+                if (!tail_msgs.empty()) {
+                    messages.insert(messages.end(), tail_msgs.begin(), tail_msgs.end());
+                    tail_msgs.clear();
+                }
             }
             last_stack = i;
             total += stepE + loopE;
-            messages.insert(messages.end(), built, built + nbuilt);
+            if (nbuilt) messages.insert(messages.end(), built, built + nbuilt);
         } else if (first_stack == -1) {
             head += loopE + stepE;
-            head_msgs.insert(head_msgs.end(), built, built + nbuilt);
+            if (nbuilt) head_msgs.insert(head_msgs.end(), built, built + nbuilt);
         } else {
             tail += loopE + stepE;
-            tail_msgs.insert(tail_msgs.end(), built, built + nbuilt);
+            if (nbuilt) tail_msgs.insert(tail_msgs.end(), built, built + nbuilt);
         }
     }
 

@@ -36,6 +36,28 @@ TdGdH unset_result() {
 
 inline bool has_inosine(char x, char y) { return x == 'i' || y == 'i'; }
 
+// Codes 0..3 of the letters a c g t, -1 for every other character.
+struct TPlainCodes {
+    signed char v[256];
+    constexpr TPlainCodes() : v() {
+        for (signed char& c : v) c = -1;
+        v[static_cast<unsigned char>('a')] = 0;
+        v[static_cast<unsigned char>('c')] = 1;
+        v[static_cast<unsigned char>('g')] = 2;
+        v[static_cast<unsigned char>('t')] = 3;
+    }
+};
+constexpr TPlainCodes kPlainCodes{};
+
+// pair_class with a shortcut for the common Watson-Crick column (the same plain base twice).
+inline int column_class(char x, char y) {
+    if (x == y) {
+        const int c = kPlainCodes.v[static_cast<unsigned char>(x)];
+        if (c >= 0) return c;
+    }
+    return pair_class(x, y);
+}
+
 // Class of a column with inosine read as guanine (no mark made here).
 inline int g_class(char x, char y) {
     const int c = pair_class(x, y);
@@ -243,6 +265,7 @@ float TNemtor::TTandemI::Index(int a, int b) const {
 bool TNemtor::is_pair(const TStrands& s, TPos p) const {
     if (s.s1 == s.s2) return true;
     const char x = s.s1[p.i], y = s.s2[p.j];
+    if (x == y && x != 'i') return true;  // the common case: the same letter twice
     const TPos prev{p.i - 1, p.j - 1}, next{p.i + 1, p.j + 1};
     if ((x == 'g' && y == 'a') || (x == 't' && y == 'c'))
         return !(pair_class(s.s1[prev.i], s.s2[prev.j]) == 7 &&
@@ -264,8 +287,8 @@ bool TNemtor::is_pair(const TStrands& s, TPos p) const {
 }
 
 TdGdH TNemtor::get_stack(const TStrands& s, TPos a, TPos b) const {
-    const int c1 = pair_class(s.s1[a.i], s.s2[a.j]);
-    const int c2 = pair_class(s.s1[b.i], s.s2[b.j]);
+    const int c1 = column_class(s.s1[a.i], s.s2[a.j]);
+    const int c2 = column_class(s.s1[b.i], s.s2[b.j]);
     if (c1 < 0 || c2 < 0) {
         report("\nError TdGdH TNemtor::get_stack()const: unrecognized base pair!");
         return error_result();

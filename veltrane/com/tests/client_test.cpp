@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(ClientRegistry, ReadsWhatThePlatformWrote) {
+TEST(ComClientRegistry, ReadsWhatThePlatformWrote) {
     const std::string store = com_test::use_temp_registry("client_reader");
     // Values with escaped bytes (tab, percent, line feed) and a key differing in case.
     const std::string odd = "/opt/a b/%lib\tx\n.so";
@@ -27,7 +27,7 @@ TEST(ClientRegistry, ReadsWhatThePlatformWrote) {
     EXPECT_NE(error.find("CLSID\\Missing"), std::string::npos);
 }
 
-TEST(ClientRegistry, MissingOrForeignStore) {
+TEST(ComClientRegistry, MissingOrForeignStore) {
     std::string value, error;
     EXPECT_FALSE(veltrane::client::registry_query(::testing::TempDir() + "no_such_store", "k", value, error));
     EXPECT_NE(error.find("no registry store"), std::string::npos);
@@ -37,7 +37,7 @@ TEST(ClientRegistry, MissingOrForeignStore) {
     EXPECT_NE(error.find("expected format"), std::string::npos);
 }
 
-TEST(ClientRegistry, PathFollowsTheEnvironment) {
+TEST(ComClientRegistry, PathFollowsTheEnvironment) {
     setenv("VELTRANE_REGISTRY", "/tmp/explicit", 1);
     EXPECT_EQ(veltrane::client::registry_path(), "/tmp/explicit");
     EXPECT_EQ(veltrane::client::registry_path(), Platform::registry_path());

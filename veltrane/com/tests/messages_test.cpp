@@ -19,7 +19,7 @@ TNemMessagePacketImpl* packet_of(const std::vector<TNemMessageInfo>& records) {
     return p;
 }
 
-TEST(MessageObjects, HasFlagReadsErrorBitAndCodes) {
+TEST(ComMessageObjects, HasFlagReadsErrorBitAndCodes) {
     // flags 129: error bit and E_INPUT (bit 7); 36: bits 2 and 5 without error.
     struct Case {
         std::int32_t flags;
@@ -38,7 +38,7 @@ TEST(MessageObjects, HasFlagReadsErrorBitAndCodes) {
     }
 }
 
-TEST(MessageObjects, TextNeedsRoomForTheTerminator) {
+TEST(ComMessageObjects, TextNeedsRoomForTheTerminator) {
     TNemMessageInfo info(1 << 3, 2);
     info.place(5, 0);
     TNemMessageImpl* m = new TNemMessageImpl(info);
@@ -63,7 +63,7 @@ TEST(MessageObjects, TextNeedsRoomForTheTerminator) {
     m->Release();
 }
 
-TEST(MessageObjects, GetMessageChecksTheIndex) {
+TEST(ComMessageObjects, GetMessageChecksTheIndex) {
     TNemMessagePacketImpl* p = packet_of({TNemMessageInfo(129, 10), TNemMessageInfo(4, 2)});
     EXPECT_EQ(p->count(), 2);
     EXPECT_EQ(p->is_empty(), 0);
@@ -84,7 +84,7 @@ TEST(MessageObjects, GetMessageChecksTheIndex) {
     empty->Release();
 }
 
-TEST(MessageObjects, MessageOutlivesItsPacket) {
+TEST(ComMessageObjects, MessageOutlivesItsPacket) {
     const std::int32_t before = object_count().load();
     TNemMessagePacketImpl* p = packet_of({TNemMessageInfo(129, 10)});
     EXPECT_EQ(object_count().load(), before + 2);
@@ -99,7 +99,7 @@ TEST(MessageObjects, MessageOutlivesItsPacket) {
     EXPECT_EQ(object_count().load(), before);
 }
 
-TEST(MessageObjects, QueryInterfaceAnswersOwnInterfaceOnly) {
+TEST(ComMessageObjects, QueryInterfaceAnswersOwnInterfaceOnly) {
     TNemMessagePacketImpl* p = packet_of({TNemMessageInfo(0, 2)});
     INemMessage* m = nullptr;
     ASSERT_EQ(p->get_message(0, &m), 1);

@@ -59,7 +59,7 @@ std::string repeat(const std::string& unit, std::size_t columns) {
     return s;
 }
 
-TEST(ReactionInput, RejectedInputGivesOneClosingMessage) {
+TEST(ComReactionInput, RejectedInputGivesOneClosingMessage) {
     struct Case {
         const char* name;
         std::string s1, s2;
@@ -90,7 +90,7 @@ TEST(ReactionInput, RejectedInputGivesOneClosingMessage) {
     }
 }
 
-TEST(ReactionInput, EmptyAlignmentPacketCarriesStateTenAndInputError) {
+TEST(ComReactionInput, EmptyAlignmentPacketCarriesStateTenAndInputError) {
     Reaction r;
     INemMessagePacket* p = nullptr;
     EXPECT_EQ(r->compute_duplex("", "", 0, 0, 0, &p), 0);
@@ -110,7 +110,7 @@ TEST(ReactionInput, EmptyAlignmentPacketCarriesStateTenAndInputError) {
     p->Release();
 }
 
-TEST(ReactionInput, AcceptedShapes) {
+TEST(ComReactionInput, AcceptedShapes) {
     const std::string ok1000 = repeat("acgtgcatcg", 1000);
     // 1000 columns once the double-gap column is dropped, from 1001 characters.
     const std::string gapped = ok1000.substr(0, 500) + "-" + ok1000.substr(500);
@@ -133,7 +133,7 @@ TEST(ReactionInput, AcceptedShapes) {
     }
 }
 
-TEST(ReactionInput, UpperCaseAndDroppedGapsScoreLikeTheCompactLowerCaseDuplex) {
+TEST(ComReactionInput, UpperCaseAndDroppedGapsScoreLikeTheCompactLowerCaseDuplex) {
     Reaction lower, upper, gapped;
     ASSERT_EQ(run(lower.r, "acgtacgtac", "acgtacgtac").ret, 1);
     ASSERT_EQ(run(upper.r, "ACGTACGTAC", "AcGtACGTac").ret, 1);
@@ -145,7 +145,7 @@ TEST(ReactionInput, UpperCaseAndDroppedGapsScoreLikeTheCompactLowerCaseDuplex) {
     }
 }
 
-TEST(ReactionInput, PerfectMatchEqualsTheScoredDuplex) {
+TEST(ComReactionInput, PerfectMatchEqualsTheScoredDuplex) {
     // Reference: the duplex scorer run by hand over the same columns.
     std::string a1 = std::string(1, '\0') + perfect25() + '\0';
     std::string a2 = a1;
@@ -188,7 +188,7 @@ Reference reference(const std::string& s1, const std::string& s2) {
     return ref;
 }
 
-TEST(ReactionRealignment, AdoptedOnlyWhenStrictlyMoreStable) {
+TEST(ComReactionRealignment, AdoptedOnlyWhenStrictlyMoreStable) {
     struct Case {
         const char* name;
         std::string s1, s2;
@@ -221,7 +221,7 @@ TEST(ReactionRealignment, AdoptedOnlyWhenStrictlyMoreStable) {
     }
 }
 
-TEST(ReactionDerived, FailedResultFailsSoftlyAndSilently) {
+TEST(ComReactionDerived, FailedResultFailsSoftlyAndSilently) {
     Reaction r;
     ASSERT_EQ(run(r.r, "", "").ret, 0);
     const float strand[2] = {-1.0f, -10.0f};
@@ -246,7 +246,7 @@ TEST(ReactionDerived, FailedResultFailsSoftlyAndSilently) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no corrections were asked";
 }
 
-TEST(ReactionDerived, ValidResult) {
+TEST(ComReactionDerived, ValidResult) {
     Reaction r;
     ASSERT_EQ(run(r.r, perfect25(), perfect25()).ret, 1);
     float dS = 0;
@@ -291,7 +291,7 @@ TEST(ReactionDerived, ValidResult) {
     EXPECT_EQ(r->getTm(&dS), -273.15f);
 }
 
-TEST(ReactionConditionsRecord, DefaultsRoundTripAndRejection) {
+TEST(ComReactionConditions, DefaultsRoundTripAndRejection) {
     Reaction r;
     TReactionConditions c;
     std::memset(&c, 0x5a, sizeof c);
@@ -323,7 +323,7 @@ TEST(ReactionConditionsRecord, DefaultsRoundTripAndRejection) {
     EXPECT_EQ(hh[0], 4.0f);
 }
 
-TEST(ReactionPackets, OnePacketPerCallIndependentOfLaterCalls) {
+TEST(ComReactionPackets, OnePacketPerCallIndependentOfLaterCalls) {
     Reaction r;
     const std::int32_t before = object_count().load();
     INemMessagePacket* first = nullptr;
@@ -344,7 +344,7 @@ TEST(ReactionPackets, OnePacketPerCallIndependentOfLaterCalls) {
     EXPECT_EQ(object_count().load(), before);
 }
 
-TEST(ReactionPackets, NoModelNoPacket) {
+TEST(ComReactionPackets, NoModelNoPacket) {
     TMeltReactionImpl* r = new TMeltReactionImpl(nullptr);
     INemMessagePacket* p = reinterpret_cast<INemMessagePacket*>(0x1);
     EXPECT_EQ(r->compute_duplex(perfect25(), perfect25(), 25, 0, 0, &p), 0);

@@ -15,7 +15,7 @@ using veltrane::client::TLibrary;
 
 namespace {
 
-class Server : public ::testing::Test {
+class ComServer : public ::testing::Test {
 protected:
     void SetUp() override {
         registry = com_test::use_temp_registry(
@@ -41,7 +41,7 @@ protected:
     TLibrary lib;
 };
 
-TEST_F(Server, CanUnloadNowFollowsObjectsAndLocks) {
+TEST_F(ComServer, CanUnloadNowFollowsObjectsAndLocks) {
     register_library();
     EXPECT_EQ(lib.can_unload_now(), S_OK) << "right after loading";
     TComPtr<IClassFactory> f(factory());
@@ -69,7 +69,7 @@ TEST_F(Server, CanUnloadNowFollowsObjectsAndLocks) {
     EXPECT_EQ(lib.can_unload_now(), S_OK);
 }
 
-TEST_F(Server, ClassObjectAnswersOnlyItsInterfaces) {
+TEST_F(ComServer, ClassObjectAnswersOnlyItsInterfaces) {
     register_library();
     struct Case {
         const GUID* clsid;
@@ -96,7 +96,7 @@ TEST_F(Server, ClassObjectAnswersOnlyItsInterfaces) {
     }
 }
 
-TEST_F(Server, CreateInstanceRules) {
+TEST_F(ComServer, CreateInstanceRules) {
     register_library();
     TComPtr<IClassFactory> f(factory());
     ASSERT_TRUE(f);
@@ -126,7 +126,7 @@ TEST_F(Server, CreateInstanceRules) {
     EXPECT_FALSE(wrong);
 }
 
-TEST_F(Server, RegistrationWritesFiveRowsAndRemovesThem) {
+TEST_F(ComServer, RegistrationWritesFiveRowsAndRemovesThem) {
     register_library();
     register_library();  // twice: the same values again
     std::string library_path;
@@ -165,7 +165,7 @@ TEST_F(Server, RegistrationWritesFiveRowsAndRemovesThem) {
     EXPECT_FALSE(veltrane::client::registered_library(found, error));
 }
 
-TEST_F(Server, RegistrationFailureIsReportedAndUndone) {
+TEST_F(ComServer, RegistrationFailureIsReportedAndUndone) {
     // The store's folder is a plain file: nothing can be written.
     const std::string blocker = registry + "_file";
     std::ofstream(blocker) << "x";
@@ -179,7 +179,7 @@ TEST_F(Server, RegistrationFailureIsReportedAndUndone) {
     std::remove(blocker.c_str());
 }
 
-TEST_F(Server, UnregisteredLibraryEndsTheProcessAtTheFirstClassObject) {
+TEST_F(ComServer, UnregisteredLibraryEndsTheProcessAtTheFirstClassObject) {
     EXPECT_EXIT(
         {
             void* out = nullptr;
@@ -189,7 +189,7 @@ TEST_F(Server, UnregisteredLibraryEndsTheProcessAtTheFirstClassObject) {
         "CMeltReaction_DNA::CMeltReaction_DNA\\(\\): Fatal Error: Unable to locate DLL directory!");
 }
 
-TEST_F(Server, WrongClassStillBuildsTheClassObject) {
+TEST_F(ComServer, WrongClassStillBuildsTheClassObject) {
     EXPECT_EXIT(
         {
             void* out = nullptr;

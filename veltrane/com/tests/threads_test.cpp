@@ -15,7 +15,7 @@ using veltrane::client::TLibrary;
 
 namespace {
 
-class Threads : public ::testing::Test {
+class ComThreads : public ::testing::Test {
 protected:
     void SetUp() override {
         com_test::use_temp_registry(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -28,7 +28,7 @@ protected:
     TLibrary lib;
 };
 
-TEST_F(Threads, ClassObjectIsBuiltOnceWhenThreadsAskTogether) {
+TEST_F(ComThreads, ClassObjectIsBuiltOnceWhenThreadsAskTogether) {
     constexpr int kThreads = 8;
     std::atomic<int> ready{0};
     std::vector<void*> got(kThreads, nullptr);
@@ -90,7 +90,7 @@ Answer ask(IMeltReaction* r, const std::pair<std::string, std::string>& d) {
     return a;
 }
 
-TEST_F(Threads, ReactionPerThreadGivesSingleThreadResults) {
+TEST_F(ComThreads, ReactionPerThreadGivesSingleThreadResults) {
     const auto set = duplexes();
     std::vector<Answer> reference;
     {
