@@ -189,19 +189,9 @@ TdGdH score_duplex(const char* s1, const char* s2, int n, TThermODyn& thermo,
         const int st = thermo.step(i, loopE, loopLen, stepE, stepLen);
         if (st == ST_NONE) continue;
 
-        TNemMessageInfo built[2];
-        int nbuilt = 0;
-        if (loopE.has_warnings()) {
-            built[nbuilt] = TNemMessageInfo(loopE.flags, ST_LOOP);
-            built[nbuilt++].place(i - 1 - stepLen, loopLen);
-        }
-        if (stepE.has_warnings()) {
-            built[nbuilt] = TNemMessageInfo(stepE.flags, static_cast<std::uint8_t>(st));
-            built[nbuilt++].place(i, stepLen);
-        }
-
         if (first_paired == -1) first_paired = i;
         last_paired = i;
+        std::vector<TNemMessageInfo>* list;  // where this column's messages go
         if (st == ST_STACK) {
             if (first_stack == -1) {
                 first_stack = i - 1;
@@ -216,13 +206,21 @@ TdGdH score_duplex(const char* s1, const char* s2, int n, TThermODyn& thermo,
             }
             last_stack = i;
             total += stepE + loopE;
-            if (nbuilt) messages.insert(messages.end(), built, built + nbuilt);
+            list = &messages;
         } else if (first_stack == -1) {
             head += loopE + stepE;
-            if (nbuilt) head_msgs.insert(head_msgs.end(), built, built + nbuilt);
+            list = &head_msgs;
         } else {
             tail += loopE + stepE;
-            if (nbuilt) tail_msgs.insert(tail_msgs.end(), built, built + nbuilt);
+            list = &tail_msgs;
+        }
+        if (loopE.has_warnings()) {
+            list->emplace_back(loopE.flags, static_cast<std::uint8_t>(ST_LOOP));
+            list->back().place(i - 1 - stepLen, loopLen);
+        }
+        if (stepE.has_warnings()) {
+            list->emplace_back(stepE.flags, static_cast<std::uint8_t>(st));
+            list->back().place(i, stepLen);
         }
     }
 

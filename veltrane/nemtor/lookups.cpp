@@ -262,10 +262,11 @@ float TNemtor::TTandemI::Index(int a, int b) const {
 
 // ---------------------------------------------------------------- pairs and stacks
 
-bool TNemtor::is_pair(const TStrands& s, TPos p) const {
-    if (s.s1 == s.s2) return true;
+namespace {
+
+// is_pair for the columns that are not the same plain letter twice: wobbles, inosine, the rest.
+bool is_pair_other(const TNemtor& md, const TStrands& s, TPos p) {
     const char x = s.s1[p.i], y = s.s2[p.j];
-    if (x == y && x != 'i') return true;  // the common case: the same letter twice
     const TPos prev{p.i - 1, p.j - 1}, next{p.i + 1, p.j + 1};
     if ((x == 'g' && y == 'a') || (x == 't' && y == 'c'))
         return !(pair_class(s.s1[prev.i], s.s2[prev.j]) == 7 &&
@@ -279,11 +280,20 @@ bool TNemtor::is_pair(const TStrands& s, TPos p) const {
         if (g != -1) return true;
         const auto breaks = [](int c) { return c == 7 || c == 4 || c == 5; };
         if (breaks(cp) || breaks(cn)) return false;
-        if (cp == 6 && istack(s, prev, p).is_zero()) return false;
-        if (cn == 6 && istack(s, p, next).is_zero()) return false;
+        if (cp == 6 && md.istack(s, prev, p).is_zero()) return false;
+        if (cn == 6 && md.istack(s, p, next).is_zero()) return false;
         return true;
     }
     return x == y;
+}
+
+}  // namespace
+
+bool TNemtor::is_pair(const TStrands& s, TPos p) const {
+    if (s.s1 == s.s2) return true;
+    const char x = s.s1[p.i];
+    if (x == s.s2[p.j] && x != 'i') return true;  // the common case: the same letter twice
+    return is_pair_other(*this, s, p);
 }
 
 TdGdH TNemtor::get_stack(const TStrands& s, TPos a, TPos b) const {

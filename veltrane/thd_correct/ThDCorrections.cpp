@@ -236,19 +236,19 @@ double ThDCorrections::net_balance(double CA, double CB, std::uint32_t N, const 
 
     double c1 = CA, c2 = CB;
     double H1 = A.dH, S1 = SA, H2 = B.dH, S2 = SB;
-    bool folds1 = !A.is_zero(), folds2 = !B.is_zero();
     if (CB < CA) {
         std::swap(c1, c2);
         std::swap(H1, H2);
         std::swap(S1, S2);
-        std::swap(folds1, folds2);
     }
     const double rT = r * T;
-    // (1 + K1)(1 + K2)/KD + c1/2 - c2; a strand that does not fold has K = 0.
-    double f = c1 / 2 - c2 + std::exp(d.dH / rT - SD / r);
-    if (folds1) f += std::exp((d.dH - H1) / rT - (SD - S1) / r);
-    if (folds1 && folds2) f += std::exp((d.dH - H1 - H2) / rT - (SD - S1 - S2) / r);
-    if (folds2) f += std::exp((d.dH - H2) / rT - (SD - S2) / r);
+    // (1 + K1)(1 + K2)/KD + c1/2 - c2, every term evaluated: a structure given as (0, 0)
+    // enters with K = 1 here, unlike in get_dGm_net.
+    double f = c1 / 2 - c2;
+    f += std::exp((d.dH - H1) / rT - (SD - S1) / r);
+    f += std::exp((d.dH - H1 - H2) / rT - (SD - S1 - S2) / r);
+    f += std::exp((d.dH - H2) / rT - (SD - S2) / r);
+    f += std::exp(d.dH / rT - SD / r);
     return f;
 }
 

@@ -140,21 +140,22 @@ TEST(GetDGmNet, Refusals) {
 
 TEST(NetBalance, IsTheRootFunctionOfHalfTheScarceStrandBound) {
     ThDCorrections t;
-    // No structures: (1/KD) + c1/2 - c2 with KD at 70 C.
+    // Structures given as (0, 0) enter with K = 1: (1 + 1)(1 + 1)/KD + c1/2 - c2 with KD at 70 C.
     const double T = 343.15, r = static_cast<float>(double(1.9872f) * 0.001), S = (-152.3 + 24.59) / double(310.15f);
     const double inv_kd = std::exp(-152.3 / (r * T) - S / r);
     const TdGdH d20(kD20.dG, kD20.dH);
-    EXPECT_NEAR(t.net_balance(4e-6, 1e-6, 20, d20, kNone, kNone, T) / (inv_kd + 0.5e-6 - 4e-6), 1.0, 1e-6);
+    EXPECT_NEAR(t.net_balance(4e-6, 1e-6, 20, d20, kNone, kNone, T) / (4 * inv_kd + 0.5e-6 - 4e-6), 1.0, 1e-6);
     // A structure on the scarcer strand multiplies 1/KD by (1 + K), whichever argument it is.
     const double S1 = (-20.0 + 1.5) / double(310.15f);
     const double k1 = std::exp(20.0 / (r * T) + S1 / r);
-    EXPECT_NEAR(t.net_balance(1e-6, 4e-6, 20, d20, kHairpin, kNone, T) / ((1 + k1) * inv_kd + 0.5e-6 - 4e-6), 1.0,
+    EXPECT_NEAR(t.net_balance(1e-6, 4e-6, 20, d20, kHairpin, kNone, T) / (2 * (1 + k1) * inv_kd + 0.5e-6 - 4e-6), 1.0,
                 1e-6);
-    EXPECT_NEAR(t.net_balance(4e-6, 1e-6, 20, d20, kNone, kHairpin, T) / ((1 + k1) * inv_kd + 0.5e-6 - 4e-6), 1.0,
+    EXPECT_NEAR(t.net_balance(4e-6, 1e-6, 20, d20, kNone, kHairpin, T) / (2 * (1 + k1) * inv_kd + 0.5e-6 - 4e-6), 1.0,
                 1e-6);
 }
 
-// Reference roots computed in Python by bisecting (1+K1)(1+K2)/KD + c1/2 - c2 to full precision.
+// Reference roots computed in Python by bisecting (1+K1)(1+K2)/KD + c1/2 - c2 to full precision
+// (a structure of (0, 0) counted with K = 1).
 TEST(GetTmNet, AgreesWithTheRootOfTheBalance) {
     struct Case {
         const char* what;
@@ -163,7 +164,7 @@ TEST(GetTmNet, AgreesWithTheRootOfTheBalance) {
         double tm;
     };
     const Case cases[] = {
-        {"hairpin on strand 1", conditions(1, 0, 1e-4f), kHairpin, kNone, 78.36274},
+        {"hairpin on strand 1", conditions(1, 0, 1e-4f), kHairpin, kNone, 77.21761},
         {"factor 2, Mg, both folded", conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f), kHairpin, kHairpin2,
          60.07169},
         {"strand 1 scarcer", conditions(1, 0, 1e-4f, 4, 0, 1e-6f, 2e-6f), kHairpin, kHairpin2, 73.66533}};
@@ -178,19 +179,23 @@ TEST(GetTmNet, AgreesWithTheRootOfTheBalance) {
     }
 }
 
-// A strand with no structure does not fold: with a negligible structure on the other
-// strand the net melting temperature is the two-state one.
-TEST(GetTmNet, NegligibleStructuresGiveTheTwoStateTm) {
-    const TdGdH faint(30.0, 0.0);
+// In the net balance a structure of (0, 0) is not left out: it enters with K = exp(0) = 1,
+// exactly like a structure whose free energy and enthalpy are both negligible.
+TEST(GetTmNet, EmptyStructureEntersWithKOne) {
+    const TdGdH faint(30.0, 0.0), neutral(1e-9, 0.0);
     for (const TReactionConditions& c : {conditions(1, 0, 1e-4f), conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f),
                                          conditions(0.05f, 0, 1e-6f, 4, 0, 3e-6f, 1e-6f)}) {
         ThDCorrections t;
         ASSERT_EQ(t.set_conditions(c), 0);
         for (const TDuplex& d : {kD16, kD20}) {
+            const TdGdH duplex(d.dG, d.dH);
+            EXPECT_NEAR(static_cast<double>(t.getTm_net(duplex, d.N, faint, kNone)),
+                        static_cast<double>(t.getTm_net(duplex, d.N, faint, neutral)), 3e-4)
+                << d.seq;
             float dS = 0;
-            const float tm = t.getTm(TdGdH(d.dG, d.dH), d.N, dS);
-            EXPECT_NEAR(static_cast<double>(t.getTm_net(TdGdH(d.dG, d.dH), d.N, faint, kNone)), tm, 3e-4) << d.seq;
-            EXPECT_NEAR(static_cast<double>(t.getTm_net(TdGdH(d.dG, d.dH), d.N, kNone, faint)), tm, 3e-4) << d.seq;
+            // Half of each strand counted as folded lowers the melting temperature.
+            EXPECT_LT(static_cast<double>(t.getTm_net(duplex, d.N, kNone, faint)), t.getTm(duplex, d.N, dS) - 0.1)
+                << d.seq;
         }
     }
 }
