@@ -147,6 +147,9 @@ protected:
 
 #else /* C clients: the same tables as structs of function pointers */
 
+/* Each implementation's destructor entries follow the last slot listed here; they are
+ * the library's own and never called by clients. */
+
 typedef struct IUnknown IUnknown;
 typedef struct IClassFactory IClassFactory;
 typedef struct IMeltReaction IMeltReaction;

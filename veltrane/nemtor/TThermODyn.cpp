@@ -114,10 +114,18 @@ int TThermODyn::step(int i, TdGdH& loopE, int& loopLen, TdGdH& stepE, int& stepL
     }
 
     switch (st) {
-        case ST_STACK: stepE = model.stack_across(s_, i, cur.len); break;
-        case ST_SINT2: stepE = model.sim2(s_, i, cur.len); break;
-        case ST_SINT4: stepE = model.sim4(s_, i, cur.len); break;
-        case ST_ASINT12: stepE = model.asint12(s_, i, cur.len); break;
+        case ST_STACK:
+            stepE = model.stack_across(s_, i, cur.len);
+            break;
+        case ST_SINT2:
+            stepE = model.sim2(s_, i, cur.len);
+            break;
+        case ST_SINT4:
+            stepE = model.sim4(s_, i, cur.len);
+            break;
+        case ST_ASINT12:
+            stepE = model.asint12(s_, i, cur.len);
+            break;
         default: {  // ST_BULDGE
             const int u1 = cur.len - cur.gaps1, u2 = cur.len - cur.gaps2;
             stepE = model.loop(u1, u2) + model.stack_across(s_, i, cur.len);
@@ -136,7 +144,8 @@ TdGdH TThermODyn::score5term(int k) const {
     if (!pair_at(k)) {
         t = k + 1;
         if (!pair_at(t)) {
-            std::fputs("\nError TThermODyn::score5term(): wrong 5'-dangling end accounted!", stderr);
+            std::fputs("\nError TThermODyn::score5term(): wrong 5'-dangling end accounted!",
+                       stderr);
             return TdGdH();
         }
         e = model.dangle5(s_, TPos{t, t});
@@ -159,7 +168,8 @@ TdGdH TThermODyn::score3term(int k) const {
     if (!pair_at(k)) {
         t = k - 1;
         if (!pair_at(t)) {
-            std::fputs("\nError TThermODyn::score3term(): wrong 3'-dangling end accounted!", stderr);
+            std::fputs("\nError TThermODyn::score3term(): wrong 3'-dangling end accounted!",
+                       stderr);
             return TdGdH();
         }
         e = model.dangle3(s_, TPos{t, t});

@@ -21,7 +21,7 @@ enum TColumnState : int {
 };
 
 class TThermODyn {
-public:
+  public:
     // A run of columns with its gap counts (32-bit: a long loop may hold more than 255 gaps).
     struct TCounter {
         int len = -1;   // columns counted; -1 none yet, 0 empty
@@ -40,7 +40,8 @@ public:
     // A walk over the model with both counters reset.
     explicit TThermODyn(const TNemtor& model);
 
-    // Sets the strands to walk (column 0 of n columns, NUL at [-1] and [n]) and resets the counters.
+    // Sets the strands to walk (column 0 of n columns, NUL at [-1] and [n]) and resets the
+    // counters.
     void attach(const char* s1, const char* s2, int n);
     // Resets both counters.
     void reset();
@@ -49,14 +50,15 @@ public:
 
     // State of column i from is_pair and the current counter, without side effects.
     int get_curr_state(int i) const;
-    // Consumes column i: returns its state, the pending loop's value and length, the motif's value and length.
+    // Consumes column i: returns its state, the pending loop's value and length, the motif's value
+    // and length.
     int step(int i, TdGdH& loopE, int& loopLen, TdGdH& stepE, int& stepLen);
     // The 5' end of the duplex from column k (the column before the first pair, or 0).
     TdGdH score5term(int k) const;
     // The 3' end of the duplex from column k (the column after the last pair, or n - 1).
     TdGdH score3term(int k) const;
 
-private:
+  private:
     bool pair_at(int i) const { return model.is_pair(s_, TPos{i, i}); }
     bool self() const { return s_.s1 == s_.s2; }
 

@@ -20,10 +20,10 @@ public:
                        "size must be nonzero value!");
         cells_.resize(size * (size + 1) / 2);
     }
-    virtual ~TriMatrix() = default;
-
-    // Maps a requested index pair to the pair actually addressed.
+    // Maps a requested index pair to the pair actually addressed (first virtual slot).
     virtual TPair index(TIndex i, TIndex j) const = 0;
+    // Frees the rows (second virtual slot).
+    virtual ~TriMatrix() = default;
 
     // The element of row max(a, b), column min(a, b) for (a, b) = index(i, j).
     T& at(TIndex i, TIndex j) { return cells_[slot(i, j)]; }

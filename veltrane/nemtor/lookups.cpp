@@ -299,12 +299,15 @@ bool TNemtor::is_pair(const TStrands& s, TPos p) const {
 TdGdH TNemtor::get_stack(const TStrands& s, TPos a, TPos b) const {
     const int c1 = column_class(s.s1[a.i], s.s2[a.j]);
     const int c2 = column_class(s.s1[b.i], s.s2[b.j]);
+    if ((c1 | c2) >= 0 && c1 < 4 && c2 < 4)  // two Watson-Crick pairs
+        return TdGdH(stack_dg.at(c1, c2), stack_dh.at(c1, c2));
     if (c1 < 0 || c2 < 0) {
         report("\nError TdGdH TNemtor::get_stack()const: unrecognized base pair!");
         return error_result();
     }
     if (c1 == 7 || c2 == 7) {
-        report("\nError TdGdH TNemtor::get_stack()const: stacking with missmatch is not supported!");
+        report(
+            "\nError TdGdH TNemtor::get_stack()const: stacking with missmatch is not supported!");
         return error_result();
     }
     if (c1 == 6 || c2 == 6) {
@@ -489,8 +492,8 @@ TdGdH TNemtor::asint12(const TStrands& s, int i, int n) const {
     const char y = strand1_two ? l1[1] : l2[1];
     const char z = strand1_two ? l1[0] : l2[0];
     TAsintOutcome outcome;
-    const TdGdH r = asint12_letters(*this, s.s1[i - 1 - n], s.s2[i - 1 - n], s.s1[i], s.s2[i], x,
-                                    y, z, strand1_two, outcome);
+    const TdGdH r = asint12_letters(*this, s.s1[i - 1 - n], s.s2[i - 1 - n], s.s1[i], s.s2[i], x, y,
+                                    z, strand1_two, outcome);
     if (outcome == TAsintOutcome::value) return r;
     TdGdH e = loop(1, 2) + iloop_ends_gapped(s, i, n);
     e.mark(W_ILS_NM);

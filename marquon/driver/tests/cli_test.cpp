@@ -9,9 +9,22 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// A scratch folder of this test process, so that tests running in parallel never share files.
+std::string scratch_dir() {
+    static const std::string dir = [] {
+        std::string d = ::testing::TempDir() + "marquon_test_" + std::to_string(::getpid()) + "/";
+        ::mkdir(d.c_str(), 0700);
+        return d;
+    }();
+    return dir;
+}
 
 const std::string kExe = MARQUON_EXE;
 const std::string kData = MARQUON_TEST_DATA;
@@ -30,8 +43,8 @@ std::string slurp(const std::string& path) {
 
 // Runs the program with the arguments in directory cwd, capturing both streams.
 RunResult run(const std::vector<std::string>& args, const std::string& cwd = kData) {
-    const std::string out_path = ::testing::TempDir() + "cli_stdout.txt";
-    const std::string err_path = ::testing::TempDir() + "cli_stderr.txt";
+    const std::string out_path = scratch_dir() + "cli_stdout.txt";
+    const std::string err_path = scratch_dir() + "cli_stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -135,7 +148,7 @@ struct GoldenRun {
 
 // Golden reports of tests/data/fixture.aln. Regenerate only after checking a change by hand.
 TEST(Cli, GoldenReports) {
-    const std::string graph = ::testing::TempDir() + "cli_graph.txt";
+    const std::string graph = scratch_dir() + "cli_graph.txt";
     const GoldenRun runs[] = {
         {"table", {"fixture.aln"}, false},
         {"xml", {"-o", "xml", "fixture.aln"}, false},
@@ -164,10 +177,10 @@ TEST(Cli, GoldenReports) {
 
 TEST(Cli, PrintFileTakesTheReportAndAnyNameLength) {
     // A path of more than 2048 bytes, made long by "./" components.
-    std::string long_path = ::testing::TempDir();
+    std::string long_path = scratch_dir();
     while (long_path.size() < 2100) long_path += "./";
     long_path += "report.txt";
-    for (const std::string& path : {::testing::TempDir() + "report.txt", long_path}) {
+    for (const std::string& path : {scratch_dir() + "report.txt", long_path}) {
         const RunResult r = run({"-p", path, "fixture.aln"});
         EXPECT_EQ(r.status, 0);
         const std::string table = slurp(kData + "/table.stdout");
@@ -181,7 +194,7 @@ TEST(Cli, PrintFileTakesTheReportAndAnyNameLength) {
 }
 
 TEST(Cli, XmlEscapesTheInputFileName) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = scratch_dir();
     const std::string name = "a&b\"<c>.aln";
     std::ofstream(dir + name) << slurp(kData + "/fixture.aln");
     const RunResult r = run({"-o", "xml", name}, dir);
@@ -195,7 +208,7 @@ TEST(Cli, XmlEscapesTheInputFileName) {
 }
 
 TEST(Cli, ProgressMarksAndSkippedColumns) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = scratch_dir();
     // Five columns: five dots and no line end (20, 40, ... never equal the first mark 10).
     std::ofstream(dir + "five.aln") << "=A\n>1\nacgta\n>2\nacgtt\n=B\n>3\nccgta\n>4\nccgtt\n";
     RunResult r = run({"-t", "five.aln"}, dir);

@@ -4,13 +4,26 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
 
+// A scratch folder of this test process, so that tests running in parallel never share files.
+std::string scratch_dir() {
+    static const std::string dir = [] {
+        std::string d = ::testing::TempDir() + "marquon_test_" + std::to_string(::getpid()) + "/";
+        ::mkdir(d.c_str(), 0700);
+        return d;
+    }();
+    return dir;
+}
+
 // Writes an alignment text to a temporary file and reads it.
 std::string write_temp(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = scratch_dir() + name;
     std::ofstream(path) << text;
     return path;
 }
@@ -127,7 +140,7 @@ TEST(Reports, TableFormHeading) {
 }
 
 TEST(BinomestDump, WritesEntriesUpToTheEndMark) {
-    const std::string path = ::testing::TempDir() + "binomest_graph.txt";
+    const std::string path = scratch_dir() + "binomest_graph.txt";
     const int k[] = {1, 3, 0, 0};
     const double f[] = {1.0, 0.6875, 0.0, 0.0};
     binomest_dump(path, 4, k, f);

@@ -35,9 +35,9 @@ foreach(f include/veltrane/veltrane.h include/veltrane/client.h include/veltrane
 endforeach()
 
 separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
-run(${C_COMPILER} -std=c99 -Wall -Wextra -Werror ${extra} -I${prefix}/include
+run(${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${extra} -I${prefix}/include
     ${SOURCE_DIR}/consumer.c -o ${WORK_DIR}/consumer_c -ldl)
-run(${CXX_COMPILER} -std=c++17 -Wall -Wextra -Werror ${extra} -I${prefix}/include
+run(${CXX_COMPILER} -std=c++17 -Wall -Wextra -Wpedantic -Wshadow -Werror ${extra} -I${prefix}/include
     ${SOURCE_DIR}/consumer.cpp -o ${WORK_DIR}/consumer_cxx -ldl)
 
 set(env ${CMAKE_COMMAND} -E env VELTRANE_REGISTRY=${registry})

@@ -15,19 +15,19 @@ namespace {
 
 // Two aligned strands with a NUL before and after, as the lookups read them.
 class Duplex {
-public:
+  public:
     Duplex(const std::string& s1, const std::string& s2)
         : a_(std::string(1, '\0') + s1 + '\0'), b_(std::string(1, '\0') + s2 + '\0') {}
     TStrands strands() const { return TStrands{a_.data() + 1, b_.data() + 1}; }
 
-private:
+  private:
     std::string a_, b_;
 };
 
 constexpr int bit(int k) { return 1 << k; }
 
 class LookupsTest : public ::testing::Test {
-protected:
+  protected:
     TNemtor m;
 };
 
@@ -100,7 +100,8 @@ TEST_F(LookupsTest, StackErrorsCarryTheErrorBitAndMessage) {
         const char* s2;
         const char* message;
     } cases[] = {
-        {"ac", "aa", "\nError TdGdH TNemtor::get_stack()const: stacking with missmatch is not supported!"},
+        {"ac", "aa",
+         "\nError TdGdH TNemtor::get_stack()const: stacking with missmatch is not supported!"},
         {"an", "an", "\nError TdGdH TNemtor::get_stack()const: unrecognized base pair!"},
         {"au", "au", "\nError TdGdH TNemtor::get_stack()const: unrecognized base pair!"},
     };
@@ -176,11 +177,9 @@ TEST_F(LookupsTest, TandemIndexAddressesTheTwentyFiveEntries) {
         {1, 5, 117},  // self-complementary: rev(5) = 1
         {5, 1, 121},  // rev(1) = 5
         {1, 6, 0},    // mixed, not self-complementary
-        {8, 0, 0},
-        {2, 8, 0},
+        {8, 0, 0},   {2, 8, 0},
         {8, 4, 0},  // I.I with a single inosine: no entry (must not read past the table)
-        {8, 7, 0},
-        {4, 8, 0},
+        {8, 7, 0},   {4, 8, 0},
         {7, 8, 0},
     };
     for (const Case& c : cases)
@@ -204,7 +203,7 @@ TEST_F(LookupsTest, TandemIndexOutOfRangeEndsTheProcess) {
 // ---------------------------------------------------------------- terminal mismatches
 
 class TerminalMismatchTest : public LookupsTest {
-protected:
+  protected:
     void SetUp() override {
         for (int r = 0; r < 6; ++r)
             for (int c = 0; c < 12; ++c) {
@@ -435,7 +434,8 @@ TEST_F(LookupsTest, DanglingEndsReadTheirColumns) {
     };
     for (const Case& c : cases) {
         const Duplex d(c.s1, c.s2);
-        const TdGdH r = c.five ? m.dangle5(d.strands(), TPos{1, 1}) : m.dangle3(d.strands(), TPos{0, 0});
+        const TdGdH r =
+            c.five ? m.dangle5(d.strands(), TPos{1, 1}) : m.dangle3(d.strands(), TPos{0, 0});
         EXPECT_EQ(r.dG, c.dG) << c.why;
         EXPECT_EQ(r.dH, -c.dG) << c.why;
         EXPECT_EQ(r.flags, c.flags) << c.why;

@@ -20,14 +20,14 @@ namespace {
 
 // Two aligned strands with a NUL before and after, as the scoring reads them.
 class Duplex {
-public:
+  public:
     Duplex(const std::string& s1, const std::string& s2)
         : a_(std::string(1, '\0') + s1 + '\0'), b_(std::string(1, '\0') + s2 + '\0') {}
     const char* s1() const { return a_.data() + 1; }
     const char* s2() const { return b_.data() + 1; }
     int n() const { return static_cast<int>(a_.size()) - 2; }
 
-private:
+  private:
     std::string a_, b_;
 };
 
@@ -40,8 +40,8 @@ void set_wc_stacks(TNemtor& m) {
         const char* top;
         float dg, dh;
     } steps[] = {
-        {"aa", -1.00f, -7.9f}, {"at", -0.88f, -7.2f}, {"ta", -0.58f, -7.2f},  {"ca", -1.45f, -8.5f},
-        {"gt", -1.44f, -8.4f}, {"ct", -1.28f, -7.8f}, {"ga", -1.30f, -8.2f},  {"cg", -2.17f, -10.6f},
+        {"aa", -1.00f, -7.9f}, {"at", -0.88f, -7.2f}, {"ta", -0.58f, -7.2f}, {"ca", -1.45f, -8.5f},
+        {"gt", -1.44f, -8.4f}, {"ct", -1.28f, -7.8f}, {"ga", -1.30f, -8.2f}, {"cg", -2.17f, -10.6f},
         {"gc", -2.24f, -9.8f}, {"gg", -1.84f, -8.0f},
     };
     for (const Step& s : steps) {
@@ -53,7 +53,7 @@ void set_wc_stacks(TNemtor& m) {
 // A model with the published stacks, initiation and terminal A.T penalty, zero dangling ends
 // and terminal mismatches, and a few loop sizes.
 class HandModel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         set_wc_stacks(m);
         m.initiation_ = TdGdH(1.96, 0.2);
@@ -174,7 +174,7 @@ TEST_F(HandModel, DuplexTotalsAreSumsOfTheirMotifs) {
         std::vector<TNemMessageInfo> msgs;
         TThermODyn t(m);
         const TdGdH r = !c.s2.empty() ? score_duplex(d.s1(), d.s2(), d.n(), t, msgs)
-                             : score_duplex(d.s1(), d.s1(), d.n(), t, msgs);
+                                      : score_duplex(d.s1(), d.s1(), d.n(), t, msgs);
         EXPECT_NEAR(r.dG, c.dG, 1e-4) << c.why;
         EXPECT_NEAR(r.dH, c.dH, 1e-4) << c.why;
         EXPECT_EQ(r.flags, 0) << c.why;
@@ -196,7 +196,8 @@ TEST_F(HandModel, LonePairAfterLastStackCountsOnlyWhenItBeatsTheDanglingEnd) {
             ASSERT_EQ(msgs.size(), 1u);
             std::string text;
             msgs[0].to_text(text);
-            EXPECT_EQ(text, "\nState=3:SINT2\nCord=(3,3,5,5)\nResult=OK\nWarnings= {3:W_I2G_APR_NM}");
+            EXPECT_EQ(text,
+                      "\nState=3:SINT2\nCord=(3,3,5,5)\nResult=OK\nWarnings= {3:W_I2G_APR_NM}");
         } else {
             EXPECT_NEAR(r.dG, -4.69, 1e-5);  // ends at the last stack, no message
             EXPECT_EQ(r.flags, 0);
@@ -267,8 +268,10 @@ TEST_F(HandModel, AlignmentDoubtfulRules) {
         {"ggac-atcagc", "ggacg-tcagc", true, 9, "gaps on both strands in one gapped run"},
         {"gc-aggacc", "gctaggacc", true, 8, "two pairs, a gap, then pairs"},
         {"gcaaggacc", "gctaggacc", false, 8, "two pairs, a mismatch, then pairs"},
-        {std::string(100, 'g'), std::string(70, 'g') + std::string(30, 'c'), false, 70, "70 of 100 pair"},
-        {std::string(100, 'g'), std::string(69, 'g') + std::string(31, 'c'), true, 69, "69 of 100 pair"},
+        {std::string(100, 'g'), std::string(70, 'g') + std::string(30, 'c'), false, 70,
+         "70 of 100 pair"},
+        {std::string(100, 'g'), std::string(69, 'g') + std::string(31, 'c'), true, 69,
+         "69 of 100 pair"},
     };
     for (const Case& c : cases) {
         const Duplex d(c.s1, c.s2);
@@ -281,7 +284,7 @@ TEST_F(HandModel, AlignmentDoubtfulRules) {
 // ---------------------------------------------------------------- shipped data directory
 
 class ShippedModel : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         const std::string dir = VELTRANE_TEST_DATA_DIR;
         if (std::ifstream(dir + "/miscloop.dgd").good()) model_ = std::make_unique<TNemtor>(dir);
@@ -324,7 +327,7 @@ TEST_F(ShippedModel, DuplexesMatchThePublishedNearestNeighbourSums) {
         std::vector<TNemMessageInfo> msgs;
         TThermODyn t(*model_);
         const TdGdH r = !c.s2.empty() ? score_duplex(d.s1(), d.s2(), d.n(), t, msgs)
-                             : score_duplex(d.s1(), d.s1(), d.n(), t, msgs);
+                                      : score_duplex(d.s1(), d.s1(), d.n(), t, msgs);
         EXPECT_NEAR(r.dG, c.dG, 0.01) << c.why;
         EXPECT_NEAR(r.dH, c.dH, 0.01) << c.why;
         EXPECT_EQ(r.flags, 0) << c.why;

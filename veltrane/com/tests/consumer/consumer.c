@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
     TReactionConditions c, *cp;
     float dGdH[2], dS, tm;
     const char* s1 = "gcatgcgtacgttagcctagcaagt";
+    float g[2], h[2], corrected[2], net;
+    const float none[2] = {0, 0}, hairpin[2] = {-0.5f, -20.0f};
+    int32_t coords[4], length;
+    char text[256];
     int ok;
 
     if (argc != 2) return 2;
@@ -34,22 +38,51 @@ int main(int argc, char** argv) {
     if (cp != &c || c.Na != 1.0f || c.OligCFactor != 4 || c.Olig != 0.0001f) return 1;
     c.Na = 0.05f;
     if (reaction->lpVtbl->set_conditions(reaction, &c) != 1) return 1;
+    if (reaction->lpVtbl->reset_all(reaction, "/nonexistent/conditions.prm") != 0) return 1;
 
     /* An empty alignment fails with one message of state 10. */
     ok = reaction->lpVtbl->compute_duplex(reaction, "", "", 0, 0, 0, &packet);
     if (ok != 0 || !packet || packet->lpVtbl->count(packet) != 1) return 1;
     if (packet->lpVtbl->get_message(packet, 0, &message) != 1) return 1;
     if (message->lpVtbl->get_state(message) != 10 || message->lpVtbl->has_flag(message, 7) != 1) return 1;
+    if (message->lpVtbl->message_is_ok(message) != 0) return 1;
+    message->lpVtbl->get_coordinates(message, &coords[0], &coords[1], &coords[2], &coords[3]);
+    if (coords[0] != 0 || coords[3] != 0) return 1;
+    length = message->lpVtbl->get_text_length(message);
+    if (length <= 0 || length >= (int32_t)sizeof text) return 1;
+    if (message->lpVtbl->get_text(message, text, (uint32_t)length) != 0) return 1;
+    if (message->lpVtbl->get_text(message, text, (uint32_t)length + 1) != 1) return 1;
+    if (strcmp(text, "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}") != 0) return 1;
     message->lpVtbl->Release(message);
+    if (packet->lpVtbl->is_empty(packet) != 0) return 1;
     packet->lpVtbl->Release(packet);
 
     ok = reaction->lpVtbl->compute_duplex(reaction, s1, s1, 25, 0, 0, &packet);
     if (ok != 1 || !packet) return 1;
     packet->lpVtbl->Release(packet);
+    if (reaction->lpVtbl->is_valid(reaction) != 1) return 1;
     reaction->lpVtbl->get_dGdH(reaction, dGdH);
     tm = reaction->lpVtbl->getTm(reaction, &dS);
     printf("c dG %.2f dH %.2f dS %.5f Tm %.2f\n", dGdH[0], dGdH[1], dS, tm);
     if (!(tm > 0 && tm < 100)) return 1;
+
+    /* MChip coefficients: type 1 adds 3.2 to dG and 24 to dH. */
+    if (reaction->lpVtbl->getMChip_corrections(reaction, g, h) != 0 || g[0] != 1 || h[1] != 0) return 1;
+    reaction->lpVtbl->setMChip_corrections(reaction, 1);
+    if (reaction->lpVtbl->get_corrected_dGdH(reaction, corrected) != 1) return 1;
+    if (corrected[1] - dGdH[1] < 23.99f || corrected[1] - dGdH[1] > 24.01f) return 1;
+    g[0] = 1; g[1] = 0; h[0] = 1; h[1] = 0;
+    reaction->lpVtbl->setMChip_user_corrections(reaction, g, h);
+    if (reaction->lpVtbl->getMChip_corrections(reaction, g, h) != 3) return 1;
+
+    /* Net reaction with a hairpin on strand 1. */
+    if (reaction->lpVtbl->get_dGm_net(reaction, none, none, 37.0f, &net) != E_FAIL) return 1;
+    if (reaction->lpVtbl->get_dGm_net(reaction, hairpin, none, 37.0f, &net) != S_OK || !(net < 0)) return 1;
+    if (reaction->lpVtbl->getTm_net(reaction, hairpin, none, &net) != S_OK || !(net > 0 && net <= tm + 0.5f))
+        return 1;
+
+    reaction->lpVtbl->reset(reaction);
+    if (reaction->lpVtbl->is_valid(reaction) != 0) return 1;
     if (can_unload_now() != S_FALSE) return 1;
     reaction->lpVtbl->Release(reaction);
     if (can_unload_now() != S_OK) return 1;
