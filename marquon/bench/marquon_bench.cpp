@@ -10,6 +10,7 @@
 #include "alignment/multi_align.h"
 #include "statistics/measures.h"
 #include "statistics/pseudocounts.h"
+#include "statistics/random.h"
 
 namespace {
 
@@ -90,5 +91,21 @@ void BM_MutInfo(benchmark::State& state) {
     state.SetLabel("5 rows x 10 groups");
 }
 BENCHMARK(BM_MutInfo);
+
+// One random table of fixed margins: 5 rows x 10 groups holding 500 sequences.
+void BM_RandMatrix(benchmark::State& state) {
+    const unsigned rows = 5, cols = 10;
+    const int row_margins[rows] = {180, 120, 100, 60, 40};
+    const int col_margins[cols] = {50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
+    std::vector<float> cells(rows * cols);
+    for (auto _ : state) {
+        RandMatrix(rows, cols, row_margins, col_margins, cells);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    state.counters["draw_steps_per_s"] =
+        benchmark::Counter(500.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel("5 rows x 10 groups, 500 sequences");
+}
+BENCHMARK(BM_RandMatrix);
 
 }  // namespace
