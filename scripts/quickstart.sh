@@ -17,7 +17,13 @@ echo "== marquon, mutual information table =="
 ./install/bin/marquon marquon/examples/example.aln
 
 echo
-echo "== veltrane: register the installed library, then a 20-mer with one mismatch =="
+echo "== veltrane: register the installed library =="
 ./install/bin/veltrane register
+echo
+echo "== a 20-mer and its perfect partner (given 5'->3'), PCR conditions =="
 ./install/bin/veltrane tm --na 0.05 --mg 0.0015 --dntp 0.0002 --oligo 2.5e-7 \
     --partner gcatgcaagtcagtcgatgc gcatcgactgacttgcatgc
+echo
+echo "== the same with a C.C mismatch (strand 2 in the aligned convention) =="
+./install/bin/veltrane tm --na 0.05 --mg 0.0015 --dntp 0.0002 --oligo 2.5e-7 \
+    gcatgcaagtcagtcgatgc gcatgcaagtgagtcgatgc
