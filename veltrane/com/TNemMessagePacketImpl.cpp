@@ -56,8 +56,11 @@ int32_t TNemMessagePacketImpl::is_empty() { return messages.empty() ? 1 : 0; }
 int32_t TNemMessagePacketImpl::count() { return static_cast<int32_t>(messages.size()); }
 
 int32_t TNemMessagePacketImpl::get_message(int32_t index, INemMessage** out) {
-    // The checks go through the object's own table, as a client would.
-    INemMessagePacket* self = this;
+    // The checks go through the object's own table, as a client would. The volatile
+    // read hides the object's type from the compiler, which would otherwise call the
+    // two methods of this final class directly and bypass the table.
+    INemMessagePacket* volatile table_user = this;
+    INemMessagePacket* const self = table_user;
     if (out == nullptr || index < 0 || index >= self->count() || self->is_empty()) return 0;
     TNemMessageImpl* m = messages[static_cast<std::size_t>(index)];
     m->AddRef();

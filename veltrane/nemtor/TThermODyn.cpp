@@ -279,9 +279,10 @@ TdGdH score_duplex(const char* s1, const char* s2, int n, TThermODyn& thermo,
 namespace {
 
 // Runs of gaps in strand a (b the other strand) that could be shifted by one column to make
-// a better match.
-bool gap_shift_possible(const TNemtor& model, const char* a, const char* b, int n) {
-    const TStrands s{a, b};
+// a better match. Whether a column is a pair is always judged on the duplex itself (s), whichever
+// strand holds the gaps: a wobble or an inosine pair does not read the same with the strands swapped.
+bool gap_shift_possible(const TNemtor& model, const TStrands& s, const char* a, const char* b,
+                        int n) {
     int c = 0;
     while (c < n) {
         if (a[c] != '-') {
@@ -301,10 +302,10 @@ bool gap_shift_possible(const TNemtor& model, const char* a, const char* b, int 
 }  // namespace
 
 bool alignment_doubtful(const char* s1, const char* s2, int n, const TNemtor& model, int& count) {
-    if (gap_shift_possible(model, s1, s2, n)) return true;
-    if (gap_shift_possible(model, s2, s1, n)) return true;
-
     const TStrands s{s1, s2};
+    if (gap_shift_possible(model, s, s1, s2, n)) return true;
+    if (gap_shift_possible(model, s, s2, s1, n)) return true;
+
     int pairs = 0;
     bool doubtful = false;
     bool gap_run1 = false, gap_run2 = false;  // gaps seen in the current run of gapped columns

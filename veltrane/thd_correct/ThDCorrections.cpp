@@ -80,7 +80,8 @@ int ThDCorrections::set_conditions(const TReactionConditions& c) {
         std::cerr << "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
         return 1;
     }
-    if (!(c.Mg >= 0) || !(c.dNTP >= 0) || !(c.OligTop >= 0) || !(c.OligBot >= 0)) {
+    // The sign of [Na+] is not tested, but a NaN there would make every corrected value NaN.
+    if (!(c.Mg >= 0) || !(c.dNTP >= 0) || !(c.OligTop >= 0) || !(c.OligBot >= 0) || std::isnan(c.Na)) {
         std::cerr << "\nError ThDCorrections::set_conditions(): Wrong values!";
         return 2;
     }
@@ -265,7 +266,9 @@ long double ThDCorrections::getTm_net(const TdGdH& d, std::uint32_t N, const TdG
         mid = (hi + lo) * 0.5;
         const double f_lo = net_balance(CA, CB, N, d, A, B, lo);
         const double f_hi = net_balance(CA, CB, N, d, A, B, hi);
-        if (same_sign(f_lo, f_hi)) {
+        // A NaN balance (NaN energies or salt term) has no root either: without this test
+        // the bisection would walk to the upper bound and report it as a melting temperature.
+        if (same_sign(f_lo, f_hi) || std::isnan(f_lo) || std::isnan(f_hi)) {
             std::cerr << "\nError hDCorrections::getTm_net: no or more than one root in range [" << lo << ","
                       << hi << "]!";
             return -T0;

@@ -264,6 +264,8 @@ TEST_F(HandModel, AlignmentDoubtfulRules) {
     } cases[] = {
         {"gcta-gc", "gctaagc", true, -7, "gap in strand 1 could shift"},
         {"gctaagc", "gcta-gc", true, -7, "gap in strand 2 could shift"},
+        // column 2 is G.T beside C.G (a pair of the duplex); strand-1 t at 3 = strand-2 t at 4
+        {"ccgttcc", "cca-tcc", true, -7, "gap in strand 2 next to a G.T pair could shift"},
         {"ggac-tcagc", "ggacgtcagc", false, 9, "gap that cannot shift"},
         {"ggac-atcagc", "ggacg-tcagc", true, 9, "gaps on both strands in one gapped run"},
         {"gc-aggacc", "gctaggacc", true, 8, "two pairs, a gap, then pairs"},
