@@ -14,17 +14,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "scratch_dir.h"
 
-// A scratch folder of this test process, so that tests running in parallel never share files.
-std::string scratch_dir() {
-    static const std::string dir = [] {
-        std::string d = ::testing::TempDir() + "marquon_test_" + std::to_string(::getpid()) + "/";
-        ::mkdir(d.c_str(), 0700);
-        return d;
-    }();
-    return dir;
-}
+namespace {
 
 const std::string kExe = MARQUON_EXE;
 const std::string kData = MARQUON_TEST_DATA;

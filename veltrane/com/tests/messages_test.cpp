@@ -1,6 +1,7 @@
 // Message and packet objects: interfaces, reference rules, flags and text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,6 +83,40 @@ TEST(ComMessageObjects, GetMessageChecksTheIndex) {
     EXPECT_EQ(empty->count(), 0);
     EXPECT_EQ(empty->get_message(0, &m), 0);
     empty->Release();
+}
+
+// The index checks of get_message ask count and is_empty through the object's table: a
+// client that interposes on either slot (the tables are the C tables of the public header,
+// object pointer first) changes what get_message accepts.
+int32_t table_count_zero(INemMessagePacket*) { return 0; }
+int32_t table_is_empty_one(INemMessagePacket*) { return 1; }
+
+TEST(ComMessageObjects, GetMessageAsksThroughTheObjectsTable) {
+    using TSlot = std::uintptr_t;
+    using TSlotFn = int32_t (*)(INemMessagePacket*);
+    constexpr std::size_t kPrefix = 2;  // offset to top and type information before the slots
+    constexpr std::size_t kSlots = 8;   // IUnknown, is_empty, count, get_message, destructor pair
+    TNemMessagePacketImpl* p = packet_of({TNemMessageInfo(129, 10), TNemMessageInfo(4, 2)});
+    TSlot* original = nullptr;
+    std::memcpy(&original, static_cast<void*>(p), sizeof original);
+    struct Case {
+        std::size_t slot;
+        TSlotFn fn;
+    };
+    for (const Case& c : {Case{4, table_count_zero}, Case{3, table_is_empty_one}}) {
+        std::vector<TSlot> table(original - kPrefix, original + kSlots);
+        std::memcpy(&table[kPrefix + c.slot], &c.fn, sizeof c.fn);
+        TSlot* patched = table.data() + kPrefix;
+        std::memcpy(static_cast<void*>(p), &patched, sizeof patched);
+        INemMessage* m = nullptr;
+        EXPECT_EQ(p->get_message(0, &m), 0) << "slot " << c.slot;
+        EXPECT_EQ(m, nullptr) << "slot " << c.slot;
+        std::memcpy(static_cast<void*>(p), &original, sizeof original);
+    }
+    INemMessage* m = nullptr;
+    ASSERT_EQ(p->get_message(0, &m), 1);
+    m->Release();
+    p->Release();
 }
 
 TEST(ComMessageObjects, MessageOutlivesItsPacket) {

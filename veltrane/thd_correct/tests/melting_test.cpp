@@ -222,4 +222,27 @@ TEST(GetTmNet, Refusals) {
     }
 }
 
+// An undefined balance has no root: a NaN salt term (a negative [Na+] is accepted with
+// magnesium, and its logarithm is NaN) or a NaN structure must not come back as the upper
+// end of the range.
+TEST(GetTmNet, NaNBalanceHasNoRoot) {
+    const char* root = "\nError hDCorrections::getTm_net: no or more than one root in range [273.15,373.15]!";
+    const TdGdH d20(kD20.dG, kD20.dH);
+    struct Case {
+        const char* what;
+        TReactionConditions c;
+        TdGdH A;
+    };
+    const Case cases[] = {{"negative Na with Mg", conditions(-1, 0.002f, 1e-4f), kHairpin},
+                          {"NaN structure", conditions(1, 0, 1e-4f), TdGdH(std::nan(""), std::nan(""))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThDCorrections t;
+        ASSERT_EQ(t.set_conditions(c.c), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(t.getTm_net(d20, 20, c.A, kNone), -273.15f);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), root);
+    }
+}
+
 }  // namespace

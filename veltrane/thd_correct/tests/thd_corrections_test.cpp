@@ -110,7 +110,9 @@ TEST(ThDCorrections, SetConditionsRefusals) {
         {"negative dNTP", conditions(0.05f, 0.001f, 1e-6f, 4, -0.001f), 2, wrong},
         {"negative OligTop", conditions(0.05f, 0, 1e-6f, 4, 0, -1e-6f, 1e-6f), 2, wrong},
         {"negative OligBot", conditions(0.05f, 0, 1e-6f, 4, 0, 1e-6f, -1e-6f), 2, wrong},
-        {"NaN Mg", conditions(0.05f, std::nanf(""), 1e-6f), 2, wrong}};
+        {"NaN Mg", conditions(0.05f, std::nanf(""), 1e-6f), 2, wrong},
+        {"NaN Na without Mg", conditions(std::nanf(""), 0, 1e-6f), 1, na_mg},
+        {"NaN Na with Mg", conditions(std::nanf(""), 0.002f, 1e-6f), 2, wrong}};
     ThDCorrections t;
     ASSERT_EQ(t.set_conditions(conditions(0.5f, 0, 2e-6f, 2)), 0);
     const TReactionConditions before = t.get_conditions();
