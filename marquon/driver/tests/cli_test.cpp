@@ -183,6 +183,11 @@ TEST(Cli, PrintFileTakesTheReportAndAnyNameLength) {
                   table.substr(table.find("Method:"), table.rfind("\nOK!") - table.find("Method:")));
         EXPECT_EQ(r.out, "..\n.................\nOK!");
     }
+    // The file is opened (and emptied) while the options are read, before they are checked.
+    const std::string stale = scratch_dir() + "stale.txt";
+    std::ofstream(stale) << "old report";
+    EXPECT_EQ(run({"-p", stale, "-o", "html", "fixture.aln"}).status, 1);
+    EXPECT_EQ(slurp(stale), "");
 }
 
 TEST(Cli, XmlEscapesTheInputFileName) {

@@ -96,12 +96,17 @@ TEST_F(RandomTable, SingleRowOrColumnCopiesMarginsWithoutDrawing) {
     EXPECT_EQ(run_random().next(), 41);
 }
 
-TEST(RandomTableDeath, ZeroMatrixEndsTheProcess) {
+TEST(RandomTableDeath, ZeroMatrixOrUnequalTotalsEndTheProcess) {
     const int m[] = {1};
     std::vector<float> cells;
     EXPECT_EXIT(RandMatrix(0, 1, m, m, cells), ::testing::ExitedWithCode(1),
                 "Error RandMatrix\\(\\): zero matrix!");
     EXPECT_EXIT(RandMatrix(2, 0, m, m, cells), ::testing::ExitedWithCode(1), "zero matrix!");
+    // Margins that cannot belong to one table are refused rather than filled past their ends.
+    const int rows[] = {2, 3};
+    const int cols[] = {1, 1};
+    EXPECT_EXIT(RandMatrix(2, 2, rows, cols, cells), ::testing::ExitedWithCode(1),
+                "^\nError RandMatrix\\(\\): margins of unequal totals!$");
 }
 
 }  // namespace
