@@ -252,6 +252,10 @@ bool TReAlign::islinkage(const TStem* a, const TStem* b) const {
     const TPair e = a->last_pair();
     const TPair s = b->first_pair();
     if (s.first <= e.first || s.second <= e.second) return false;
+    // Helices that abut on one diagonal leave no unpaired nucleotide between them: no loop
+    // joins them. (Pairing depends on the neighbours, so a helix of the given alignment can
+    // begin right where a helix found in a region stops.)
+    if (s.first == e.first + 1 && s.second == e.second + 1) return false;
     if (pairs(e.first + 1, e.second + 1) && e.first + 1 != s.first && e.second + 1 != s.second)
         return false;  // a could grow into the loop
     if (!pairs(s.first - 1, s.second - 1) || s.first == e.first + 1 || s.second == e.second + 1)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -265,6 +266,25 @@ TEST_F(ReAlignFlat, Linkage) {
     EXPECT_FALSE(r.islinkage(&h2, &h3));     // h2 could grow into the loop: (9, 9) pairs
     EXPECT_FALSE(r.islinkage(&h1, &shrunk)); // shrunk could grow back: (5, 5) pairs
     EXPECT_TRUE(r.islinkage(&h1, &bulge));   // no unpaired letter on strand 2
+}
+
+// Pairing depends on the neighbours: "g" over "i" pairs beside the gap column of the given
+// alignment but not after the T.G wobble (3, 2) of the ungapped strands. So the helix found in
+// the 5' region, (1, 0) .. (3, 2), stops right where the given helix (4, 3) begins: the two abut
+// on one diagonal with no loop between them and must not be linked (a loop of zero size would
+// end the process).
+TEST_F(ReAlignFlat, HelicesAbuttingOnADiagonalAreNotLinked) {
+    const TBuffer a("aagtgca"), b("aac-ica");
+    const TStem region_helix({1, 0}, 3), given_helix({4, 3}, 3);
+    EXPECT_EXIT(
+        {
+            TProbe r(a.at0(), b.at0(), 7, model, 3);
+            std::exit(!r.islinkage(&region_helix, &given_helix) && r.total_weight().is_ok() &&
+                              r.length() > 0
+                          ? 0
+                          : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ReAlignFlat, LoopCodesAndBulges) {
