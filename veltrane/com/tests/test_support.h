@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "nemtor/TNemtor.h"
 
@@ -18,6 +19,19 @@ inline std::string use_temp_registry(const std::string& tag) {
     std::remove(path.c_str());
     std::remove((path + ".lock").c_str());
     setenv("VELTRANE_REGISTRY", path.c_str(), 1);
+    // Removed again when this process ends (not when a death-test child does).
+    static struct Cleanup {
+        std::vector<std::string> paths;
+        pid_t owner = getpid();
+        ~Cleanup() {
+            if (getpid() != owner) return;
+            for (const std::string& p : paths) {
+                std::remove(p.c_str());
+                std::remove((p + ".lock").c_str());
+            }
+        }
+    } cleanup;
+    cleanup.paths.push_back(path);
     return path;
 }
 
