@@ -83,6 +83,54 @@ void BM_TreeLambdaMax(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeLambdaMax);
 
+// Trees over a cycle of 1024 random tables of one column's margins (the run's workload: every
+// table different) with the "lambdam" pseudocounts; groups from the benchmark argument.
+void BM_TreeLambdaMaxRandom(benchmark::State& state) {
+    const unsigned rows = 5, cols = static_cast<unsigned>(state.range(0));
+    const int row_margins[rows] = {20 * static_cast<int>(cols), 10 * static_cast<int>(cols),
+                                   8 * static_cast<int>(cols), 8 * static_cast<int>(cols),
+                                   4 * static_cast<int>(cols)};
+    const std::vector<int> col_margins(cols, 50);
+    const char labels[] = "acgt-";
+    std::vector<unsigned char> groups;
+    for (unsigned c = 0; c < cols; ++c) groups.push_back(static_cast<unsigned char>(c));
+    const PowCol_PsCounts pseudocounts;
+    std::vector<ColumnTable> tables;
+    std::vector<float> cells(rows * cols);
+    for (int t = 0; t < 1024; ++t) {
+        RandMatrix(rows, cols, row_margins, col_margins.data(), cells);
+        pseudocounts(rows, cols, cells);
+        tables.emplace_back(rows, cols, cells.data(), labels, groups.data());
+    }
+    const MLambdaMax measure;
+    std::vector<int> supergroups;
+    std::size_t t = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tree_lambda_max(tables[t], measure, supergroups));
+        t = (t + 1) & 1023;
+    }
+    state.SetLabel("MLambdaMax, 5 rows, random tables of 50 per group");
+}
+BENCHMARK(BM_TreeLambdaMaxRandom)->Arg(10)->Arg(20);
+
+// The "lambdam" pseudocounts of one 5-row x 10-group table of whole counts.
+void BM_PowColPsCounts(benchmark::State& state) {
+    const unsigned rows = 5, cols = 10;
+    std::mt19937 gen(11);
+    std::vector<float> counts(rows * cols);
+    for (float& x : counts) x = static_cast<float>(gen() % 30);
+    for (unsigned c = 0; c < cols; ++c) counts[c] += 1;  // no empty group
+    std::vector<float> cells(counts.size());
+    const PowCol_PsCounts pseudocounts;
+    for (auto _ : state) {
+        cells = counts;
+        pseudocounts(rows, cols, cells);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    state.SetLabel("5 rows x 10 groups");
+}
+BENCHMARK(BM_PowColPsCounts);
+
 void BM_MutInfo(benchmark::State& state) {
     const unsigned rows = 5, cols = 10;
     const std::vector<float> cells = random_table(rows, cols, Simple_PsCounts());

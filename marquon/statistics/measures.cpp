@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -232,6 +233,220 @@ float build_tree(const ColumnTable& table, const ITableMeasure& measure,
     return score;
 }
 
+
+// ---- tree lambda-max with MLambdaMax itself ----
+//
+// The same tree on flat arrays, without the virtual calls and column lists of the general path.
+// Every float operation of MLambdaMax is made on the same operands in the same order: a cluster
+// keeps its values, its total (summed as Column does) and its conditional frequencies
+// value / total, which are the very divisions the measure makes on it for a pair or a level.
+
+// The larger of a conditional frequency f and the row maximum so far, as `if (f > mx) mx = f`.
+inline float row_max(float f, float mx) { return f > mx ? f : mx; }
+
+// Lambda-max from the sum m of the row maxima of k columns, as the column-list operator ends.
+inline float list_lambda(float m, unsigned k) {
+    if (m < 1.0f && 1.0f - m < 0.0000001) return 0.0f;  // rounding shortfall of identical columns
+    return (m - 1.0f) / static_cast<float>(k - 1);
+}
+
+// Working arrays of one lambda-max tree over `groups` clusters of `rows` values. Clusters are
+// named by the table column they started from; the list keeps them in increasing order.
+struct LambdaTreeArrays {
+    float* values;     // cluster s: values[s*rows + r]
+    float* freqs;      // cluster s: value / total per row
+    float* totals;     // cluster totals
+    float* dist;       // distance of clusters s < t at dist[s*groups + t]
+    float* row_min;    // cluster s: smallest distance to a later cluster (first in list order)
+    unsigned* row_arg; // cluster s: that later cluster, or `groups` when none is below 100000
+    unsigned* list;    // clusters in list order
+    unsigned* where;   // list position of each cluster
+    unsigned* owner;   // cluster of each table column
+};
+
+// Sizes for which the arrays fit on the stack; larger tables use reusable storage.
+constexpr unsigned kStackRows = 8;
+constexpr unsigned kStackGroups = 32;
+
+// Scans the distances from the cluster at list position i to the later ones, keeping the first
+// strictly smallest below 100000, as the scan for the closest pair meets them.
+inline void scan_row(const LambdaTreeArrays& a, unsigned groups, unsigned k, unsigned i) {
+    const unsigned s = a.list[i];
+    const float* row = a.dist + static_cast<std::size_t>(s) * groups;
+    float dmin = 100000.0f;
+    unsigned arg = groups;
+    for (unsigned j = i + 1; j < k; ++j) {
+        const float d = row[a.list[j]];
+        if (d < dmin) {
+            dmin = d;
+            arg = a.list[j];
+        }
+    }
+    a.row_min[s] = dmin;
+    a.row_arg[s] = arg;
+}
+
+// Closest pair (h, l) of list positions: the first strictly smallest distance in the scan order
+// i ascending, then j ascending (which is the first row whose first minimum is strictly smallest).
+inline float closest_listed(const LambdaTreeArrays& a, unsigned k, unsigned& h, unsigned& l) {
+    float dmin = 100000.0f;
+    h = 0;
+    l = 1;
+    for (unsigned i = 0; i + 1 < k; ++i) {
+        const unsigned s = a.list[i];
+        if (a.row_min[s] < dmin) {
+            dmin = a.row_min[s];
+            h = i;
+        }
+    }
+    if (dmin < 100000.0f) l = a.where[a.row_arg[a.list[h]]];
+    return dmin;
+}
+
+float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups,
+                      const LambdaTreeArrays& a) {
+    const unsigned rows = table.rows();
+    const unsigned groups = table.cols();
+    const float* cells = table.cells().data();
+    const char* const empty = "MLambdaMax::operator(): Empty column!";
+
+    // The group columns, and the table operator on them.
+    for (unsigned c = 0; c < groups; ++c) {
+        float* v = a.values + static_cast<std::size_t>(c) * rows;
+        float* f = a.freqs + static_cast<std::size_t>(c) * rows;
+        float total = 0.0f;
+        for (unsigned r = 0; r < rows; ++r) {
+            v[r] = cells[r * groups + c];
+            total += v[r];
+        }
+        if (total == 0.0f) throw EColumnError(empty);
+        a.totals[c] = total;
+        for (unsigned r = 0; r < rows; ++r) f[r] = v[r] / total;
+        a.list[c] = c;
+        a.where[c] = c;
+        a.owner[c] = c;
+    }
+    float m = 0.0f;
+    for (unsigned r = 0; r < rows; ++r) {
+        float mx = 0.0f;
+        for (unsigned c = 0; c < groups; ++c) mx = row_max(a.freqs[c * rows + r], mx);
+        m += mx;
+    }
+    float score = (m - 1.0f) / static_cast<float>(groups - 1);
+    if (!supergroups.empty()) table.init_supergroups(supergroups);
+    if (groups < 3) return score;
+
+    // Pair distances.
+    for (unsigned i = 0; i < groups; ++i) {
+        const float* fi = a.freqs + static_cast<std::size_t>(i) * rows;
+        float* di = a.dist + static_cast<std::size_t>(i) * groups;
+        for (unsigned j = i + 1; j < groups; ++j) {
+            const float* fj = a.freqs + static_cast<std::size_t>(j) * rows;
+            float pair = 0.0f;
+            for (unsigned r = 0; r < rows; ++r) pair += row_max(fj[r], row_max(fi[r], 0.0f));
+            di[j] = list_lambda(pair, 2);
+        }
+    }
+    unsigned k = groups;
+    for (unsigned i = 0; i < k; ++i) scan_row(a, groups, k, i);
+    unsigned h, l;
+    float dmin = closest_listed(a, k, h, l);
+
+    while (k > 2) {
+        const unsigned sh = a.list[h], sl = a.list[l];
+        const float w = a.totals[sh] / (a.totals[sh] + a.totals[sl]);
+
+        // Average linkage weighted by the cluster totals (sh < sl, and so for the others).
+        for (unsigned p = 0; p < k; ++p) {
+            if (p == h || p == l) continue;
+            const unsigned s = a.list[p];
+            const float e = s < sl ? a.dist[s * groups + sl] : a.dist[sl * groups + s];
+            float& d = s < sh ? a.dist[s * groups + sh] : a.dist[sh * groups + s];
+            d = (1.0f - w) * e + w * d;
+        }
+
+        // Merge cluster l into h, as Column::operator+= does.
+        float* vh = a.values + static_cast<std::size_t>(sh) * rows;
+        const float* vl = a.values + static_cast<std::size_t>(sl) * rows;
+        float total = a.totals[sh];
+        for (unsigned r = 0; r < rows; ++r) {
+            vh[r] += vl[r];
+            total += vl[r];
+        }
+        a.totals[sh] = total;
+        for (unsigned c = 0; c < groups; ++c)
+            if (a.owner[c] == sl) a.owner[c] = sh;
+        for (unsigned p = l; p + 1 < k; ++p) {
+            a.list[p] = a.list[p + 1];
+            a.where[a.list[p]] = p;
+        }
+        --k;
+
+        // Row minima: rows before h saw their distance to h change and lost l; rows between h
+        // and l lost l; row h changed throughout; rows after l are untouched.
+        for (unsigned p = 0; p < h; ++p) {
+            const unsigned s = a.list[p];
+            const unsigned arg = a.row_arg[s];
+            if (arg == sh || arg == sl || a.dist[s * groups + sh] <= a.row_min[s])
+                scan_row(a, groups, k, p);
+        }
+        scan_row(a, groups, k, h);
+        for (unsigned p = h + 1; p < l; ++p)
+            if (a.row_arg[a.list[p]] == sl) scan_row(a, groups, k, p);
+
+        // Level score: the column-list operator on the k clusters.
+        if (total == 0.0f) throw EColumnError(empty);
+        float* fh = a.freqs + static_cast<std::size_t>(sh) * rows;
+        for (unsigned r = 0; r < rows; ++r) fh[r] = vh[r] / total;
+        m = 0.0f;
+        for (unsigned r = 0; r < rows; ++r) {
+            float mx = 0.0f;
+            for (unsigned p = 0; p < k; ++p) mx = row_max(a.freqs[a.list[p] * rows + r], mx);
+            m += mx;
+        }
+        const float level = (1.0f - dmin) * list_lambda(m, k);
+        if (level > score) {
+            score = level;
+            if (!supergroups.empty()) {
+                for (unsigned p = 0; p < k; ++p)
+                    for (unsigned c = 0; c < groups; ++c) {
+                        const unsigned g = table.col_label(c);
+                        if (a.owner[c] == a.list[p] && g < supergroups.size())
+                            supergroups[g] = static_cast<int>(p);
+                    }
+            }
+        }
+        dmin = closest_listed(a, k, h, l);
+    }
+    return score;
+}
+
+// Runs lambda_max_tree on stack arrays, or on reused storage for a large table.
+float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups) {
+    const unsigned rows = table.rows();
+    const unsigned groups = table.cols();
+    if (rows <= kStackRows && groups <= kStackGroups) {
+        float values[kStackGroups * kStackRows], freqs[kStackGroups * kStackRows];
+        float totals[kStackGroups], dist[kStackGroups * kStackGroups], row_min[kStackGroups];
+        unsigned row_arg[kStackGroups], list[kStackGroups], where[kStackGroups],
+            owner[kStackGroups];
+        return lambda_max_tree(table, supergroups,
+                               {values, freqs, totals, dist, row_min, row_arg, list, where, owner});
+    }
+    thread_local std::vector<float> floats;
+    thread_local std::vector<unsigned> indices;
+    const std::size_t cells = static_cast<std::size_t>(rows) * groups;
+    const std::size_t square = static_cast<std::size_t>(groups) * groups;
+    floats.resize(2 * cells + square + 2 * static_cast<std::size_t>(groups));
+    indices.resize(4 * static_cast<std::size_t>(groups));
+    float* f = floats.data();
+    unsigned* u = indices.data();
+    return lambda_max_tree(table, supergroups,
+                           {f, f + cells, f + 2 * cells, f + 2 * cells + groups,
+                            f + 2 * cells + groups + square, u, u + groups, u + 2 * groups,
+                            u + 3 * groups});
+}
+
 }  // namespace
 
 float tree_lambda_max(const ColumnTable& table, const ITableMeasure& measure,
@@ -239,6 +454,8 @@ float tree_lambda_max(const ColumnTable& table, const ITableMeasure& measure,
     const unsigned rows = table.rows();
     const unsigned groups = table.cols();
     if (rows < 2 || groups < 2) return 0.0f;
+    // MLambdaMax itself (not a class derived from it) takes the flat-array path.
+    if (typeid(measure) == typeid(MLambdaMax)) return lambda_max_tree(table, supergroups);
     float score = measure(rows, groups, table.cells());
     if (!supergroups.empty()) table.init_supergroups(supergroups);
     if (groups < 3) return score;

@@ -2,6 +2,25 @@
 
 #include <cmath>
 
+namespace {
+
+// 1/n^(1/rows) as the scheme rounds it: the root to single precision, then its reciprocal.
+float root_pseudocount(unsigned n, float exponent) {
+    const float root =
+        static_cast<float>(std::pow(static_cast<double>(n), static_cast<double>(exponent)));
+    return 1.0f / root;
+}
+
+// Pseudocounts already computed for the last row count, by whole count n (0 while unknown).
+// Random tables keep their column margins, so the same few counts come back table after table.
+struct PseudocountMemo {
+    static constexpr unsigned kCounts = 4096;  // counts remembered: 0 to kCounts-1
+    unsigned rows = 0;
+    std::vector<float> by_count;
+};
+
+}  // namespace
+
 void Simple_PsCounts::operator()(unsigned rows, unsigned cols, std::vector<float>& cells) const {
     const std::size_t n = static_cast<std::size_t>(rows) * cols;
     for (std::size_t i = 0; i < n; ++i) cells[i] += 1.0f;
@@ -9,15 +28,25 @@ void Simple_PsCounts::operator()(unsigned rows, unsigned cols, std::vector<float
 
 void PowCol_PsCounts::operator()(unsigned rows, unsigned cols, std::vector<float>& cells) const {
     const float exponent = 1.0f / static_cast<float>(rows);  // the rows-th root
+    thread_local PseudocountMemo memo;
+    if (memo.rows != rows) {
+        memo.rows = rows;
+        memo.by_count.assign(PseudocountMemo::kCounts, 0.0f);
+    }
     for (unsigned c = 0; c < cols; ++c) {
         unsigned n = 0;  // whole sequences in this group column
         for (unsigned r = 0; r < rows; ++r) n += static_cast<unsigned>(cells[r * cols + c]);
         if (rows == 0 || n == 0)
             throw EColumnError(
                 "PowCol_PsCounts::operator(,float* mtx) Matrix - 'mtx' has nullable column!");
-        const float root =
-            static_cast<float>(std::pow(static_cast<double>(n), static_cast<double>(exponent)));
-        const float pseudocount = 1.0f / root;
+        float pseudocount;
+        if (n < PseudocountMemo::kCounts) {
+            float& known = memo.by_count[n];
+            if (known == 0.0f) known = root_pseudocount(n, exponent);
+            pseudocount = known;
+        } else {
+            pseudocount = root_pseudocount(n, exponent);
+        }
         for (unsigned r = 0; r < rows; ++r) cells[r * cols + c] += pseudocount;
     }
 }

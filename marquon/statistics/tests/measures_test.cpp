@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "statistics/pseudocounts.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -271,6 +275,122 @@ TEST(TreeLambdaMax, MatchesFullMatrixTreeOnRandomTables) {
             EXPECT_EQ(got, want) << "round " << round;
         }
     }
+}
+
+namespace {
+
+// The lambda-max measure through the general tree path (a derived class is not MLambdaMax itself).
+class PlainLambdaMax : public MLambdaMax {};
+
+// Everything a tree call leaves behind: score bits or error message, and the supergroups.
+struct TreeOutcome {
+    bool threw = false;
+    std::string message;
+    std::uint32_t bits = 0;
+    std::vector<int> supergroups;
+    bool operator==(const TreeOutcome& o) const {
+        return threw == o.threw && message == o.message && bits == o.bits &&
+               supergroups == o.supergroups;
+    }
+};
+
+template <typename Tree>
+TreeOutcome outcome_of(Tree&& tree, std::size_t supergroup_slots) {
+    TreeOutcome out;
+    out.supergroups.assign(supergroup_slots, 9);
+    try {
+        const float score = tree(out.supergroups);
+        std::memcpy(&out.bits, &score, sizeof score);
+    } catch (const EColumnError& e) {
+        out.threw = true;
+        out.message = e.what();
+    }
+    return out;
+}
+
+// A random table of one of five kinds: whole counts with the "lambdam" pseudocounts; small
+// counts with copied columns (ties, and empty groups that fail); quarter counts; signed values
+// (merged clusters whose total cancels fail in the middle of the tree); groups of 4 sequences
+// each (distances and weights exact in binary, so that merged distances tie often).
+std::vector<float> random_cells(std::mt19937& gen, unsigned rows, unsigned cols, int kind) {
+    std::vector<float> cells(rows * cols);
+    for (float& x : cells) {
+        switch (kind) {
+            case 0: x = static_cast<float>(gen() % 31); break;
+            case 1: x = static_cast<float>(gen() % 3); break;
+            case 2: x = static_cast<float>(gen() % 6) + (gen() % 2 ? 0.25f : 0.5f); break;
+            case 3: x = static_cast<float>(static_cast<int>(gen() % 5) - 2); break;
+            default: x = 0; break;
+        }
+    }
+    if (kind == 4) {
+        for (unsigned c = 0; c < cols; ++c)
+            for (int s = 0; s < 4; ++s) cells[(gen() % rows) * cols + c] += 1;
+    }
+    if (kind == 1) {
+        for (unsigned c = 0; c < cols; ++c) {
+            if (gen() % 3 != 0) continue;
+            const unsigned from = gen() % cols;
+            for (unsigned r = 0; r < rows; ++r) cells[r * cols + c] = cells[r * cols + from];
+        }
+    }
+    if (kind == 0) {
+        for (unsigned c = 0; c < cols; ++c) cells[c] += 1;
+        PowCol_PsCounts()(rows, cols, cells);
+    }
+    return cells;
+}
+
+}  // namespace
+
+TEST(TreeLambdaMax, FastPathMatchesReferenceBitForBit) {
+    // MLambdaMax takes its own flat-array path; the full-matrix reference and the general path
+    // (through a derived class) must give the same score bits, supergroups and errors.
+    std::mt19937 gen(77);
+    const MLambdaMax lm;
+    const PlainLambdaMax plain;
+    int failures = 0;
+    for (int round = 0; round < 8000; ++round) {
+        const int kind = round % 5;
+        const bool large = round % 50 == 0;  // beyond the stack arrays: more groups or rows
+        const unsigned rows = large ? 2 + gen() % 10 : 2 + gen() % 4;
+        const unsigned cols = large ? 30 + gen() % 10 : 3 + gen() % 18;
+        const std::vector<float> cells = random_cells(gen, rows, cols, kind);
+        // Group numbers increasing with gaps, and a supergroup vector with room to spare.
+        std::vector<unsigned char> groups;
+        for (unsigned c = 0; c < cols; ++c)
+            groups.push_back(static_cast<unsigned char>(c + (gen() % 4 == 0 ? 1 : 0) * c));
+        const std::string labels(rows, 'a');
+        const ColumnTable t(rows, cols, cells.data(), labels.data(), groups.data());
+        const std::size_t slots = 2u * cols + 1;
+
+        const TreeOutcome fast =
+            outcome_of([&](std::vector<int>& sg) { return tree_lambda_max(t, lm, sg); }, slots);
+        const TreeOutcome general =
+            outcome_of([&](std::vector<int>& sg) { return tree_lambda_max(t, plain, sg); }, slots);
+        const TreeOutcome reference =
+            outcome_of([&](std::vector<int>& sg) { return reference_tree(t, lm, sg); }, slots);
+        EXPECT_EQ(fast, reference) << "round " << round << ": " << fast.message;
+        EXPECT_EQ(general, reference) << "round " << round;
+        failures += fast.threw;
+
+        std::vector<int> none;
+        float score = 0;
+        try {
+            score = tree_lambda_max(t, lm, none);
+        } catch (const EColumnError&) {
+            score = -1;
+        }
+        EXPECT_TRUE(none.empty());
+        if (!fast.threw) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &score, sizeof score);
+            EXPECT_EQ(bits, fast.bits) << "round " << round;
+        }
+    }
+    // The error paths were met, on a fair share of the tables but not on most.
+    EXPECT_GT(failures, 100);
+    EXPECT_LT(failures, 3000);
 }
 
 namespace {
