@@ -64,6 +64,22 @@ inline int g_class(char x, char y) {
     return c == 6 ? pair_as_g(x, y) : c;
 }
 
+// Class of a column, inosine read as guanine (bit 3 marked on r when substituted).
+inline int class_as_g(char x, char y, TdGdH& r) {
+    const int c = pair_class(x, y);
+    if (c != 6) return c;
+    r.mark(W_I2G_APR_NM);
+    return pair_as_g(x, y);
+}
+
+// Mismatch index of a column, inosine read as guanine (bit 3 marked on r when substituted).
+inline int mismatch_as_g_marked(char x, char y, TdGdH& r) {
+    const int m = aligned_mismatch(x, y);
+    if (m != 13) return m;
+    r.mark(W_I2G_APR_NM);
+    return mismatch_as_g(x, y);
+}
+
 // A letter's base code with inosine read as guanine (marking bit 3 on r).
 inline int base_code_as_g(char x, TdGdH& r) {
     const int c = base_code(x);
@@ -78,20 +94,8 @@ inline int base_code_as_g(char x, TdGdH& r) {
 TdGdH sim2_letters(const TNemtor& md, char ax, char ay, char mx, char my, char bx, char by,
                    const char* message) {
     TdGdH r;
-    int c1 = pair_class(ax, ay), c2 = pair_class(bx, by);
-    if (c1 == 6) {
-        c1 = pair_as_g(ax, ay);
-        r.mark(W_I2G_APR_NM);
-    }
-    if (c2 == 6) {
-        c2 = pair_as_g(bx, by);
-        r.mark(W_I2G_APR_NM);
-    }
-    int m = aligned_mismatch(mx, my);
-    if (m == 13) {
-        m = mismatch_as_g(mx, my);
-        r.mark(W_I2G_APR_NM);
-    }
+    const int c1 = class_as_g(ax, ay, r), c2 = class_as_g(bx, by, r);
+    int m = mismatch_as_g_marked(mx, my, r);
     if (c1 < 0 || c1 > 5 || c2 < 0 || c2 > 5 || m < 0 || m == 12) {
         report(message);
         return error_result();
@@ -114,24 +118,8 @@ inline bool sim4_needs_estimate(char ax, char ay, char m1x, char m1y, char m2x, 
 TdGdH sim4_letters(const TNemtor& md, char ax, char ay, char m1x, char m1y, char m2x, char m2y,
                    char bx, char by) {
     TdGdH r;
-    int c1 = pair_class(ax, ay), c2 = pair_class(bx, by);
-    int m1 = aligned_mismatch(m1x, m1y), m2 = aligned_mismatch(m2x, m2y);
-    if (c1 == 6) {
-        c1 = pair_as_g(ax, ay);
-        r.mark(W_I2G_APR_NM);
-    }
-    if (c2 == 6) {
-        c2 = pair_as_g(bx, by);
-        r.mark(W_I2G_APR_NM);
-    }
-    if (m1 == 13) {
-        m1 = mismatch_as_g(m1x, m1y);
-        r.mark(W_I2G_APR_NM);
-    }
-    if (m2 == 13) {
-        m2 = mismatch_as_g(m2x, m2y);
-        r.mark(W_I2G_APR_NM);
-    }
+    const int c1 = class_as_g(ax, ay, r), c2 = class_as_g(bx, by, r);
+    int m1 = mismatch_as_g_marked(m1x, m1y, r), m2 = mismatch_as_g_marked(m2x, m2y, r);
     if (c1 < 0 || c1 > 5 || c2 < 0 || c2 > 5 || m1 < 0 || m2 < 0 || m1 == 12 || m2 == 12) {
         report(kSim4Message);
         return error_result();
