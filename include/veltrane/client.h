@@ -66,6 +66,10 @@ private:
 };
 
 // ---- registry store ------------------------------------------------------------
+// The store is a text file: line 1 "VELTRANE-REGISTRY 1", then one line per key, the
+// key name optionally followed by a TAB and its default value, control bytes and '%'
+// written as %XX. This reader repeats the library's own (veltrane/platform) on purpose:
+// a client needs nothing but the installed headers. Keep the two in step.
 
 // Path of the registry store: $VELTRANE_REGISTRY, else $XDG_CONFIG_HOME/veltrane/registry
 // (when absolute), else $HOME/.config/veltrane/registry; empty when none applies.

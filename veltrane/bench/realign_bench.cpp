@@ -6,16 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "nemtor/TNemMessageInfo.h"
 #include "nemtor/TNemtor.h"
 #include "realign/TReAlign.h"
 
 namespace {
-
-const NearestNeighbour::TNemtor& shipped_model() {
-    static const NearestNeighbour::TNemtor model(VELTRANE_BENCH_DATA_DIR);
-    return model;
-}
 
 // Strands with a NUL before the first and after the last column.
 struct TDuplex {

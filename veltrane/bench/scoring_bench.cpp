@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "nemtor/TNemMessageInfo.h"
 #include "nemtor/TNemtor.h"
 #include "nemtor/TThermODyn.h"
@@ -12,11 +13,6 @@
 namespace {
 
 using namespace NearestNeighbour;
-
-const TNemtor& shipped_model() {
-    static const TNemtor model(VELTRANE_BENCH_DATA_DIR);
-    return model;
-}
 
 // A strand of n columns cut from a fixed mixed sequence, NUL before and after.
 std::string padded(int n) {

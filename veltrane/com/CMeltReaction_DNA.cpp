@@ -4,6 +4,7 @@
 
 #include "com/TMeltReactionImpl.h"
 #include "com/com_counts.h"
+#include "com/com_unknown.h"
 #include "dgdh/fatal.h"
 #include "platform/platform.h"
 
@@ -41,19 +42,10 @@ void CMeltReaction_DNA::load(const std::string& data_directory) {
 }
 
 HRESULT CMeltReaction_DNA::QueryInterface(REFIID iid, void** out) {
-    if (out == nullptr) return E_NOINTERFACE;
-    if (veltrane_guid_equal(&iid, &IID_IUnknown) || veltrane_guid_equal(&iid, &IID_IClassFactory)) {
-        *out = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return query_own_interface<IClassFactory>(this, IID_IClassFactory, iid, out);
 }
 
-uint32_t CMeltReaction_DNA::AddRef() {
-    return static_cast<uint32_t>(Platform::interlocked_increment(refs));
-}
+uint32_t CMeltReaction_DNA::AddRef() { return add_reference(refs); }
 
 uint32_t CMeltReaction_DNA::Release() {
     // The library keeps its own reference until it is unloaded.

@@ -1,12 +1,11 @@
 #include "com/TMeltReactionImpl.h"
 
 #include <cstring>
-#include <new>
 
 #include "com/TNemMessagePacketImpl.h"
 #include "com/com_counts.h"
+#include "com/com_unknown.h"
 #include "nemtor/TThermODyn.h"
-#include "platform/platform.h"
 #include "realign/TReAlign.h"
 
 namespace NearestNeighbour {
@@ -35,26 +34,12 @@ TMeltReactionImpl::TMeltReactionImpl(const TNemtor* energy_model) : model(energy
 TMeltReactionImpl::~TMeltReactionImpl() { object_destroyed(); }
 
 HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
-    if (out == nullptr) return E_NOINTERFACE;
-    if (veltrane_guid_equal(&iid, &IID_IUnknown) || veltrane_guid_equal(&iid, &IID_IMeltReaction)) {
-        *out = static_cast<IMeltReaction*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return query_own_interface<IMeltReaction>(this, IID_IMeltReaction, iid, out);
 }
 
-uint32_t TMeltReactionImpl::AddRef() {
-    return static_cast<uint32_t>(Platform::interlocked_increment(refs));
-}
+uint32_t TMeltReactionImpl::AddRef() { return add_reference(refs); }
 
-uint32_t TMeltReactionImpl::Release() {
-    const std::int32_t left = Platform::interlocked_decrement(refs);
-    if (left > 0) return static_cast<uint32_t>(left);
-    delete this;
-    return 0;
-}
+uint32_t TMeltReactionImpl::Release() { return release_reference(this, refs); }
 
 // --- conditions --------------------------------------------------------------
 

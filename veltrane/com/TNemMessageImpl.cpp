@@ -1,10 +1,9 @@
 #include "com/TNemMessageImpl.h"
 
 #include <cstring>
-#include <new>
 
 #include "com/com_counts.h"
-#include "platform/platform.h"
+#include "com/com_unknown.h"
 
 namespace NearestNeighbour {
 
@@ -13,26 +12,12 @@ TNemMessageImpl::TNemMessageImpl(const TNemMessageInfo& record) : info(record) {
 TNemMessageImpl::~TNemMessageImpl() { object_destroyed(); }
 
 HRESULT TNemMessageImpl::QueryInterface(REFIID iid, void** out) {
-    if (out == nullptr) return E_NOINTERFACE;
-    if (veltrane_guid_equal(&iid, &IID_IUnknown) || veltrane_guid_equal(&iid, &IID_INemMessage)) {
-        *out = static_cast<INemMessage*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return query_own_interface<INemMessage>(this, IID_INemMessage, iid, out);
 }
 
-uint32_t TNemMessageImpl::AddRef() {
-    return static_cast<uint32_t>(Platform::interlocked_increment(refs));
-}
+uint32_t TNemMessageImpl::AddRef() { return add_reference(refs); }
 
-uint32_t TNemMessageImpl::Release() {
-    const std::int32_t left = Platform::interlocked_decrement(refs);
-    if (left > 0) return static_cast<uint32_t>(left);
-    delete this;
-    return 0;
-}
+uint32_t TNemMessageImpl::Release() { return release_reference(this, refs); }
 
 uint8_t TNemMessageImpl::get_state() { return info.state; }
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "com/com_counts.h"
-#include "platform/platform.h"
+#include "com/com_unknown.h"
 
 namespace NearestNeighbour {
 
@@ -29,27 +29,12 @@ TNemMessagePacketImpl* TNemMessagePacketImpl::create(
 }
 
 HRESULT TNemMessagePacketImpl::QueryInterface(REFIID iid, void** out) {
-    if (out == nullptr) return E_NOINTERFACE;
-    if (veltrane_guid_equal(&iid, &IID_IUnknown) ||
-        veltrane_guid_equal(&iid, &IID_INemMessagePacket)) {
-        *out = static_cast<INemMessagePacket*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return query_own_interface<INemMessagePacket>(this, IID_INemMessagePacket, iid, out);
 }
 
-uint32_t TNemMessagePacketImpl::AddRef() {
-    return static_cast<uint32_t>(Platform::interlocked_increment(refs));
-}
+uint32_t TNemMessagePacketImpl::AddRef() { return add_reference(refs); }
 
-uint32_t TNemMessagePacketImpl::Release() {
-    const std::int32_t left = Platform::interlocked_decrement(refs);
-    if (left > 0) return static_cast<uint32_t>(left);
-    delete this;
-    return 0;
-}
+uint32_t TNemMessagePacketImpl::Release() { return release_reference(this, refs); }
 
 int32_t TNemMessagePacketImpl::is_empty() { return messages.empty() ? 1 : 0; }
 

@@ -6,6 +6,11 @@ namespace veltrane_cli {
 
 const char* const kBatchHeader = "id\tvalid\tdG\tdH\tdG_corrected\tdH_corrected\tdS\tTm\tmessages\n";
 
+namespace {
+constexpr std::size_t kBufferBytes = 1 << 20;          // table text held before writing
+constexpr std::size_t kFlushAt = kBufferBytes - 256;  // room left for one more row
+}  // namespace
+
 bool partner_to_aligned(std::string_view partner, std::string& aligned, std::string& error) {
     aligned.assign(partner.size(), '\0');
     for (std::size_t k = 0; k < partner.size(); ++k) {
@@ -61,7 +66,7 @@ TDuplexValues compute(IMeltReaction* reaction, const std::string& strand1,
     return v;
 }
 
-TTableWriter::TTableWriter(std::FILE* out) : out_(out) { buf_.reserve(1 << 20); }
+TTableWriter::TTableWriter(std::FILE* out) : out_(out) { buf_.reserve(kBufferBytes); }
 
 TTableWriter::~TTableWriter() { flush(); }
 
@@ -92,13 +97,13 @@ void TTableWriter::row(std::string_view id, const TDuplexValues& v) {
     const auto r = std::to_chars(tmp, tmp + sizeof tmp, v.messages);
     buf_.append(tmp, r.ptr);
     buf_ += '\n';
-    if (buf_.size() > (1u << 20) - 256) flush();
+    if (buf_.size() > kFlushAt) flush();
 }
 
 void TTableWriter::malformed_row(std::string_view id) {
     buf_.append(id);
     buf_ += "\t0\tNA\tNA\tNA\tNA\tNA\tNA\t0\n";
-    if (buf_.size() > (1u << 20) - 256) flush();
+    if (buf_.size() > kFlushAt) flush();
 }
 
 bool TTableWriter::flush() {

@@ -79,19 +79,17 @@ int apply_conditions(IMeltReaction* reaction, const TTmOptions& o) {
         TReactionConditions file;
         reaction->get_conditions(&file);
         bool any = false;
-        const TReactionConditions& d = c;
-        const std::string names[] = {"--na", "--mg", "--dntp", "--oligo", "--factor", "--top", "--bot"};
         for (const CLI::Option* opt : o.condition_options) {
             if (opt->count() == 0) continue;
             any = true;
-            const std::string n = opt->get_name();
-            if (n == names[0]) file.Na = d.Na;
-            if (n == names[1]) file.Mg = d.Mg;
-            if (n == names[2]) file.dNTP = d.dNTP;
-            if (n == names[3]) file.Olig = d.Olig;
-            if (n == names[4]) file.OligCFactor = d.OligCFactor;
-            if (n == names[5]) file.OligTop = d.OligTop;
-            if (n == names[6]) file.OligBot = d.OligBot;
+            const std::string name = opt->get_name();
+            if (name == "--na") file.Na = c.Na;
+            if (name == "--mg") file.Mg = c.Mg;
+            if (name == "--dntp") file.dNTP = c.dNTP;
+            if (name == "--oligo") file.Olig = c.Olig;
+            if (name == "--factor") file.OligCFactor = c.OligCFactor;
+            if (name == "--top") file.OligTop = c.OligTop;
+            if (name == "--bot") file.OligBot = c.OligBot;
         }
         if (any && !reaction->set_conditions(&file)) return fail_after_library_message();
     } else if (!reaction->set_conditions(&c)) {

@@ -44,7 +44,11 @@ Outcome run(TMeltReactionImpl* r, const std::string& s1, const std::string& s2) 
         INemMessage* m = nullptr;
         if (o.count > 0 && p->get_message(o.count - 1, &m)) {
             o.last_state = m->get_state();
-            o.last_flags = m->has_flag(7) ? 128 : 0;
+            // The flags as the message reports them: the error bit, then bits 2..31.
+            std::uint32_t flags = m->has_flag(1) ? 1u : 0u;
+            for (std::uint8_t k = 2; k < 32; ++k)
+                if (m->has_flag(k)) flags |= 1u << k;
+            o.last_flags = static_cast<std::int32_t>(flags);
             m->Release();
         }
         p->Release();
@@ -85,6 +89,7 @@ TEST(ComReactionInput, RejectedInputGivesOneClosingMessage) {
         EXPECT_EQ(o.columns, c.columns) << c.name;
         EXPECT_EQ(o.count, 1) << c.name;
         EXPECT_EQ(o.last_state, 10) << c.name;
+        EXPECT_EQ(o.last_flags, c.flags) << c.name << ": the closing message carries the flags";
         EXPECT_EQ(r->is_valid(), 0) << c.name;
         EXPECT_DOUBLE_EQ(r->last_result().dG, 0.0) << c.name;
     }

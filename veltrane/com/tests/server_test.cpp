@@ -11,24 +11,11 @@
 #include "veltrane/client.h"
 
 using veltrane::client::TComPtr;
-using veltrane::client::TLibrary;
 
 namespace {
 
-class ComServer : public ::testing::Test {
+class ComServer : public com_test::LoadedLibrary {
 protected:
-    void SetUp() override {
-        registry = com_test::use_temp_registry(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string error;
-        ASSERT_TRUE(lib.open(VELTRANE_LIBRARY_PATH, error)) << error;
-    }
-    void register_library() {
-        ::testing::internal::CaptureStderr();
-        ASSERT_EQ(lib.register_server(), S_OK);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "[info] Veltrane API Library.1: Veltrane Server registered!\n");
-    }
     IClassFactory* factory() {
         IClassFactory* f = nullptr;
         EXPECT_EQ(lib.get_class_object(CLSID_MeltReaction_DNA, IID_IClassFactory,
@@ -36,9 +23,6 @@ protected:
                   S_OK);
         return f;
     }
-
-    std::string registry;
-    TLibrary lib;
 };
 
 TEST_F(ComServer, CanUnloadNowFollowsObjectsAndLocks) {

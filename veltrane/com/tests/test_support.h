@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nemtor/TNemtor.h"
+#include "veltrane/client.h"
 
 namespace com_test {
 
@@ -34,6 +35,27 @@ inline std::string use_temp_registry(const std::string& tag) {
     cleanup.paths.push_back(path);
     return path;
 }
+
+// The built libveltrane.so loaded as a client loads it, over a fresh registry store
+// named after the running test (not registered yet).
+class LoadedLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry = use_temp_registry(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string error;
+        ASSERT_TRUE(lib.open(VELTRANE_LIBRARY_PATH, error)) << error;
+    }
+    // Registers the library; it reports success in its information message.
+    void register_library() {
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(lib.register_server(), S_OK);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "[info] Veltrane API Library.1: Veltrane Server registered!\n");
+    }
+
+    std::string registry;          // path of the store
+    veltrane::client::TLibrary lib;
+};
 
 // The shipped energy model, loaded once per test process.
 inline const NearestNeighbour::TNemtor& shared_model() {

@@ -11,21 +11,15 @@
 #include "veltrane/client.h"
 
 using veltrane::client::TComPtr;
-using veltrane::client::TLibrary;
 
 namespace {
 
-class ComThreads : public ::testing::Test {
+class ComThreads : public com_test::LoadedLibrary {
 protected:
     void SetUp() override {
-        com_test::use_temp_registry(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string error;
-        ASSERT_TRUE(lib.open(VELTRANE_LIBRARY_PATH, error)) << error;
-        ::testing::internal::CaptureStderr();
-        ASSERT_EQ(lib.register_server(), S_OK);
-        ::testing::internal::GetCapturedStderr();
+        LoadedLibrary::SetUp();
+        if (!HasFatalFailure()) register_library();
     }
-    TLibrary lib;
 };
 
 TEST_F(ComThreads, ClassObjectIsBuiltOnceWhenThreadsAskTogether) {
