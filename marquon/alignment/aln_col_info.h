@@ -21,7 +21,7 @@ class AlnColInfo {
     void add_seqinfo(char c, int group);
     // Contingency table of this column over groups 0 to num_groups-1 (ambiguity codes shared out).
     ColumnTable make_table(int num_groups) const;
-    // Stores the statistic and its p-value against n random-table samples (sorts the samples).
+    // Sorts the n random-table samples, stores stat and its p-value (statistics/significance.cpp).
     void set_statistics(double stat, double* samples, unsigned n);
 
     // Count of character class cls (0..11, index in "acgt-rykmswn") for a group.

@@ -1,6 +1,5 @@
 #include "statistics/measures.h"
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <typeinfo>
@@ -24,6 +23,22 @@ std::vector<Column*>& pair_list(const Column& a, const Column& b) {
     list[0] = const_cast<Column*>(&a);
     list[1] = const_cast<Column*>(&b);
     return list;
+}
+
+// The error of a lambda-max column (or cluster) holding nothing.
+const char* const kEmptyColumn = "MLambdaMax::operator(): Empty column!";
+
+// The larger of a conditional frequency f and the row maximum so far, as `if (f > mx) mx = f`.
+inline float row_max(float f, float mx) { return f > mx ? f : mx; }
+
+// Lambda-max of k columns from the sum m of their row maxima.
+inline float lambda_of(float m, unsigned k) { return (m - 1.0f) / static_cast<float>(k - 1); }
+
+// The same for a column list, where a sum just under 1 is a rounding shortfall of identical
+// columns and scores 0.
+inline float list_lambda(float m, unsigned k) {
+    if (m < 1.0f && 1.0f - m < 0.0000001) return 0.0f;
+    return lambda_of(m, k);
 }
 
 // Rows of a column list: those of its first column; every column must have as many.
@@ -105,15 +120,13 @@ float MLambdaMax::operator()(unsigned rows, unsigned cols, const std::vector<flo
     for (unsigned c = 0; c < cols; ++c) {
         float sum = 0.0f;
         for (unsigned r = 0; r < rows; ++r) sum += cells[r * cols + c];
-        if (sum == 0.0f) throw EColumnError("MLambdaMax::operator(): Empty column!");
-        for (unsigned r = 0; r < rows; ++r) {
-            const float f = cells[r * cols + c] / sum;
-            if (f > maxima[r]) maxima[r] = f;
-        }
+        if (sum == 0.0f) throw EColumnError(kEmptyColumn);
+        for (unsigned r = 0; r < rows; ++r)
+            maxima[r] = row_max(cells[r * cols + c] / sum, maxima[r]);
     }
     float m = 0.0f;
     for (unsigned r = 0; r < rows; ++r) m += maxima[r];
-    return (m - 1.0f) / static_cast<float>(cols - 1);
+    return lambda_of(m, cols);
 }
 
 float MLambdaMax::operator()(const std::vector<Column*>& columns) const {
@@ -124,16 +137,13 @@ float MLambdaMax::operator()(const std::vector<Column*>& columns) const {
     maxima.assign(rows, 0.0f);
     for (const Column* column : columns) {
         const float total = column->total();
-        if (total == 0.0f) throw EColumnError("MLambdaMax::operator(): Empty column!");
-        for (unsigned r = 0; r < rows; ++r) {
-            const float f = column->value(static_cast<int>(r)) / total;
-            if (f > maxima[r]) maxima[r] = f;
-        }
+        if (total == 0.0f) throw EColumnError(kEmptyColumn);
+        for (unsigned r = 0; r < rows; ++r)
+            maxima[r] = row_max(column->value(static_cast<int>(r)) / total, maxima[r]);
     }
     float m = 0.0f;
     for (unsigned r = 0; r < rows; ++r) m += maxima[r];
-    if (m < 1.0f && 1.0f - m < 0.0000001) return 0.0f;  // rounding shortfall of identical columns
-    return (m - 1.0f) / static_cast<float>(columns.size() - 1);
+    return list_lambda(m, static_cast<unsigned>(columns.size()));
 }
 
 float MLambdaMax::operator()(const Column& a, const Column& b) const {
@@ -233,22 +243,12 @@ float build_tree(const ColumnTable& table, const ITableMeasure& measure,
     return score;
 }
 
-
 // ---- tree lambda-max with MLambdaMax itself ----
 //
 // The same tree on flat arrays, without the virtual calls and column lists of the general path.
 // Every float operation of MLambdaMax is made on the same operands in the same order: a cluster
 // keeps its values, its total (summed as Column does) and its conditional frequencies
 // value / total, which are the very divisions the measure makes on it for a pair or a level.
-
-// The larger of a conditional frequency f and the row maximum so far, as `if (f > mx) mx = f`.
-inline float row_max(float f, float mx) { return f > mx ? f : mx; }
-
-// Lambda-max from the sum m of the row maxima of k columns, as the column-list operator ends.
-inline float list_lambda(float m, unsigned k) {
-    if (m < 1.0f && 1.0f - m < 0.0000001) return 0.0f;  // rounding shortfall of identical columns
-    return (m - 1.0f) / static_cast<float>(k - 1);
-}
 
 // Working arrays of one lambda-max tree over `groups` clusters of `rows` values. Clusters are
 // named by the table column they started from; the list keeps them in increasing order.
@@ -308,7 +308,6 @@ float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups,
     const unsigned rows = table.rows();
     const unsigned groups = table.cols();
     const float* cells = table.cells().data();
-    const char* const empty = "MLambdaMax::operator(): Empty column!";
 
     // The group columns, and the table operator on them.
     for (unsigned c = 0; c < groups; ++c) {
@@ -319,7 +318,7 @@ float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups,
             v[r] = cells[r * groups + c];
             total += v[r];
         }
-        if (total == 0.0f) throw EColumnError(empty);
+        if (total == 0.0f) throw EColumnError(kEmptyColumn);
         a.totals[c] = total;
         for (unsigned r = 0; r < rows; ++r) f[r] = v[r] / total;
         a.list[c] = c;
@@ -332,7 +331,7 @@ float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups,
         for (unsigned c = 0; c < groups; ++c) mx = row_max(a.freqs[c * rows + r], mx);
         m += mx;
     }
-    float score = (m - 1.0f) / static_cast<float>(groups - 1);
+    float score = lambda_of(m, groups);
     if (!supergroups.empty()) table.init_supergroups(supergroups);
     if (groups < 3) return score;
 
@@ -395,7 +394,7 @@ float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups,
             if (a.row_arg[a.list[p]] == sl) scan_row(a, groups, k, p);
 
         // Level score: the column-list operator on the k clusters.
-        if (total == 0.0f) throw EColumnError(empty);
+        if (total == 0.0f) throw EColumnError(kEmptyColumn);
         float* fh = a.freqs + static_cast<std::size_t>(sh) * rows;
         for (unsigned r = 0; r < rows; ++r) fh[r] = vh[r] / total;
         m = 0.0f;

@@ -1,5 +1,7 @@
 #pragma once
 // P-values against random tables and the alignment-wide binomial cut-off.
+// The p-value of one column is AlnColInfo::set_statistics (declared in alignment/aln_col_info.h,
+// defined in significance.cpp, since it rests on normal_cdf).
 
 #include <vector>
 

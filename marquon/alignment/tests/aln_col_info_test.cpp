@@ -6,12 +6,23 @@
 #include <utility>
 #include <vector>
 
+#include "table_labels.h"
+
 namespace {
+
+using Chars = std::vector<std::pair<char, int>>;
+
+// Records each character for its group and returns what was written to standard error.
+std::string record(AlnColInfo& info, const Chars& chars) {
+    ::testing::internal::CaptureStderr();
+    for (const auto& [c, g] : chars) info.add_seqinfo(c, g);
+    return ::testing::internal::GetCapturedStderr();
+}
 
 // One column's characters, each with its group, and the table expected from it.
 struct TableCase {
     const char* name;
-    std::vector<std::pair<char, int>> chars;
+    Chars chars;
     int num_groups;
     std::string rows;
     std::vector<unsigned> groups;
@@ -23,15 +34,10 @@ class MakeTable : public ::testing::TestWithParam<TableCase> {};
 TEST_P(MakeTable, SharesAmbiguityCodesOverRows) {
     const TableCase& tc = GetParam();
     AlnColInfo info(3);
-    for (const auto& [c, g] : tc.chars) info.add_seqinfo(c, g);
+    record(info, tc.chars);
     const ColumnTable t = info.make_table(tc.num_groups);
-
-    std::string rows;
-    for (unsigned r = 0; r < t.rows(); ++r) rows.push_back(t.row_label(r));
-    std::vector<unsigned> groups;
-    for (unsigned c = 0; c < t.cols(); ++c) groups.push_back(t.col_label(c));
-    EXPECT_EQ(rows, tc.rows);
-    EXPECT_EQ(groups, tc.groups);
+    EXPECT_EQ(row_labels(t), tc.rows);
+    EXPECT_EQ(col_labels(t), tc.groups);
     EXPECT_EQ(t.cells(), tc.cells);
 }
 
@@ -119,9 +125,7 @@ TEST(AlnColInfo, ResultSetters) {
 
 TEST(AlnColInfo, CountsPerClassAndGroup) {
     AlnColInfo info(0);
-    for (const auto& [c, g] :
-         std::vector<std::pair<char, int>>{{'a', 0}, {'a', 0}, {'-', 2}, {'r', 2}, {'a', 2}})
-        info.add_seqinfo(c, g);
+    EXPECT_EQ(record(info, {{'a', 0}, {'a', 0}, {'-', 2}, {'r', 2}, {'a', 2}}), "");
     EXPECT_EQ(info.count(0, 0), 2u);
     EXPECT_EQ(info.count(0, 2), 1u);
     EXPECT_EQ(info.count(4, 2), 1u);
@@ -134,12 +138,7 @@ TEST(AlnColInfo, CountsPerClassAndGroup) {
 
 TEST(AlnColInfo, WrongBaseWarnsAndCountsAsN) {
     AlnColInfo info(7);
-    ::testing::internal::CaptureStderr();
-    info.add_seqinfo('u', 1);
-    info.add_seqinfo('b', 1);
-    info.add_seqinfo('*', 0);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err,
+    EXPECT_EQ(record(info, {{'u', 1}, {'b', 1}, {'*', 0}}),
               "\nWrong base accounted: u in alignment position=7 group=1"
               "\nWrong base accounted: * in alignment position=7 group=0");
     EXPECT_EQ(info.count(11, 1), 2u);
@@ -148,23 +147,15 @@ TEST(AlnColInfo, WrongBaseWarnsAndCountsAsN) {
 
 TEST(AlnColInfo, NulCharacterIsNotAClass) {
     AlnColInfo info(0);
-    ::testing::internal::CaptureStderr();
-    info.add_seqinfo('\0', 0);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("\nWrong base accounted: "), std::string::npos);
+    EXPECT_NE(record(info, {{'\0', 0}}).find("\nWrong base accounted: "), std::string::npos);
     EXPECT_EQ(info.count(11, 0), 1u);
 }
 
 TEST(AlnColInfo, GroupsFromHundredOnAreIgnoredWithWarning) {
     AlnColInfo info(0);
-    ::testing::internal::CaptureStderr();
-    info.add_seqinfo('a', 99);
-    info.add_seqinfo('a', 100);
-    info.add_seqinfo('c', 150);
-    const std::string err = ::testing::internal::GetCapturedStderr();
     const std::string warning =
         "\nWarning AlnColInfo::add_seqinfo(): Unable to analyse more than 100 groups!";
-    EXPECT_EQ(err, warning + warning);
+    EXPECT_EQ(record(info, {{'a', 99}, {'a', 100}, {'c', 150}}), warning + warning);
     EXPECT_EQ(info.group_count(), 1);
     const ColumnTable t = info.make_table(200);
     EXPECT_EQ(t.rows(), 1u);  // no c row
@@ -174,9 +165,7 @@ TEST(AlnColInfo, GroupsFromHundredOnAreIgnoredWithWarning) {
 
 TEST(AlnColInfo, GroupMetAgainCountsOnce) {
     AlnColInfo info(0);
-    info.add_seqinfo('a', 0);
-    info.add_seqinfo('c', 1);
-    info.add_seqinfo('g', 0);
+    record(info, {{'a', 0}, {'c', 1}, {'g', 0}});
     EXPECT_EQ(info.group_count(), 2);
     const ColumnTable t = info.make_table(2);
     EXPECT_EQ(t.cols(), 2u);

@@ -6,7 +6,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "table_labels.h"
 
 namespace {
 
@@ -24,17 +27,13 @@ std::string write_file(const std::string& text) {
     return name;
 }
 
-// Row labels of a table as text.
-std::string row_labels(const ColumnTable& t) {
-    std::string rows;
-    for (unsigned r = 0; r < t.rows(); ++r) rows.push_back(t.row_label(r));
-    return rows;
-}
+using GroupList = std::vector<std::pair<std::string, int>>;
 
-// Group numbers of a table's columns.
-std::vector<unsigned> col_labels(const ColumnTable& t) {
-    std::vector<unsigned> groups;
-    for (unsigned c = 0; c < t.cols(); ++c) groups.push_back(t.col_label(c));
+// Name and number of sequences of every group, in group order.
+GroupList groups_of(const MultiAlign& aln) {
+    GroupList groups;
+    for (int g = 0; g < aln.group_count(); ++g)
+        groups.emplace_back(aln.group_name(g), aln.group_size(g));
     return groups;
 }
 
@@ -60,11 +59,7 @@ TEST(MultiAlign, GroupHeadersNameTheGroups) {
     const MultiAlign aln(
         write_file("Title line of the file\n=Group A\n>s1\nACGT\n>s2\nACGA\n=Group "
                    "B\n>s3\nTCGA\n>s4\nTCGT\n"));
-    ASSERT_EQ(aln.group_count(), 2);
-    EXPECT_EQ(aln.group_name(0), "Group A");
-    EXPECT_EQ(aln.group_name(1), "Group B");
-    EXPECT_EQ(aln.group_size(0), 2);
-    EXPECT_EQ(aln.group_size(1), 2);
+    EXPECT_EQ(groups_of(aln), (GroupList{{"Group A", 2}, {"Group B", 2}}));
     EXPECT_EQ(aln.group_name(2), "");
     EXPECT_EQ(aln.group_name(-1), "");
     EXPECT_EQ(aln.group_size(5), 0);
@@ -82,9 +77,7 @@ TEST(MultiAlign, GroupHeadersNameTheGroups) {
 
 TEST(MultiAlign, HeaderNameIsTheTextAfterTheRunOfEquals) {
     const MultiAlign aln(write_file("  \t===  My group \n>s\nA\n==\n>t\nC\n"));
-    ASSERT_EQ(aln.group_count(), 2);
-    EXPECT_EQ(aln.group_name(0), "  My group ");
-    EXPECT_EQ(aln.group_name(1), "");
+    EXPECT_EQ(groups_of(aln), (GroupList{{"  My group ", 1}, {"", 1}}));
 }
 
 TEST(MultiAlign, SequenceTextSplitOverLinesAndMixedCase) {
@@ -121,20 +114,14 @@ TEST(MultiAlign, InternalGapsRecordedTerminalGapsNot) {
 
 TEST(MultiAlign, SequencesBeforeFirstHeaderFormGroupZero) {
     const MultiAlign aln(write_file(">s1\nAC\n>s2\nAC\n=First named\n>s3\nGG\n"));
-    ASSERT_EQ(aln.group_count(), 2);
-    EXPECT_EQ(aln.group_name(0), "");
-    EXPECT_EQ(aln.group_size(0), 2);
-    EXPECT_EQ(aln.group_name(1), "First named");
+    EXPECT_EQ(groups_of(aln), (GroupList{{"", 2}, {"First named", 1}}));
     EXPECT_EQ(aln.column_table(0).cells(), (std::vector<float>{2, 0, 0, 1}));
 }
 
 TEST(MultiAlign, HeaderCharacterAnywhereEndsTheSequence) {
     // The '>' and '=' inside sequence text open the next sequence and the next group.
     const MultiAlign aln(write_file("=G1\n>s1\nACGT>s2\nACGA =G2\n>s3\nTTTT\n"));
-    ASSERT_EQ(aln.group_count(), 2);
-    EXPECT_EQ(aln.group_name(1), "G2");
-    EXPECT_EQ(aln.group_size(0), 2);
-    EXPECT_EQ(aln.group_size(1), 1);
+    EXPECT_EQ(groups_of(aln), (GroupList{{"G1", 2}, {"G2", 1}}));
     EXPECT_EQ(aln.length(), 4u);
     EXPECT_EQ(aln.column_table(3).cells(),
               (std::vector<float>{1, 0, 1, 1}));  // a: (1, 0), t: (1, 1)
@@ -150,9 +137,7 @@ TEST(MultiAlign, LongLinesAreReadWhole) {
     for (int i = 0; i < 5000; ++i) sequence.push_back("ACGT"[i % 4]);
     const MultiAlign aln(write_file(ignored + "\n=" + group_name + "\n>" + seq_name + "\n" +
                                     sequence + "\n>" + seq_name + "\n" + sequence + "\n"));
-    ASSERT_EQ(aln.group_count(), 1);
-    EXPECT_EQ(aln.group_name(0), group_name);
-    EXPECT_EQ(aln.group_size(0), 2);
+    EXPECT_EQ(groups_of(aln), (GroupList{{group_name, 2}}));
     EXPECT_EQ(aln.length(), 5000u);
     EXPECT_EQ(aln.column_table(4999).cells(), (std::vector<float>{2}));
     EXPECT_EQ(row_labels(aln.column_table(4999)), "t");
@@ -161,22 +146,15 @@ TEST(MultiAlign, LongLinesAreReadWhole) {
 TEST(MultiAlign, CarriageReturnsAreNotPartOfNames) {
     const MultiAlign aln(
         write_file("title\r\n=Group A\r\n>s1\r\nAC\r\nGT\r\n=Group B \r\n>s2\r\nACGA\r\n"));
-    ASSERT_EQ(aln.group_count(), 2);
-    EXPECT_EQ(aln.group_name(0), "Group A");
-    EXPECT_EQ(aln.group_name(1), "Group B ");
+    EXPECT_EQ(groups_of(aln), (GroupList{{"Group A", 1}, {"Group B ", 1}}));
     EXPECT_EQ(aln.length(), 4u);
     EXPECT_EQ(group_chars(aln, 0), (std::vector<std::string>{"a", "c", "g", "t"}));
 }
 
 TEST(MultiAlign, GroupWithoutSequencesKeepsNumbersAndNamesInStep) {
     const MultiAlign aln(write_file("=A\n>s1\nAC\n=B\n=C\n>s2\nGT\n=D\n"));
-    ASSERT_EQ(aln.group_count(), 4);
-    EXPECT_EQ(aln.group_name(1), "B");
-    EXPECT_EQ(aln.group_size(1), 0);
-    EXPECT_EQ(aln.group_name(2), "C");
-    EXPECT_EQ(aln.group_size(2), 1);
-    EXPECT_EQ(aln.group_name(3), "D");  // the last group is listed even without sequences
-    EXPECT_EQ(aln.group_size(3), 0);
+    // The last group is listed even without sequences.
+    EXPECT_EQ(groups_of(aln), (GroupList{{"A", 1}, {"B", 0}, {"C", 1}, {"D", 0}}));
     const ColumnTable t = aln.column_table(0);
     EXPECT_EQ(col_labels(t), (std::vector<unsigned>{0, 2}));
     EXPECT_EQ(aln.group_name(t.col_label(1)), "C");

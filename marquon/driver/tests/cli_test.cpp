@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "scratch_dir.h"
@@ -25,13 +22,6 @@ struct RunResult {
     int status = -1;
     std::string out, err;
 };
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Runs the program with the arguments in directory cwd, capturing both streams.
 RunResult run(const std::vector<std::string>& args, const std::string& cwd = kData) {

@@ -4,9 +4,6 @@
 #include <sstream>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "scratch_dir.h"
@@ -18,13 +15,6 @@ std::string write_temp(const std::string& name, const std::string& text) {
     const std::string path = scratch_dir() + name;
     std::ofstream(path) << text;
     return path;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // Three groups of two sequences. Column 1: a | c | g (three groups); column 2: a | a | c;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_column_error.h"
 #include "statistics/pseudocounts.h"
 
 #include <algorithm>
@@ -21,18 +22,6 @@ ColumnTable make_table(unsigned rows, unsigned cols, const std::vector<float>& c
         for (unsigned c = 0; c < cols; ++c) groups.push_back(static_cast<unsigned char>(c));
     const std::string labels = std::string("acgt-").substr(0, rows);
     return ColumnTable(rows, cols, cells.data(), labels.data(), groups.data());
-}
-
-// Expects the call to throw EColumnError with exactly this message.
-template <typename F>
-void expect_column_error(F&& call, const std::string& message) {
-    try {
-        call();
-        ADD_FAILURE() << "no EColumnError, expected: " << message;
-    } catch (const EColumnError& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-        EXPECT_FALSE(e.empty());
-    }
 }
 
 const char* const kNullCell =
@@ -255,6 +244,39 @@ float reference_tree(const ColumnTable& t, const ITableMeasure& measure, std::ve
     return score;
 }
 
+// A random table of one of five kinds: whole counts with the "lambdam" pseudocounts; small
+// counts with copied columns (ties, and empty groups that fail); quarter counts; signed values
+// (merged clusters whose total cancels fail in the middle of the tree); groups of 4 sequences
+// each (distances and weights exact in binary, so that merged distances tie often).
+std::vector<float> random_cells(std::mt19937& gen, unsigned rows, unsigned cols, int kind) {
+    std::vector<float> cells(rows * cols);
+    for (float& x : cells) {
+        switch (kind) {
+            case 0: x = static_cast<float>(gen() % 31); break;
+            case 1: x = static_cast<float>(gen() % 3); break;
+            case 2: x = static_cast<float>(gen() % 6) + (gen() % 2 ? 0.25f : 0.5f); break;
+            case 3: x = static_cast<float>(static_cast<int>(gen() % 5) - 2); break;
+            default: x = 0; break;
+        }
+    }
+    if (kind == 4) {
+        for (unsigned c = 0; c < cols; ++c)
+            for (int s = 0; s < 4; ++s) cells[(gen() % rows) * cols + c] += 1;
+    }
+    if (kind == 1) {
+        for (unsigned c = 0; c < cols; ++c) {
+            if (gen() % 3 != 0) continue;
+            const unsigned from = gen() % cols;
+            for (unsigned r = 0; r < rows; ++r) cells[r * cols + c] = cells[r * cols + from];
+        }
+    }
+    if (kind == 0) {
+        for (unsigned c = 0; c < cols; ++c) cells[c] += 1;
+        PowCol_PsCounts()(rows, cols, cells);
+    }
+    return cells;
+}
+
 }  // namespace
 
 TEST(TreeLambdaMax, MatchesFullMatrixTreeOnRandomTables) {
@@ -264,9 +286,7 @@ TEST(TreeLambdaMax, MatchesFullMatrixTreeOnRandomTables) {
     for (int round = 0; round < 200; ++round) {
         const unsigned rows = 2 + gen() % 4;
         const unsigned cols = 3 + gen() % 12;
-        std::vector<float> cells(rows * cols);
-        for (float& x : cells) x = static_cast<float>(gen() % 6) + (gen() % 2 ? 0.25f : 0.5f);
-        const ColumnTable t = make_table(rows, cols, cells);
+        const ColumnTable t = make_table(rows, cols, random_cells(gen, rows, cols, 2));
         for (const ITableMeasure* m :
              {static_cast<const ITableMeasure*>(&lm), static_cast<const ITableMeasure*>(&mi)}) {
             std::vector<int> got(cols, 9), want(cols, 9);
@@ -306,39 +326,6 @@ TreeOutcome outcome_of(Tree&& tree, std::size_t supergroup_slots) {
         out.message = e.what();
     }
     return out;
-}
-
-// A random table of one of five kinds: whole counts with the "lambdam" pseudocounts; small
-// counts with copied columns (ties, and empty groups that fail); quarter counts; signed values
-// (merged clusters whose total cancels fail in the middle of the tree); groups of 4 sequences
-// each (distances and weights exact in binary, so that merged distances tie often).
-std::vector<float> random_cells(std::mt19937& gen, unsigned rows, unsigned cols, int kind) {
-    std::vector<float> cells(rows * cols);
-    for (float& x : cells) {
-        switch (kind) {
-            case 0: x = static_cast<float>(gen() % 31); break;
-            case 1: x = static_cast<float>(gen() % 3); break;
-            case 2: x = static_cast<float>(gen() % 6) + (gen() % 2 ? 0.25f : 0.5f); break;
-            case 3: x = static_cast<float>(static_cast<int>(gen() % 5) - 2); break;
-            default: x = 0; break;
-        }
-    }
-    if (kind == 4) {
-        for (unsigned c = 0; c < cols; ++c)
-            for (int s = 0; s < 4; ++s) cells[(gen() % rows) * cols + c] += 1;
-    }
-    if (kind == 1) {
-        for (unsigned c = 0; c < cols; ++c) {
-            if (gen() % 3 != 0) continue;
-            const unsigned from = gen() % cols;
-            for (unsigned r = 0; r < rows; ++r) cells[r * cols + c] = cells[r * cols + from];
-        }
-    }
-    if (kind == 0) {
-        for (unsigned c = 0; c < cols; ++c) cells[c] += 1;
-        PowCol_PsCounts()(rows, cols, cells);
-    }
-    return cells;
 }
 
 }  // namespace

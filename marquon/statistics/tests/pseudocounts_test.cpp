@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "expect_column_error.h"
+
 TEST(Simple_PsCounts, AddsOneToEveryCell) {
     std::vector<float> cells{0, 2.5f, 1, 0.25f, 3, 0};
     const float before = std::accumulate(cells.begin(), cells.end(), 0.0f);
@@ -61,14 +63,8 @@ TEST(PowCol_PsCounts, NullableColumn) {
         {2, 2, {3, 0, 1, 0}},  // second group empty
         {0, 2, {}},            // no rows
     };
-    for (auto& tc : cases) {
-        try {
-            PowCol_PsCounts()(tc.rows, tc.cols, tc.cells);
-            ADD_FAILURE() << "no error";
-        } catch (const EColumnError& e) {
-            EXPECT_STREQ(e.what(), message);
-        }
-    }
+    for (auto& tc : cases)
+        expect_column_error([&] { PowCol_PsCounts()(tc.rows, tc.cols, tc.cells); }, message);
 }
 
 TEST(PowCol_PsCounts, UsesSinglePrecisionRoot) {

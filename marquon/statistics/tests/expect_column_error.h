@@ -1,0 +1,20 @@
+#pragma once
+// Checks that a column computation fails with EColumnError and exactly the given message.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "alignment/column_error.h"
+
+// Expects the call to throw EColumnError with exactly this message (a real error, not empty).
+template <typename F>
+void expect_column_error(F&& call, const std::string& message) {
+    try {
+        call();
+        ADD_FAILURE() << "no EColumnError, expected: " << message;
+    } catch (const EColumnError& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+        EXPECT_FALSE(e.empty());
+    }
+}
