@@ -21,6 +21,16 @@ bool is_plain_base(char x) {
     const int c = NearestNeighbour::base_code(x);
     return c >= 0 && c <= 3;
 }
+// A message record of a motif closed on its 3' side by pair `at`, with len1 and len2 unpaired
+// nucleotides on the two strands.
+TNemMessageInfo motif_message(int flags, char state, TPair at, int len1, int len2) {
+    TNemMessageInfo m(flags, static_cast<std::uint8_t>(state));
+    m.pos1 = at.first;
+    m.pos2 = at.second;
+    m.len1 = len1;
+    m.len2 = len2;
+    return m;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- TStem
@@ -39,12 +49,8 @@ bool TStem::has_messages() const { return !stack_flags.empty(); }
 
 void TStem::get_messages(std::vector<TNemMessageInfo>& list) const {
     for (const auto& [k, flags] : stack_flags) {
-        TNemMessageInfo m(flags, 2);
-        m.pos1 = start_i + static_cast<int>(k);
-        m.pos2 = start_j + static_cast<int>(k);
-        m.len1 = 0;
-        m.len2 = 0;
-        list.push_back(m);
+        const int off = static_cast<int>(k);
+        list.push_back(motif_message(flags, 2, {start_i + off, start_j + off}, 0, 0));
     }
 }
 
@@ -117,7 +123,7 @@ void TReAlign::scan(const char* strand1, const char* strand2, int column_count,
             if (run == 0) run_start = {p1, p2};
             ++run;
         } else {
-            if (run >= min_stem) close_helix(new TStem(run_start, run), run_start, short_run, regions);
+            if (run >= min_stem) close_helix(run_start, run, short_run, regions);
             else if (run > 0) short_run = true;
             run = 0;
         }
@@ -129,12 +135,11 @@ void TReAlign::scan(const char* strand1, const char* strand2, int column_count,
     if (run < min_stem) {
         if (!stems.empty()) regions.push_back({stems.back()->last_pair(), {n1 - 1, n2 - 1}});
     } else {
-        close_helix(new TStem(run_start, run), run_start, short_run, regions);
+        close_helix(run_start, run, short_run, regions);
     }
 }
 
-void TReAlign::close_helix(TStem* h, TPair run_start, bool& short_run,
-                           std::vector<TReAlReg>& regions) {
+void TReAlign::close_helix(TPair run_start, int run, bool& short_run, std::vector<TReAlReg>& regions) {
     if (stems.empty()) {
         if (run_start != TPair{0, 0}) regions.push_back({{0, 0}, run_start});
     } else {
@@ -143,7 +148,7 @@ void TReAlign::close_helix(TStem* h, TPair run_start, bool& short_run,
             regions.push_back({e, run_start});
     }
     short_run = false;
-    stems.push_back(h);
+    stems.push_back(new TStem(run_start, run));
 }
 
 void TReAlign::extend_to_right(TStem* h) const {
@@ -196,20 +201,18 @@ void TReAlign::search_region(const TReAlReg& r) {
         start_touching.push_back(h);
         extend_to_right(h);
     }
-    while (!end_touching.empty()) {
-        TStem* h = end_touching.back();
-        end_touching.pop_back();
-        extend_to_right(h);
-        if (h->len >= min_stem) stems.push_back(h);
-        else delete h;
-    }
-    while (!start_touching.empty()) {
-        TStem* h = start_touching.back();
-        start_touching.pop_back();
-        extend_to_left(h);
-        if (h->len >= min_stem) stems.push_back(h);
-        else delete h;
-    }
+    // Takes the helices of a list from its back, grows each one and keeps those of min_stem pairs.
+    const auto keep_grown = [this](std::vector<TStem*>& list, void (TReAlign::*grow)(TStem*) const) {
+        while (!list.empty()) {
+            TStem* h = list.back();
+            list.pop_back();
+            (this->*grow)(h);
+            if (h->len >= min_stem) stems.push_back(h);
+            else delete h;
+        }
+    };
+    keep_grown(end_touching, &TReAlign::extend_to_right);
+    keep_grown(start_touching, &TReAlign::extend_to_left);
 }
 
 void TReAlign::build_graph(const std::vector<TReAlReg>& regions) {
@@ -481,12 +484,8 @@ int TReAlign::get_messages(std::vector<TNemMessageInfo>& list) const {
         cur->find_link(next, k, w);
         if (w.has_warnings()) {
             const TPair e = cur->last_pair();
-            TNemMessageInfo m(w.flags, static_cast<std::uint8_t>(k));
-            m.pos1 = bound.first;
-            m.pos2 = bound.second;
-            m.len1 = bound.first - e.first - 1;
-            m.len2 = bound.second - e.second - 1;
-            list.push_back(m);
+            list.push_back(motif_message(w.flags, k, bound, bound.first - e.first - 1,
+                                         bound.second - e.second - 1));
         }
         if (cur->has_messages()) cur->get_messages(list);
         bound = cur->first_pair();
@@ -494,14 +493,8 @@ int TReAlign::get_messages(std::vector<TNemMessageInfo>& list) const {
         cur = cur->best_pred;
     }
     start->find_link(next, k, w);
-    if (w.has_warnings()) {
-        TNemMessageInfo m(w.flags, static_cast<std::uint8_t>(k));
-        m.pos1 = bound.first;
-        m.pos2 = bound.second;
-        m.len1 = bound.first - 1;
-        m.len2 = bound.second - 1;
-        list.push_back(m);
-    }
+    if (w.has_warnings())
+        list.push_back(motif_message(w.flags, k, bound, bound.first - 1, bound.second - 1));
     return total.flags;
 }
 

@@ -86,7 +86,7 @@ private:
     NearestNeighbour::TStrands strands() const { return {seq1 + 1, seq2 + 1}; }
     void scan(const char* strand1, const char* strand2, int column_count,
               std::vector<TReAlReg>& regions);          // helices and regions of the given alignment
-    void close_helix(TStem* h, TPair run_start, bool& short_run,
+    void close_helix(TPair run_start, int run, bool& short_run,
                      std::vector<TReAlReg>& regions);   // appends a helix of the given alignment
     void search_region(const TReAlReg& r);              // new helices of one region
     void extend_to_right(TStem* h) const;               // grows a helix along its diagonal to the 3' end

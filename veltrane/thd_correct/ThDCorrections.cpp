@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <string>
 
 #include "dgdh/fatal.h"
 #include "params/SimpleParams.h"
@@ -18,6 +17,9 @@ namespace {
 
 // True when both values are below 0 or both above 0 (no sign change between them).
 bool same_sign(double x, double y) { return (x < 0 && y < 0) || (x > 0 && y > 0); }
+
+// Entropy of a motif from its free energy and enthalpy at the reference temperature, kcal/(mol K).
+double entropy(const TdGdH& x, float Tref) { return (x.dH - x.dG) / Tref; }
 
 }  // namespace
 
@@ -161,7 +163,7 @@ double ThDCorrections::salt_entropy(std::uint32_t N) const {
 }
 
 float ThDCorrections::getTm(const TdGdH& d, std::uint32_t N, float& dS) const {
-    dS = static_cast<float>(salt_entropy(N) + (d.dH - d.dG) / Tref_);
+    dS = static_cast<float>(salt_entropy(N) + entropy(d, Tref_));
     return static_cast<float>(d.dH / (RlnC_ + dS) - kT0);
 }
 
@@ -187,9 +189,9 @@ float ThDCorrections::get_dGm_net(const TdGdH& d, std::uint32_t N, const TdGdH& 
         std::cerr << "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature range [0,100]!";
         return 0.0f;
     }
-    const double SD = salt_entropy(N) + (d.dH - d.dG) / Tref_;
-    const double SA = (A.dH - A.dG) / Tref_;
-    const double SB = (B.dH - B.dG) / Tref_;
+    const double SD = salt_entropy(N) + entropy(d, Tref_);
+    const double SA = entropy(A, Tref_);
+    const double SB = entropy(B, Tref_);
     const long double Tk = static_cast<long double>(T0) + T;
     const long double r = static_cast<long double>(R) * 0.001L;
 
@@ -230,9 +232,9 @@ float ThDCorrections::get_dGm_net(const TdGdH& d, std::uint32_t N, const TdGdH& 
 
 double ThDCorrections::net_balance(double CA, double CB, std::uint32_t N, const TdGdH& d, const TdGdH& A,
                                    const TdGdH& B, double T) const {
-    const double SD = salt_entropy(N) + (d.dH - d.dG) / Tref_;
-    const double SA = (A.dH - A.dG) / Tref_;
-    const double SB = (B.dH - B.dG) / Tref_;
+    const double SD = salt_entropy(N) + entropy(d, Tref_);
+    const double SA = entropy(A, Tref_);
+    const double SB = entropy(B, Tref_);
     const float r = static_cast<float>(R * 0.001);
 
     double c1 = CA, c2 = CB;
@@ -262,10 +264,11 @@ long double ThDCorrections::getTm_net(const TdGdH& d, std::uint32_t N, const TdG
     double CA = 0, CB = 0;
     strand_concentrations(CA, CB);
     double lo = T0 + 0.0, hi = T0 + 100.0, mid = 0.0;  // kelvin
+    // The balance at each end of the bracket; an end moved to the midpoint takes its value.
+    double f_lo = net_balance(CA, CB, N, d, A, B, lo);
+    double f_hi = net_balance(CA, CB, N, d, A, B, hi);
     while (hi - lo > 0.0001) {
         mid = (hi + lo) * 0.5;
-        const double f_lo = net_balance(CA, CB, N, d, A, B, lo);
-        const double f_hi = net_balance(CA, CB, N, d, A, B, hi);
         // A NaN balance (NaN energies or salt term) has no root either: without this test
         // the bisection would walk to the upper bound and report it as a melting temperature.
         if (same_sign(f_lo, f_hi) || std::isnan(f_lo) || std::isnan(f_hi)) {
@@ -275,9 +278,9 @@ long double ThDCorrections::getTm_net(const TdGdH& d, std::uint32_t N, const TdG
         }
         const double f_mid = net_balance(CA, CB, N, d, A, B, mid);
         if (same_sign(f_mid, f_hi))
-            hi = mid;
+            hi = mid, f_hi = f_mid;
         else
-            lo = mid;
+            lo = mid, f_lo = f_mid;
     }
     return mid - T0;
 }

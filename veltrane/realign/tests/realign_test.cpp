@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -92,6 +91,17 @@ void fill_flat(TNemtor& m) {
     m.initiation_ = TdGdH(1.9, 0.2);
 }
 
+// A realignment that failed has nothing to read: no columns, no alignment written, and no
+// messages (a list that held records comes back empty).
+void expect_nothing_to_read(const TReAlign& r) {
+    EXPECT_EQ(r.length(), 0);
+    char o1[16], o2[16];
+    EXPECT_FALSE(r.get_alignment(o1, o2, 16));
+    std::vector<TNemMessageInfo> list(2);
+    EXPECT_EQ(r.get_messages(list), 0);
+    EXPECT_TRUE(list.empty());
+}
+
 class ReAlignFlat : public ::testing::Test {
 protected:
     void SetUp() override { fill_flat(model); }
@@ -161,12 +171,7 @@ TEST_F(ReAlignFlat, TooFewPairsReportsLowIdentity) {
     const TdGdH w = r.total_weight();
     EXPECT_EQ(w.flags, 1 | (1 << 8));
     EXPECT_TRUE(w.is_zero());
-    EXPECT_EQ(r.length(), 0);
-    char o1[16], o2[16];
-    EXPECT_FALSE(r.get_alignment(o1, o2, 16));
-    std::vector<TNemMessageInfo> list(2);
-    EXPECT_EQ(r.get_messages(list), 0);
-    EXPECT_TRUE(list.empty());
+    expect_nothing_to_read(r);
 }
 
 // Inosine read as guanine marks a stack (bit 3); messages run from the 3' end to the 5' end.
@@ -224,14 +229,8 @@ TEST(ReAlignUnset, NoPathBelowOneHundredIsAFailedRealignment) {
     TNemtor model;
     const TBuffer a("gcgcgc"), b("gcgcgc");
     TReAlign r(a.at0(), b.at0(), 6, model, 3);
-    const TdGdH w = r.total_weight();
-    EXPECT_FALSE(w.is_ok());
-    EXPECT_EQ(r.length(), 0);
-    char o1[8], o2[8];
-    EXPECT_FALSE(r.get_alignment(o1, o2, 8));
-    std::vector<TNemMessageInfo> list(1);
-    EXPECT_EQ(r.get_messages(list), 0);
-    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(r.total_weight().is_ok());
+    expect_nothing_to_read(r);
 }
 
 // The best complete path may run through a helix that no path reached (its weight stayed 100.0
@@ -247,12 +246,7 @@ TEST(ReAlignUnset, BestPathThroughUnreachedHelixIsAFailedRealignment) {
     const TBuffer a("cccgaaa"), b("ccctaaa");
     TProbe r(a.at0(), b.at0(), 7, model, 3);
     EXPECT_FALSE(r.total_weight().is_ok());
-    EXPECT_EQ(r.length(), 0);
-    char o1[8], o2[8];
-    EXPECT_FALSE(r.get_alignment(o1, o2, 8));
-    std::vector<TNemMessageInfo> list;
-    EXPECT_EQ(r.get_messages(list), 0);
-    EXPECT_TRUE(list.empty());
+    expect_nothing_to_read(r);
 }
 
 TEST_F(ReAlignFlat, Linkage) {

@@ -1,24 +1,18 @@
 // Melting temperatures and net-reaction free energies against values computed independently.
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "thd_correct/ThDCorrections.h"
+#include "conditions.h"
 
 namespace {
 
 using NearestNeighbour::TdGdH;
 using NearestNeighbour::ThDCorrections;
 
-TReactionConditions conditions(float na, float mg, float olig, std::uint8_t factor = 4, float dntp = 0,
-                               float top = 0, float bot = 0) {
-    TReactionConditions c;
-    std::memset(&c, 0, sizeof c);
-    c.Na = na, c.Mg = mg, c.Olig = olig, c.OligCFactor = factor, c.dNTP = dntp, c.OligTop = top, c.OligBot = bot;
-    return c;
-}
+using thd_test::conditions;
 
 // Perfect-match duplexes summed by hand from the 1998 unified stacks (dG37/dH, kcal/mol),
 // plus initiation 1.96/0.2 and 0.05/2.2 per terminal A.T pair.
@@ -200,6 +194,9 @@ TEST(GetTmNet, EmptyStructureEntersWithKOne) {
     }
 }
 
+// The bisection's message when the balance keeps its sign over 0 .. 100 C.
+const char kNoRoot[] = "\nError hDCorrections::getTm_net: no or more than one root in range [273.15,373.15]!";
+
 TEST(GetTmNet, Refusals) {
     struct Case {
         const char* what;
@@ -207,12 +204,11 @@ TEST(GetTmNet, Refusals) {
         TdGdH A, B;
         const char* message;
     };
-    const char* root = "\nError hDCorrections::getTm_net: no or more than one root in range [273.15,373.15]!";
     const Case cases[] = {
         {"no structures", TdGdH(-24.59, -152.3), kNone, kNone,
          "\nError ThDCorrections::getTm_net(): Don't Try to call function with empty parameters!"},
-        {"still a duplex at 100 C", TdGdH(-100, -480), kHairpin, kNone, root},
-        {"already melted at 0 C", TdGdH(-2.0, -30.0), kHairpin, kNone, root}};
+        {"still a duplex at 100 C", TdGdH(-100, -480), kHairpin, kNone, kNoRoot},
+        {"already melted at 0 C", TdGdH(-2.0, -30.0), kHairpin, kNone, kNoRoot}};
     ThDCorrections t;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,7 +222,6 @@ TEST(GetTmNet, Refusals) {
 // magnesium, and its logarithm is NaN) or a NaN structure must not come back as the upper
 // end of the range.
 TEST(GetTmNet, NaNBalanceHasNoRoot) {
-    const char* root = "\nError hDCorrections::getTm_net: no or more than one root in range [273.15,373.15]!";
     const TdGdH d20(kD20.dG, kD20.dH);
     struct Case {
         const char* what;
@@ -241,7 +236,7 @@ TEST(GetTmNet, NaNBalanceHasNoRoot) {
         ASSERT_EQ(t.set_conditions(c.c), 0);
         testing::internal::CaptureStderr();
         EXPECT_EQ(t.getTm_net(d20, 20, c.A, kNone), -273.15f);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), root);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), kNoRoot);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "thd_correct/ThDCorrections.h"
+#include "conditions.h"
 
 extern "C" std::size_t treactionconditions_c_size(void);
 extern "C" std::size_t treactionconditions_c_offset_bot(void);
@@ -22,13 +23,7 @@ using NearestNeighbour::ThDCorrections;
 
 constexpr double kR = 1.9872e-3;  // kcal/(mol K)
 
-TReactionConditions conditions(float na, float mg, float olig, std::uint8_t factor = 4, float dntp = 0,
-                               float top = 0, float bot = 0) {
-    TReactionConditions c;
-    std::memset(&c, 0, sizeof c);
-    c.Na = na, c.Mg = mg, c.Olig = olig, c.OligCFactor = factor, c.dNTP = dntp, c.OligTop = top, c.OligBot = bot;
-    return c;
-}
+using thd_test::conditions;
 
 bool same_bytes(const TReactionConditions& a, const TReactionConditions& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
