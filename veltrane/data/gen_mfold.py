@@ -412,6 +412,20 @@ def cell(v):
     return s.rjust(CELL)
 
 
+QUANTITY = {"dg": "free energies dG37", "dh": "enthalpies dH"}  # what a .dgd / .dhd file holds
+
+# Header lines the loader skips before the first block of each file (the dangle files have none:
+# the loader looks for the first block marker).
+HEADER_LINES = {"stack.dgd": 17, "stack.dhd": 15, "tstacki.dgd": 17, "tstacki.dhd": 15, "sint2.dgd": 21,
+                "sint2.dhd": 21, "asint1x2.dgd": 21, "asint1x2.dhd": 21, "sint4.dgd": 29, "sint4.dhd": 29,
+                "loop.dgd": 4, "dangle.dgd": 0, "dangle.dhd": 0}
+
+
+def file_name(stem, which):
+    """("stack", "dg") -> "stack.dgd"."""
+    return "%s.%sd" % (stem, which)
+
+
 def header(lines, count):
     """Exactly count header lines (the number the reader skips)."""
     assert len(lines) <= count, (len(lines), count, lines[0])
@@ -450,8 +464,7 @@ def step_legend(top, bottom, labels="ACGT"):
 
 
 def stack_file(prm, which):
-    name = "stack.d%sd" % ("g" if which == "dg" else "h")
-    qty = "free energies dG37" if which == "dg" else "enthalpies dH"
+    name, qty = file_name("stack", which), QUANTITY[which]
     head = [
         "%s: stacking %s (kcal/mol, 1 M NaCl) of DNA pair steps 5'-WX-3' over 3'-ZY-5'" % (name, qty),
         GENERATED,
@@ -466,7 +479,7 @@ def stack_file(prm, which):
     ]
     if which == "dg":
         head += ["All values for 1 M NaCl; salt and temperature corrections are the library's."]
-    lines = header(head, 17 if which == "dg" else 15)
+    lines = header(head, HEADER_LINES[name])
 
     def value(j, c, k, l):
         p1, p2 = pair_index(j, c), pair_index(k, l)
@@ -479,8 +492,7 @@ def stack_file(prm, which):
 
 
 def tstacki_file(prm, which):
-    name = "tstacki.d%sd" % ("g" if which == "dg" else "h")
-    qty = "free energies dG37" if which == "dg" else "enthalpies dH"
+    name, qty = file_name("tstacki", which), QUANTITY[which]
     head = [
         "%s: terminal mismatch %s (kcal/mol, 1 M NaCl) next to a loop's closing pair" % (name, qty),
         GENERATED,
@@ -493,7 +505,7 @@ def tstacki_file(prm, which):
         "GG/CG: published dH -0.70 (dG37 +5.25, an outlier) taken as a misprint of -7.00: dG37 -1.05.",
         "'.' = no value (two pairs, or two mismatches).",
     ]
-    lines = header(head, 17 if which == "dg" else 15)
+    lines = header(head, HEADER_LINES[name])
 
     def value(j, c, k, l):
         pb, px = pair_index(j, c), pair_index(k, l)
@@ -509,8 +521,7 @@ def tstacki_file(prm, which):
 
 
 def dangle_file(prm, which):
-    name = "dangle.d%sd" % ("g" if which == "dg" else "h")
-    qty = "free energies dG37" if which == "dg" else "enthalpies dH"
+    name, qty = file_name("dangle", which), QUANTITY[which]
     # The reader skips no header lines: it looks for the first block marker, so
     # these comment lines are passed over.
     head = [
@@ -539,8 +550,7 @@ def dangle_file(prm, which):
 
 
 def sint2_file(prm, which):
-    name = "sint2.d%sd" % ("g" if which == "dg" else "h")
-    qty = "free energies dG37" if which == "dg" else "enthalpies dH"
+    name, qty = file_name("sint2", which), QUANTITY[which]
     head = [
         "%s: 1x1 internal loop %s (kcal/mol, 1 M NaCl)" % (name, qty),
         GENERATED,
@@ -558,7 +568,7 @@ def sint2_file(prm, which):
         "  with equal values.  '.' = X.Y is a Watson-Crick pair.",
         "G.T and T.G closing pairs (not published) take the A.T and T.A values.",
     ]
-    lines = header(head, 21)
+    lines = header(head, HEADER_LINES[name])
 
     def value(j, c, k, l):
         m = mismatch_index(k, l)
@@ -573,8 +583,7 @@ def sint2_file(prm, which):
 
 
 def asint_file(prm, which):
-    name = "asint1x2.d%sd" % ("g" if which == "dg" else "h")
-    qty = "free energies dG37" if which == "dg" else "enthalpies dH"
+    name, qty = file_name("asint1x2", which), QUANTITY[which]
     head = [
         "%s: 1x2 internal loop %s (kcal/mol, 1 M NaCl)" % (name, qty),
         GENERATED,
@@ -590,7 +599,7 @@ def asint_file(prm, which):
         "  column Y in the order T G C A (bottom bases; the key holds their complements A C G T).",
         "G.T and T.G closing pairs (not published) take the A.T and T.A values.",
     ]
-    lines = header(head, 21)
+    lines = header(head, HEADER_LINES[name])
 
     def value(j, c, k, l):
         # key (j div 4, c, k, 4 l + j mod 4): l and j mod 4 are complement letters of Y and Z.
@@ -605,8 +614,7 @@ def asint_file(prm, which):
 
 
 def sint4_file(prm, which):
-    name = "sint4.d%sd" % ("g" if which == "dg" else "h")
-    qty = "free energies dG37" if which == "dg" else "enthalpies dH"
+    name, qty = file_name("sint4", which), QUANTITY[which]
     head = [
         "%s: 2x2 internal loop %s (kcal/mol, 1 M NaCl)" % (name, qty),
         GENERATED,
@@ -626,7 +634,7 @@ def sint4_file(prm, which):
         "  read from each strand) with equal values; the last block (TG, TG) is the (GT, GT) block",
         "  read from the other strand.",
     ]
-    lines = header(head, 29)
+    lines = header(head, HEADER_LINES[name])
     combos = [BASES[x] + BASES[y] for x in range(4) for y in range(4)]
     width = 16 * CELL
     for b in range(36):
@@ -662,7 +670,7 @@ def loop_file(prm):
         "DESCRIPTION OF LOOP INITIATION FREE ENERGIES (beyond 30 nt the library extrapolates)",
         "SIZE   INTERNAL   BULGE   HAIRPIN",
     ]
-    lines = header(head, 4)
+    lines = header(head, HEADER_LINES[name])
     for n in range(1, 31):
         interior, bulge, hairpin = prm.loops[n]
         assert bulge is not None and (n == 1 or interior is not None)
@@ -788,9 +796,7 @@ def check_text(name, lines):
             count = sum(label in line for line in lines)
             assert count == (1 if label in labels else 0), (name, label)
         return
-    skip = {"stack.dgd": 17, "stack.dhd": 15, "tstacki.dgd": 17, "tstacki.dhd": 15, "sint2.dgd": 21,
-            "sint2.dhd": 21, "asint1x2.dgd": 21, "asint1x2.dhd": 21, "sint4.dgd": 29, "sint4.dhd": 29,
-            "loop.dgd": 4, "dangle.dgd": 0, "dangle.dhd": 0}[name]
+    skip = HEADER_LINES[name]
     blocks = {"stack": 4, "tstacki": 4, "sint2": 6, "asint1x2": 24, "sint4": 36, "dangle": 8}
     mark = SINT4_MARK if name.startswith("sint4") else STACK_MARK
     for line in lines[:skip]:

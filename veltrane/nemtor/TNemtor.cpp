@@ -112,6 +112,12 @@ const char* inosine_slash(const char* line) {
 // Code of a base letter of the inosine parameter files, read without regard to case.
 int letter_code(char c) { return base_code(static_cast<char>(std::tolower(static_cast<unsigned char>(c)))); }
 
+// The first number on the current line.
+float first_number(const TLineFile& file) {
+    const char* p = file.line();
+    return read_float(p);
+}
+
 // Reads count numbers from the cursor and returns the last one.
 float last_of(const char* p, int count) {
     float v = 0.0f;
@@ -135,10 +141,7 @@ TNemtor::TNemtor() {
 TNemtor::TNemtor(const std::string& directory) : TNemtor() {
     const std::string dir = normalise_directory(directory);
     rdmiscloop(dir + "miscloop.dgd", dir + "miscloop.dhd");
-    std::fill(&tstacki_dg[0][0], &tstacki_dg[0][0] + 6 * 12, kUnsetF);
-    std::fill(&tstacki_dh[0][0], &tstacki_dh[0][0] + 6 * 12, kUnsetF);
-    std::fill(&dangle_dg[0][0], &dangle_dg[0][0] + 6 * 8, kUnsetF);
-    std::fill(&dangle_dh[0][0], &dangle_dh[0][0] + 6 * 8, kUnsetF);
+    // tstacki and dangle are already unset: the delegated constructor filled them.
     rdtable_mtx(dir + "dangle.dgd", 8);
     rdtable_mtx(dir + "dangle.dhd", 9);
     rdloop_dg(dir + "loop.dgd");
@@ -163,16 +166,13 @@ void TNemtor::rdmiscloop(const std::string& dgd_path, const std::string& dhd_pat
     while (dgd.next()) {
         if (dgd.has("terminal AT penalty")) {
             if (!dgd.next() || !dgd.next()) break;
-            const char* p = dgd.line();
-            terminal_at_.dG = read_float(p);
+            terminal_at_.dG = first_number(dgd);
         } else if (dgd.has("Intermolecular initiation free energy")) {
             if (!dgd.next() || !dgd.next()) break;
-            const char* p = dgd.line();
-            initiation_.dG = read_float(p);
+            initiation_.dG = first_number(dgd);
         } else if (dgd.has("the maximum correction")) {
             if (!dgd.next()) break;
-            const char* p = dgd.line();
-            max_correction = read_float(p);
+            max_correction = first_number(dgd);
         } else if (dgd.has("the f(m) array (see ninio for details)")) {
             if (!dgd.next()) break;
             const char* p = dgd.line();
@@ -188,8 +188,7 @@ void TNemtor::rdmiscloop(const std::string& dgd_path, const std::string& dhd_pat
         else if (dhd.has("Intermolecular initiation enthalpy")) target = &initiation_.dH;
         if (target == nullptr) continue;
         if (!dhd.next() || !dhd.next()) break;
-        const char* p = dhd.line();
-        *target = read_float(p);
+        *target = first_number(dhd);
     }
 }
 
@@ -207,14 +206,14 @@ void TNemtor::rdtable_mtx(const std::string& path, int kind) {
         for (int K = 0; K < layout.rows; ++K) {
             if (!file.next()) return;
             // Each data line carries the blocks of its block row side by side, 4 columns each;
-            // a "." is an empty cell, numbers beyond the last block are ignored.
+            // a "." is an empty cell, numbers beyond the last block are ignored by setup_data.
             const char* p = file.line();
             int c = 0;
             while (*p != '\0') {
                 const char ch = *p;
                 if (ch == '-' || ch == '+' || std::isdigit(static_cast<unsigned char>(ch))) {
                     const float v = read_float(p);
-                    if (c / 4 < layout.blocks) setup_data(kind, J, c / 4, K, c % 4, v);
+                    setup_data(kind, J, c / 4, K, c % 4, v);
                     ++c;
                 } else {
                     if (ch == '.') ++c;

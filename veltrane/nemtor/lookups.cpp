@@ -15,8 +15,6 @@ namespace NearestNeighbour {
 
 namespace {
 
-constexpr double kCalPerKcal = 1000.0;
-
 // Writes a diagnostic line (it starts with its own line feed) to the standard error stream.
 void report(const char* message) { std::fputs(message, stderr); }
 
@@ -148,21 +146,18 @@ TdGdH asint12_letters(const TNemtor& md, char p1x, char p1y, char p2x, char p2y,
         report("\nError TNemtor::asint12: unknown base pair accounted!");
         return error_result();
     }
-    if (c2 == 6) {
-        c2 = pair_as_g(p2x, p2y);
-        if (c2 == -1) {
-            outcome = TAsintOutcome::estimate;
-            return r;
-        }
+    // A closing pair holding inosine is read as G (3' pair first); one that then pairs no more
+    // makes the loop a generic estimate.
+    const auto read_as_g = [&r](int& c, char x, char y) {
+        if (c != 6) return true;
+        c = pair_as_g(x, y);
+        if (c == -1) return false;
         r.mark(W_I2G_APR_NM);
-    }
-    if (c1 == 6) {
-        c1 = pair_as_g(p1x, p1y);
-        if (c1 == -1) {
-            outcome = TAsintOutcome::estimate;
-            return r;
-        }
-        r.mark(W_I2G_APR_NM);
+        return true;
+    };
+    if (!read_as_g(c2, p2x, p2y) || !read_as_g(c1, p1x, p1y)) {
+        outcome = TAsintOutcome::estimate;
+        return r;
     }
     const int x = base_code_as_g(xl, r), y = base_code_as_g(yl, r), z = base_code_as_g(zl, r);
     if (x < 0 || y < 0 || z < 0) {
@@ -225,11 +220,10 @@ std::string compact(const char* s, int first, int last) {
 }
 
 // Letters of the loop columns i-1 down to i-n of one strand, nearest first, at most `want`.
-int nearest_letters(const char* s, int i, int n, char* out, int want) {
+void nearest_letters(const char* s, int i, int n, char* out, int want) {
     int got = 0;
     for (int c = i - 1; c >= i - n && got < want; --c)
         if (s[c] != '-') out[got++] = s[c];
-    return got;
 }
 
 }  // namespace
@@ -262,10 +256,9 @@ bool is_pair_other(const TNemtor& md, const TStrands& s, TPos p) {
     if (x == 'i' || y == 'i') {
         // Inosine opposite a gap or an unknown letter is no pair.
         if (pair_class(x, y) != 6) return false;
+        if (pair_as_g(x, y) != -1) return true;  // pairs when read as guanine
         const int cp = pair_class(s.s1[prev.i], s.s2[prev.j]);
         const int cn = pair_class(s.s1[next.i], s.s2[next.j]);
-        const int g = pair_as_g(x, y);
-        if (g != -1) return true;
         const auto breaks = [](int c) { return c == 7 || c == 4 || c == 5; };
         if (breaks(cp) || breaks(cn)) return false;
         if (cp == 6 && md.istack(s, prev, p).is_zero()) return false;
@@ -421,11 +414,8 @@ TdGdH TNemtor::sim4(const TStrands& s, TPos p) const {
 TdGdH TNemtor::sim4(const TStrands& s, int i, int n) const {
     // nearest letter of each strand forms the mismatch m2, the next one m1
     char l1[2] = {'-', '-'}, l2[2] = {'-', '-'};
-    int got1 = 0, got2 = 0;
-    for (int c = i - 1; c >= i - n && (got1 < 2 || got2 < 2); --c) {
-        if (got1 < 2 && s.s1[c] != '-') l1[got1++] = s.s1[c];
-        if (got2 < 2 && s.s2[c] != '-') l2[got2++] = s.s2[c];
-    }
+    nearest_letters(s.s1, i, n, l1, 2);
+    nearest_letters(s.s2, i, n, l2, 2);
     const char ax = s.s1[i - 1 - n], ay = s.s2[i - 1 - n], bx = s.s1[i], by = s.s2[i];
     if (sim4_needs_estimate(ax, ay, l1[1], l2[1], l1[0], l2[0], bx, by)) {
         TdGdH r = loop(2, 2) + iloop_ends_gapped(s, i, n);

@@ -111,6 +111,13 @@ TEST(AlignedColumns, PairClassAndAlignedMismatch) {
     }
 }
 
+TEST(AlignedColumns, AlignedMismatchOfNonBaseLettersIsMinusOne) {
+    for (char x : {'u', 'b', 'd', 'h', 'n', '-'}) {
+        EXPECT_EQ(aligned_mismatch(x, 'a'), -1) << x;
+        EXPECT_EQ(aligned_mismatch('a', x), -1) << x;
+    }
+}
+
 namespace {
 
 class IdentityMtx : public TriMatrix<int, int, 6> {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "nemtor/coding.h"
+#include "nemtor/tests/test_support.h"
 
 using namespace NearestNeighbour;
 namespace fs = std::filesystem;
@@ -573,17 +574,8 @@ TEST_F(DataDir, Sim4ReaderChecksItsKind) {
                 exactly("\nError TNemtor::rdsim4: wrong file type!"));
 }
 
-namespace {
-
-std::string shipped_data_dir() {
-    if (const char* root = std::getenv("MV_TEST_DATA")) return std::string(root) + "/veltrane/data/mfold";
-    return VELTRANE_TEST_DATA_DIR;
-}
-
-}  // namespace
-
 TEST(ShippedData, LoadsWithoutAnyMessage) {
-    const std::string dir = shipped_data_dir();
+    const std::string dir = nemtor_test::shipped_data_dir();
     ASSERT_TRUE(fs::exists(fs::path(dir) / "stack.dgd")) << dir;
     ::testing::internal::CaptureStderr();
     const TNemtor t(dir);

@@ -8,23 +8,13 @@
 #include "dgdh/TdGdH.h"
 #include "nemtor/TNemtor.h"
 #include "nemtor/coding.h"
+#include "nemtor/tests/test_support.h"
 
 using namespace NearestNeighbour;
+using nemtor_test::bit;
+using nemtor_test::Duplex;
 
 namespace {
-
-// Two aligned strands with a NUL before and after, as the lookups read them.
-class Duplex {
-  public:
-    Duplex(const std::string& s1, const std::string& s2)
-        : a_(std::string(1, '\0') + s1 + '\0'), b_(std::string(1, '\0') + s2 + '\0') {}
-    TStrands strands() const { return TStrands{a_.data() + 1, b_.data() + 1}; }
-
-  private:
-    std::string a_, b_;
-};
-
-constexpr int bit(int k) { return 1 << k; }
 
 class LookupsTest : public ::testing::Test {
   protected:
@@ -224,11 +214,12 @@ TEST_F(TerminalMismatchTest, OpenAndCloseReadTheirStrands) {
     const Duplex close("aa", "ca");
     r = m.iloopapp_close(close.strands(), TPos{1, 1});
     EXPECT_EQ(r.dG, 306);
-    // both ends of a 1x2 loop: A.T [A / A C] C.G
+    // both ends of a 1x2 loop: A.T [A / A C] C.G; closing: A opposite G before C.G, read from
+    // the other strand as row G.C (2), mismatch GA (6); opening: A.T then A opposite G (2)
     const Duplex loop("aac", "accc");
     r = m.iloop_ends(loop.strands(), TPos{2, 3}, 1, 2);
-    EXPECT_EQ(r.dG, m.iloopapp_close(loop.strands(), TPos{2, 3}).dG +
-                        m.iloopapp_open(loop.strands(), TPos{0, 0}).dG);
+    EXPECT_EQ(r.dG, 206 + 2);
+    EXPECT_EQ(r.dH, -206 - 2);
 }
 
 TEST_F(TerminalMismatchTest, InosineSubstitutionsAndErrors) {
@@ -318,6 +309,9 @@ TEST_F(LookupsTest, Sim4WithInosineInPairAndMismatchIsEstimatedAsLoop) {
     const TdGdH r = m.sim4(d.strands(), TPos{3, 3});
     EXPECT_TRUE(r.flags & bit(W_ILS_NM));
     EXPECT_NEAR(r.dG, m.loop(2, 2).dG + m.iloop_ends(d.strands(), TPos{3, 3}, 2, 2).dG, 1e-9);
+    // interior loop of 4, the 3' terminal mismatch, and the 5' one from the (empty) tandem table
+    EXPECT_NEAR(r.dG, 4.0 - 0.25 + 0.0, 1e-6);
+    EXPECT_EQ(r.flags, bit(W_ICLS_NM) | bit(W_ILS_NM));
 }
 
 TEST_F(LookupsTest, Asint12KeyIsStrandSymmetricAndGapped) {
@@ -353,6 +347,7 @@ TEST_F(LookupsTest, Asint12InosineAndErrors) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(r.flags & bit(W_ILS_NM));
     EXPECT_NEAR(r.dG, parts.dG, 1e-9);
+    EXPECT_NEAR(r.dG, 3.0 - 0.25, 1e-6);  // interior loop of 3 (no asymmetry term) + 3' mismatch
 
     ::testing::internal::CaptureStderr();
     const Duplex badpair("aag", "ctag");
@@ -447,13 +442,6 @@ TEST_F(LookupsTest, DanglingEndsReadTheirColumns) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "\nError TdGdH TNemtor::dangle5()const: unrecognized base pair!"
               "\nError TdGdH TNemtor::dangle3()const: unrecognized base pair!");
-}
-
-TEST(CodingTest, AlignedMismatchOfNonBaseLettersIsMinusOne) {
-    for (char x : {'u', 'b', 'd', 'h', 'n', '-'}) {
-        EXPECT_EQ(aligned_mismatch(x, 'a'), -1) << x;
-        EXPECT_EQ(aligned_mismatch('a', x), -1) << x;
-    }
 }
 
 }  // namespace

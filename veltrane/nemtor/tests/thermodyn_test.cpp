@@ -2,7 +2,7 @@
 // test, on a hand-built model and on the shipped data directory.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstddef>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,25 +13,13 @@
 #include "nemtor/TNemtor.h"
 #include "nemtor/TThermODyn.h"
 #include "nemtor/coding.h"
+#include "nemtor/tests/test_support.h"
 
 using namespace NearestNeighbour;
+using nemtor_test::bit;
+using nemtor_test::Duplex;
 
 namespace {
-
-// Two aligned strands with a NUL before and after, as the scoring reads them.
-class Duplex {
-  public:
-    Duplex(const std::string& s1, const std::string& s2)
-        : a_(std::string(1, '\0') + s1 + '\0'), b_(std::string(1, '\0') + s2 + '\0') {}
-    const char* s1() const { return a_.data() + 1; }
-    const char* s2() const { return b_.data() + 1; }
-    int n() const { return static_cast<int>(a_.size()) - 2; }
-
-  private:
-    std::string a_, b_;
-};
-
-constexpr int bit(int k) { return 1 << k; }
 
 // Watson-Crick stacks of the 1998 unified set (dG37, dH in kcal/mol) by top-strand step;
 // each step's strand-reversed twin shares the cell.
@@ -156,6 +144,22 @@ struct ScoreCase {
     const char* why;
 };
 
+// Scores every case on the model: totals within tol, no flags and no message.
+template <std::size_t N>
+void expect_scores(const TNemtor& model, const ScoreCase (&cases)[N], double tol) {
+    for (const ScoreCase& c : cases) {
+        const Duplex d(c.s1, c.s2.empty() ? c.s1 : c.s2);
+        std::vector<TNemMessageInfo> msgs;
+        TThermODyn t(model);
+        const TdGdH r = !c.s2.empty() ? score_duplex(d.s1(), d.s2(), d.n(), t, msgs)
+                                      : score_duplex(d.s1(), d.s1(), d.n(), t, msgs);
+        EXPECT_NEAR(r.dG, c.dG, tol) << c.why;
+        EXPECT_NEAR(r.dH, c.dH, tol) << c.why;
+        EXPECT_EQ(r.flags, 0) << c.why;
+        EXPECT_TRUE(msgs.empty()) << c.why;  // warning-free motifs make no message
+    }
+}
+
 TEST_F(HandModel, DuplexTotalsAreSumsOfTheirMotifs) {
     const ScoreCase cases[] = {
         // AC -1.44, CG -2.17, GT -1.44; init 1.96; two A.T ends 2 x 0.05
@@ -169,17 +173,7 @@ TEST_F(HandModel, DuplexTotalsAreSumsOfTheirMotifs) {
         {"gc" + std::string(300, '-') + "gc", "gc" + std::string(300, 'a') + "gc", 4.79915, -19.4,
          "bulge of 300 bases"},
     };
-    for (const ScoreCase& c : cases) {
-        const Duplex d(c.s1, c.s2.empty() ? c.s1 : c.s2);
-        std::vector<TNemMessageInfo> msgs;
-        TThermODyn t(m);
-        const TdGdH r = !c.s2.empty() ? score_duplex(d.s1(), d.s2(), d.n(), t, msgs)
-                                      : score_duplex(d.s1(), d.s1(), d.n(), t, msgs);
-        EXPECT_NEAR(r.dG, c.dG, 1e-4) << c.why;
-        EXPECT_NEAR(r.dH, c.dH, 1e-4) << c.why;
-        EXPECT_EQ(r.flags, 0) << c.why;
-        EXPECT_TRUE(msgs.empty()) << c.why;  // warning-free motifs make no message
-    }
+    expect_scores(m, cases, 1e-4);
 }
 
 TEST_F(HandModel, LonePairAfterLastStackCountsOnlyWhenItBeatsTheDanglingEnd) {
@@ -288,7 +282,7 @@ TEST_F(HandModel, AlignmentDoubtfulRules) {
 class ShippedModel : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const std::string dir = VELTRANE_TEST_DATA_DIR;
+        const std::string dir = nemtor_test::shipped_data_dir();
         if (std::ifstream(dir + "/miscloop.dgd").good()) model_ = std::make_unique<TNemtor>(dir);
     }
     static void TearDownTestSuite() { model_.reset(); }
@@ -297,7 +291,7 @@ class ShippedModel : public ::testing::Test {
 std::unique_ptr<TNemtor> ShippedModel::model_;
 
 TEST_F(ShippedModel, DuplexesMatchThePublishedNearestNeighbourSums) {
-    ASSERT_TRUE(model_) << "no energy data in " << VELTRANE_TEST_DATA_DIR;
+    ASSERT_TRUE(model_) << "no energy data in " << nemtor_test::shipped_data_dir();
     // 1998 unified stacks; initiation 1.96 / 0.2; terminal A.T 0.05 / 2.2 per A.T end;
     // dangling ends (Bommarito 2000), internal mismatches, bulge and inosine stacks as named.
     const ScoreCase cases[] = {
@@ -324,17 +318,7 @@ TEST_F(ShippedModel, DuplexesMatchThePublishedNearestNeighbourSums) {
         // (dH -8.0 - 8.2 - 8.9 - 8.8 - 7.9 - 8.2 - 8.5 - 7.8 - 9.8 + 0.2)
         {"ggaittcagc", "ggagttcagc", -10.36, -75.9, "inosine opposite C"},
     };
-    for (const ScoreCase& c : cases) {
-        const Duplex d(c.s1, c.s2.empty() ? c.s1 : c.s2);
-        std::vector<TNemMessageInfo> msgs;
-        TThermODyn t(*model_);
-        const TdGdH r = !c.s2.empty() ? score_duplex(d.s1(), d.s2(), d.n(), t, msgs)
-                                      : score_duplex(d.s1(), d.s1(), d.n(), t, msgs);
-        EXPECT_NEAR(r.dG, c.dG, 0.01) << c.why;
-        EXPECT_NEAR(r.dH, c.dH, 0.01) << c.why;
-        EXPECT_EQ(r.flags, 0) << c.why;
-        EXPECT_TRUE(msgs.empty()) << c.why;
-    }
+    expect_scores(*model_, cases, 0.01);
 }
 
 TEST_F(ShippedModel, FrayedAtEndBeatsTheClosedPairWhenItsDanglesAreStronger) {
