@@ -5,19 +5,13 @@
 #include "com/TMeltReactionImpl.h"
 #include "com/com_counts.h"
 #include "com/com_unknown.h"
+#include "datafiles/scanners.h"
 #include "dgdh/fatal.h"
 #include "platform/platform.h"
 
 namespace NearestNeighbour {
 
 const char* const kInprocServerKey = VELTRANE_INPROC_KEY;
-
-std::string data_directory_beside(const std::string& library_path) {
-    const std::string::size_type slash = library_path.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : library_path.substr(0, slash + 1);
-    return folder + "mfold";
-}
 
 CMeltReaction_DNA::CMeltReaction_DNA() {
     std::string library_path;
@@ -26,7 +20,7 @@ CMeltReaction_DNA::CMeltReaction_DNA() {
                               "CMeltReaction_DNA::CMeltReaction_DNA()", true);
         fatal_exit(std::string());  // the message box carried the text
     }
-    load(data_directory_beside(library_path));
+    load(directory_of(library_path) + "mfold");  // the folder "mfold" beside the library
 }
 
 CMeltReaction_DNA::CMeltReaction_DNA(const std::string& data_directory) { load(data_directory); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dgdh/TdGdH.h"
+#include "dgdh/units.h"
 #include "nemtor/TriMatrix.h"
 
 namespace NearestNeighbour {
@@ -55,7 +56,7 @@ public:
     float bulge_dg[30], interior_dg[30];          // loop initiation by size 1..30
     float max_correction = 0;                     // cap of the loop asymmetry term
     float ninio_f[4] = {};                        // asymmetry penalty per unpaired-base difference
-    float temperature = 310.15f;                  // kelvin
+    float temperature = static_cast<float>(kTref);  // kelvin, of the tabulated free energies
 
     // An empty model: stacks and loop tables unset, inosine tables 0 (for hand-built tables).
     TNemtor();
