@@ -3,7 +3,8 @@
  *
  * A client loads the library, asks DllGetClassObject for the class object of
  * MeltReaction_DNA, creates IMeltReaction objects with it, and releases every
- * object it received. The C++ interfaces below are abstract classes whose
+ * object it received. IMeltReaction2, reached through QueryInterface on the same
+ * reaction object, adds the choice of salt model. The C++ interfaces below are abstract classes whose
  * virtual tables are laid out exactly like the C tables (object pointer first),
  * so C and C++ clients call the same slots. include/veltrane/client.h does the
  * loading for C++ clients. Energies in kcal/mol, temperatures in degrees C,
@@ -42,6 +43,8 @@ typedef const GUID* REFCLSID;
 #define S_FALSE ((HRESULT)1)                             /* success, answer "no" */
 #define E_NOINTERFACE ((HRESULT)0x80004002u)             /* interface not supported */
 #define E_FAIL ((HRESULT)0x80004005u)                    /* unspecified failure */
+#define E_POINTER ((HRESULT)0x80004003u)                 /* null out pointer */
+#define E_INVALIDARG ((HRESULT)0x80070057u)              /* argument out of range */
 #define E_OUTOFMEMORY ((HRESULT)0x8007000Eu)             /* allocation failed */
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110u)     /* aggregation not supported */
 #define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111u) /* unknown class id */
@@ -51,10 +54,16 @@ static const GUID IID_IUnknown = {0x00000000u, 0x0000u, 0x0000u, {0xC0u, 0, 0, 0
 static const GUID IID_IClassFactory = {0x00000001u, 0x0000u, 0x0000u, {0xC0u, 0, 0, 0, 0, 0, 0, 0x46u}};
 static const GUID IID_IMeltReaction = {
     0x7c1e5a93u, 0x2d48u, 0x4f0bu, {0xa6u, 0xe3u, 0x91u, 0xb0u, 0x4du, 0x2cu, 0x8fu, 0x57u}};
+static const GUID IID_IMeltReaction2 = {
+    0x39198b6eu, 0xf72fu, 0x4601u, {0xbdu, 0xd1u, 0x31u, 0xcau, 0x9fu, 0x30u, 0x27u, 0xb6u}};
 static const GUID IID_INemMessagePacket = {
     0xb85f0c2eu, 0x64a1u, 0x4d97u, {0x9eu, 0x3bu, 0x0au, 0x7du, 0x52u, 0xc6u, 0xe1u, 0xf8u}};
 static const GUID IID_INemMessage = {
     0xe29d4b60u, 0x18c7u, 0x4a35u, {0xb0u, 0xf2u, 0x6cu, 0x83u, 0xa9u, 0xd5u, 0x1eu, 0x47u}};
+
+/* Salt models of IMeltReaction2 (entropy correction from the 1 mol/l Na+ values). */
+#define VELTRANE_SALT_MODEL_DEFAULT 0      /* 0.368*(N-1)*ln[Na+ equivalent], Mg as 120*sqrt(free Mg) mmol/l Na+ */
+#define VELTRANE_SALT_MODEL_OWCZARZY2008 1 /* Owczarzy et al. 2008 (Mg2+), 2004 (Na+) where Na+ dominates */
 
 /* Class MeltReaction_DNA, ProgID "Veltrane.MeltReaction_DNA.1". */
 static const GUID CLSID_MeltReaction_DNA = {
@@ -145,6 +154,14 @@ protected:
     ~IMeltReaction() = default;
 };
 
+/* IMeltReaction with a choice of salt model; QueryInterface on the same reaction object. */
+struct IMeltReaction2 : IMeltReaction {
+    virtual HRESULT set_salt_model(int32_t model) = 0;  /* S_OK, or E_INVALIDARG (model kept) */
+    virtual HRESULT get_salt_model(int32_t* model) = 0; /* S_OK, or E_POINTER for a null pointer */
+protected:
+    ~IMeltReaction2() = default;
+};
+
 #else /* C clients: the same tables as structs of function pointers */
 
 /* Each implementation's destructor entries follow the last slot listed here; they are
@@ -153,6 +170,7 @@ protected:
 typedef struct IUnknown IUnknown;
 typedef struct IClassFactory IClassFactory;
 typedef struct IMeltReaction IMeltReaction;
+typedef struct IMeltReaction2 IMeltReaction2;
 typedef struct INemMessagePacket INemMessagePacket;
 typedef struct INemMessage INemMessage;
 
@@ -220,6 +238,33 @@ typedef struct IMeltReactionVtbl {
                          float* result);
 } IMeltReactionVtbl;
 struct IMeltReaction { const IMeltReactionVtbl* lpVtbl; };
+
+typedef struct IMeltReaction2Vtbl {
+    HRESULT (*QueryInterface)(IMeltReaction2* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltReaction2* self);
+    uint32_t (*Release)(IMeltReaction2* self);
+    int32_t (*set_conditions)(IMeltReaction2* self, const TReactionConditions* conditions);
+    int32_t (*reset_all)(IMeltReaction2* self, const char* prm_path);
+    TReactionConditions* (*get_conditions)(IMeltReaction2* self, TReactionConditions* result);
+    void (*setMChip_corrections)(IMeltReaction2* self, uint8_t type);
+    void (*setMChip_user_corrections)(IMeltReaction2* self, const float* g, const float* h);
+    uint8_t (*getMChip_corrections)(IMeltReaction2* self, float* g, float* h);
+    int32_t (*compute_duplex)(IMeltReaction2* self, const char* strand1, const char* strand2,
+                              uint32_t length, int32_t reserved1, int32_t reserved2,
+                              INemMessagePacket** packet);
+    void (*reset)(IMeltReaction2* self);
+    int32_t (*is_valid)(IMeltReaction2* self);
+    int32_t (*get_dGdH)(IMeltReaction2* self, float* dGdH);
+    int32_t (*get_corrected_dGdH)(IMeltReaction2* self, float* dGdH);
+    float (*getTm)(IMeltReaction2* self, float* entropy);
+    HRESULT (*get_dGm_net)(IMeltReaction2* self, const float* strand1, const float* strand2,
+                           float temperature, float* result);
+    HRESULT (*getTm_net)(IMeltReaction2* self, const float* strand1, const float* strand2,
+                         float* result);
+    HRESULT (*set_salt_model)(IMeltReaction2* self, int32_t model);
+    HRESULT (*get_salt_model)(IMeltReaction2* self, int32_t* model);
+} IMeltReaction2Vtbl;
+struct IMeltReaction2 { const IMeltReaction2Vtbl* lpVtbl; };
 
 #endif /* __cplusplus */
 

@@ -34,6 +34,12 @@ TMeltReactionImpl::TMeltReactionImpl(const TNemtor* energy_model) : model(energy
 TMeltReactionImpl::~TMeltReactionImpl() { object_destroyed(); }
 
 HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
+    // IMeltReaction2 extends IMeltReaction: both are this object's one table.
+    if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltReaction2)) {
+        *out = static_cast<IMeltReaction2*>(this);
+        AddRef();
+        return S_OK;
+    }
     return query_own_interface<IMeltReaction>(this, IID_IMeltReaction, iid, out);
 }
 
@@ -94,6 +100,7 @@ uint8_t TMeltReactionImpl::getMChip_corrections(float* g, float* h) {
 void TMeltReactionImpl::compute(const char* s1, const char* s2, std::uint32_t len) {
     result = TdGdH();
     messages.clear();
+    pairs = gc_pairs = 0;
 
     // Aligned columns from position 1, NUL before and after them: the energy model
     // reads one letter beyond each end.
@@ -156,6 +163,14 @@ void TMeltReactionImpl::compute(const char* s1, const char* s2, std::uint32_t le
                 a1.swap(b1);
                 a2.swap(b2);
             }
+        }
+    }
+    // Base pairs of the duplex kept, for the magnesium salt model.
+    for (std::uint32_t k = 1; k <= columns; ++k) {
+        const char c = a1[k];
+        if (c == a2[k] && c != '-') {
+            ++pairs;
+            if (c == 'g' || c == 'c') ++gc_pairs;
         }
     }
 }
@@ -221,7 +236,7 @@ int32_t TMeltReactionImpl::get_corrected_dGdH(float* dGdH) {
 float TMeltReactionImpl::getTm(float* entropy) {
     float dS = 0;
     float tm = kAbsoluteZeroC;
-    if (valid()) tm = corrections.getTm(corrected(), columns, dS);
+    if (valid() && corrections.salt_defined(duplex_size())) tm = corrections.getTm(corrected(), duplex_size(), dS);
     if (entropy) *entropy = dS;
     return tm;
 }
@@ -229,11 +244,13 @@ float TMeltReactionImpl::getTm(float* entropy) {
 HRESULT TMeltReactionImpl::get_dGm_net(const float* strand1, const float* strand2,
                                        float temperature, float* out) {
     if (out) *out = 0;
-    if (out == nullptr || strand1 == nullptr || strand2 == nullptr || !valid()) return E_FAIL;
+    if (out == nullptr || strand1 == nullptr || strand2 == nullptr || !valid() ||
+        !corrections.salt_defined(duplex_size()))
+        return E_FAIL;
     const TdGdH A = structure(strand1), B = structure(strand2);
     if (A.is_zero() && B.is_zero()) return E_FAIL;
     try {
-        *out = corrections.get_dGm_net(corrected(), columns, A, B, temperature);
+        *out = corrections.get_dGm_net(corrected(), duplex_size(), A, B, temperature);
     } catch (...) {
         return E_FAIL;
     }
@@ -242,17 +259,31 @@ HRESULT TMeltReactionImpl::get_dGm_net(const float* strand1, const float* strand
 
 HRESULT TMeltReactionImpl::getTm_net(const float* strand1, const float* strand2, float* out) {
     if (out) *out = 0;
-    if (out == nullptr || strand1 == nullptr || strand2 == nullptr || !valid()) return E_FAIL;
+    if (out == nullptr || strand1 == nullptr || strand2 == nullptr || !valid() ||
+        !corrections.salt_defined(duplex_size()))
+        return E_FAIL;
     const TdGdH A = structure(strand1), B = structure(strand2);
     if (A.is_zero() && B.is_zero()) return E_FAIL;
     float tm;
     try {
-        tm = static_cast<float>(corrections.getTm_net(corrected(), columns, A, B));
+        tm = static_cast<float>(corrections.getTm_net(corrected(), duplex_size(), A, B));
     } catch (...) {
         return E_FAIL;
     }
     *out = tm;
     return (tm >= 0 && tm <= 100) ? S_OK : E_FAIL;
+}
+
+// --- salt model ----------------------------------------------------------------------
+
+HRESULT TMeltReactionImpl::set_salt_model(int32_t model) {
+    return corrections.set_salt_model(model) ? S_OK : E_INVALIDARG;
+}
+
+HRESULT TMeltReactionImpl::get_salt_model(int32_t* model) {
+    if (model == nullptr) return E_POINTER;
+    *model = corrections.salt_model();
+    return S_OK;
 }
 
 }  // namespace NearestNeighbour

@@ -1,5 +1,5 @@
 #pragma once
-// IMeltReaction: one melting-reaction context. Borrows the shared energy model and
+// IMeltReaction (and IMeltReaction2, its salt-model extension): one melting-reaction context. Borrows the shared energy model and
 // owns its conditions, the result of its last duplex computation and that
 // computation's messages.
 #include <atomic>
@@ -14,7 +14,7 @@
 
 namespace NearestNeighbour {
 
-class TMeltReactionImpl final : public IMeltReaction {
+class TMeltReactionImpl final : public IMeltReaction2 {
 public:
     static constexpr std::uint32_t kMaxColumns = 1000;  // longest accepted alignment
     static constexpr int kMinStem = 3;                  // pairs that make a helix when realigning
@@ -22,7 +22,7 @@ public:
     // A context over model (may be null: then nothing can be computed); count 1, default conditions.
     explicit TMeltReactionImpl(const TNemtor* model);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;  // IUnknown or IMeltReaction
+    HRESULT QueryInterface(REFIID iid, void** out) override;  // IUnknown, IMeltReaction or IMeltReaction2
     uint32_t AddRef() override;                               // new count
     uint32_t Release() override;                              // new count; deletes itself at 0
 
@@ -43,12 +43,15 @@ public:
     HRESULT get_dGm_net(const float* strand1, const float* strand2, float temperature,
                         float* result) override;                  // net dG at temperature
     HRESULT getTm_net(const float* strand1, const float* strand2, float* result) override;  // net Tm
+    HRESULT set_salt_model(int32_t model) override;   // 0 default, 1 Owczarzy 2008; E_INVALIDARG otherwise
+    HRESULT get_salt_model(int32_t* model) override;  // the model in force; E_POINTER for null
 
     virtual ~TMeltReactionImpl();  // after the last method in the table
 
     // Read access for tests and the command-line client's diagnostics.
     const TdGdH& last_result() const { return result; }      // values of the last computation
     std::uint32_t column_count() const { return columns; }   // columns of the last computed duplex
+    TDuplexSize duplex_size() const { return {columns, pairs, gc_pairs}; }  // columns, pairs, G.C pairs
     const std::vector<TNemMessageInfo>& last_messages() const { return messages; }
 
 private:
@@ -64,6 +67,8 @@ private:
     TdGdH result;                          // last computed duplex
     std::vector<TNemMessageInfo> messages; // messages of the last computation
     std::uint32_t columns = 0;             // aligned columns of the last computed duplex
+    std::uint32_t pairs = 0;               // base pairs of the last computed duplex
+    std::uint32_t gc_pairs = 0;            // G.C pairs among them
 };
 
 }  // namespace NearestNeighbour

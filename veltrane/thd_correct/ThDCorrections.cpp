@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 #include "dgdh/fatal.h"
 #include "params/SimpleParams.h"
@@ -49,6 +50,8 @@ void ThDCorrections::init(float c) {
 }
 
 double ThDCorrections::concentration_term() const {
+    // One species pairing with itself: duplex D from 2S, half melted when 1/K = [COlig].
+    if (cond_.OligCFactor == kSelfComplementary) return R * 0.001 * std::log(static_cast<double>(cond_.Olig));
     if (cond_.OligTop > 0 && cond_.OligBot > 0) {
         const double hi = std::max(cond_.OligTop, cond_.OligBot);
         const double lo = std::min(cond_.OligTop, cond_.OligBot);
@@ -88,7 +91,8 @@ int ThDCorrections::set_conditions(const TReactionConditions& c) {
         return 2;
     }
     std::memcpy(&cond_, &c, sizeof cond_);
-    if (cond_.OligCFactor != 2 && cond_.OligCFactor != 4) cond_.OligCFactor = 4;
+    if (cond_.OligCFactor != kSelfComplementary && cond_.OligCFactor != 2 && cond_.OligCFactor != 4)
+        cond_.OligCFactor = 4;
     update_derived();
     return 0;
 }
@@ -112,7 +116,7 @@ bool ThDCorrections::reset_all(const char* path) {
         fatal_exit("\nError ThDCorrections::reset_all(): This parameter has to be set up:[COlig]!");
     if (!(factor >= 0 && cond_.Mg >= 0 && cond_.dNTP >= 0 && cond_.OligTop >= 0 && cond_.OligBot >= 0))
         fatal_exit("\nFatal Error ThDCorrections::reset_all(): Wrong values!");
-    if (factor == 2 || factor == 4) cond_.OligCFactor = static_cast<std::uint8_t>(factor);
+    if (factor == kSelfComplementary || factor == 2 || factor == 4) cond_.OligCFactor = static_cast<std::uint8_t>(factor);
     update_derived();
     return true;
 }
@@ -162,13 +166,80 @@ double ThDCorrections::salt_entropy(std::uint32_t N) const {
     return steps * 0.368 * lnNa_ * 0.001;
 }
 
-float ThDCorrections::getTm(const TdGdH& d, std::uint32_t N, float& dS) const {
-    dS = static_cast<float>(salt_entropy(N) + entropy(d, Tref_));
+bool ThDCorrections::set_salt_model(int model) {
+    if (model != kSaltDefault && model != kSaltOwczarzy2008) return false;
+    salt_model_ = model;
+    return true;
+}
+
+double ThDCorrections::owczarzy_inverse_tm_shift(const TDuplexSize& size) const {
+    // Owczarzy R, Moreira BG, You Y, Behlke MA, Walder JA (2008) Predicting stability of DNA
+    // duplexes in solutions containing magnesium and monovalent cations. Biochemistry
+    // 47:5336-5353, eq. 16 with the ratio rule and the [Mon+]-dependent a, d, g of eq. 18;
+    // in the sodium-dominated regime it hands over to Owczarzy R, You Y, Moreira BG et al.
+    // (2004) Effects of sodium ions on DNA duplex oligomers: improved predictions of melting
+    // temperatures. Biochemistry 43:3537-3554, eq. 22. Concentrations in mol/l, result in 1/K.
+    // Undefined below two pairs (the 1/(2(Nbp - 1)) term) and for a negative or NaN [Na+].
+    if (size.pairs < 2 || size.gc_pairs > size.pairs || !(cond_.Na >= 0))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double fGC = static_cast<double>(size.gc_pairs) / size.pairs;
+    const double mon = cond_.Na > 0 ? static_cast<double>(cond_.Na) : 0.0;        // [Mon+]
+    const double mg = static_cast<double>(cond_.Mg) - static_cast<double>(cond_.dNTP);  // free [Mg2+]
+    const bool has_mg = mg > 0;
+
+    // 2004 sodium model: (4.29 fGC - 3.95)e-5 ln[Na+] + 9.40e-6 ln^2[Na+].
+    auto sodium = [fGC](double na) {
+        const double ln = std::log(na);
+        return (4.29 * fGC - 3.95) * 1e-5 * ln + 9.40e-6 * ln * ln;
+    };
+    if (!has_mg) {
+        if (!(mon > 0)) return std::numeric_limits<double>::quiet_NaN();
+        return sodium(mon);
+    }
+    double a = 3.92e-5, d = 1.42e-5, g = 8.31e-5;
+    const double b = -9.11e-6, c = 6.26e-5, e = -4.82e-4, f = 5.25e-4;
+    if (mon > 0) {
+        const double ratio = std::sqrt(mg) / mon;
+        if (ratio < 0.22) return sodium(mon);  // monovalent ions dominate
+        if (ratio < 6.0) {                     // both matter: a, d and g depend on [Mon+]
+            const double lm = std::log(mon);
+            a = 3.92e-5 * (0.843 - 0.352 * std::sqrt(mon) * lm);
+            d = 1.42e-5 * (1.279 - 4.03e-3 * lm - 8.03e-3 * lm * lm);
+            g = 8.31e-5 * (0.486 - 0.258 * lm + 5.25e-3 * lm * lm * lm);
+        }
+    }
+    const double lmg = std::log(mg);
+    return a + b * lmg + fGC * (c + d * lmg) + (e + f * lmg + g * lmg * lmg) / (2.0 * (size.pairs - 1.0));
+}
+
+double ThDCorrections::salt_term(const TdGdH& d, const TDuplexSize& size) const {
+    if (salt_model_ == kSaltOwczarzy2008) {
+        // 1/Tm = (dS + RlnC)/dH in the two-state model, so a shift x of 1/Tm is the
+        // entropy change x*dH; the same term then serves the net operations.
+        return owczarzy_inverse_tm_shift(size) * d.dH;
+    }
+    return salt_entropy(size.columns);
+}
+
+bool ThDCorrections::salt_defined(const TDuplexSize& size) const {
+    return salt_model_ != kSaltOwczarzy2008 || !std::isnan(owczarzy_inverse_tm_shift(size));
+}
+
+double ThDCorrections::duplex_entropy(const TdGdH& d, const TDuplexSize& size) const {
+    double s = salt_term(d, size) + entropy(d, Tref_);
+    if (cond_.OligCFactor == kSelfComplementary) s += kSymmetryEntropy;
+    return s;
+}
+
+float ThDCorrections::getTm(const TdGdH& d, const TDuplexSize& size, float& dS) const {
+    dS = static_cast<float>(duplex_entropy(d, size));
     return static_cast<float>(d.dH / (RlnC_ + dS) - kT0);
 }
 
 void ThDCorrections::strand_concentrations(double& CA, double& CB) const {
-    if (cond_.OligTop > 0 && cond_.OligBot > 0) {
+    if (cond_.OligCFactor == kSelfComplementary) {
+        CA = CB = cond_.Olig;  // one species at the whole concentration
+    } else if (cond_.OligTop > 0 && cond_.OligBot > 0) {
         CA = cond_.OligTop;
         CB = cond_.OligBot;
     } else if (cond_.OligCFactor == 4) {
@@ -179,7 +250,7 @@ void ThDCorrections::strand_concentrations(double& CA, double& CB) const {
     }
 }
 
-float ThDCorrections::get_dGm_net(const TdGdH& d, std::uint32_t N, const TdGdH& A, const TdGdH& B,
+float ThDCorrections::get_dGm_net(const TdGdH& d, const TDuplexSize& size, const TdGdH& A, const TdGdH& B,
                                   float T) const {
     if (A.is_zero() && B.is_zero()) {
         std::cerr << "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty parameters!";
@@ -189,7 +260,7 @@ float ThDCorrections::get_dGm_net(const TdGdH& d, std::uint32_t N, const TdGdH& 
         std::cerr << "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature range [0,100]!";
         return 0.0f;
     }
-    const double SD = salt_entropy(N) + entropy(d, Tref_);
+    const double SD = duplex_entropy(d, size);
     const double SA = entropy(A, Tref_);
     const double SB = entropy(B, Tref_);
     const long double Tk = static_cast<long double>(T0) + T;
@@ -203,6 +274,18 @@ float ThDCorrections::get_dGm_net(const TdGdH& d, std::uint32_t N, const TdGdH& 
     const long double KD = std::exp(-d.dH / (r * Tk) + SD / r);
     const long double KA = A.is_zero() ? 0.0L : std::exp(-A.dH / (r * Tk) + SA / r);
     const long double KB = B.is_zero() ? 0.0L : std::exp(-B.dH / (r * Tk) + SB / r);
+
+    if (cond_.OligCFactor == kSelfComplementary) {
+        // One species S of total C (= CA) folds with KF and pairs with itself: C = s(1+KF) + 2d,
+        // d = KD*s^2. s = 2C/((1+KF) + sqrt((1+KF)^2 + 8*KD*C)), the positive root written
+        // without cancellation; the apparent constant is d/free^2 with free = s(1+KF).
+        const long double KF = A.is_zero() ? KB : KA;  // the strands are one molecule
+        const long double s = 2 * CA / ((1 + KF) + std::sqrt((1 + KF) * (1 + KF) + 8 * KD * CA));
+        const long double dup = KD * s * s;
+        const long double free_total = s * (1 + KF);
+        const long double lnK = std::log(dup) - 2 * std::log(free_total);
+        return static_cast<float>(-r * Tref_ * lnK);
+    }
 
     // Mass balances C1 = a(1+K1) + d, C2 = b(1+K2) + d with d = KD*a*b, where a and b are the
     // free unfolded strands and the strands are named so that C1 >= C2. b is the positive root
@@ -230,9 +313,9 @@ float ThDCorrections::get_dGm_net(const TdGdH& d, std::uint32_t N, const TdGdH& 
     return static_cast<float>(-r * Tref_ * lnK);
 }
 
-double ThDCorrections::net_balance(double CA, double CB, std::uint32_t N, const TdGdH& d, const TdGdH& A,
-                                   const TdGdH& B, double T) const {
-    const double SD = salt_entropy(N) + entropy(d, Tref_);
+double ThDCorrections::net_balance(double CA, double CB, const TDuplexSize& size, const TdGdH& d,
+                                   const TdGdH& A, const TdGdH& B, double T) const {
+    const double SD = duplex_entropy(d, size);
     const double SA = entropy(A, Tref_);
     const double SB = entropy(B, Tref_);
     const float r = static_cast<float>(R * 0.001);
@@ -245,6 +328,14 @@ double ThDCorrections::net_balance(double CA, double CB, std::uint32_t N, const 
         std::swap(S1, S2);
     }
     const double rT = r * T;
+    if (cond_.OligCFactor == kSelfComplementary) {
+        // One species of total c1 = CA: (1 + KF)^2/KD - c1, 0 when half of the strands are in
+        // the duplex (d = c1/4, free s(1+KF) = c1/2). KF from the one structure given (strand 1's,
+        // or strand 2's when strand 1's is (0, 0)), every term evaluated as below.
+        const double HF = A.is_zero() ? B.dH : A.dH;
+        const double SF = A.is_zero() ? SB : SA;
+        return std::exp(2 * std::log1p(std::exp(-HF / rT + SF / r)) + d.dH / rT - SD / r) - CA;
+    }
     // (1 + K1)(1 + K2)/KD + c1/2 - c2, every term evaluated: a structure given as (0, 0)
     // enters with K = 1 here, unlike in get_dGm_net.
     double f = c1 / 2 - c2;
@@ -255,7 +346,7 @@ double ThDCorrections::net_balance(double CA, double CB, std::uint32_t N, const 
     return f;
 }
 
-long double ThDCorrections::getTm_net(const TdGdH& d, std::uint32_t N, const TdGdH& A,
+long double ThDCorrections::getTm_net(const TdGdH& d, const TDuplexSize& N, const TdGdH& A,
                                       const TdGdH& B) const {
     if (A.is_zero() && B.is_zero()) {
         std::cerr << "\nError ThDCorrections::getTm_net(): Don't Try to call function with empty parameters!";

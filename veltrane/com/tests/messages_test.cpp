@@ -149,7 +149,8 @@ TEST(ComMessageObjects, QueryInterfaceAnswersOwnInterfaceOnly) {
         {p, &IID_IMeltReaction, E_NOINTERFACE}, {p, &IID_INemMessage, E_NOINTERFACE},
         {p, &IID_IClassFactory, E_NOINTERFACE}, {m, &IID_IUnknown, S_OK},
         {m, &IID_INemMessage, S_OK},      {m, &IID_INemMessagePacket, E_NOINTERFACE},
-        {m, &IID_IMeltReaction, E_NOINTERFACE},
+        {m, &IID_IMeltReaction, E_NOINTERFACE}, {p, &IID_IMeltReaction2, E_NOINTERFACE},
+        {m, &IID_IMeltReaction2, E_NOINTERFACE},
     };
     for (const Case& c : cases) {
         void* out = reinterpret_cast<void*>(0x1);

@@ -1,6 +1,7 @@
 // The reaction context: input checks, compaction, scoring, packets and derived values.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -294,6 +295,60 @@ TEST(ComReactionDerived, ValidResult) {
     EXPECT_EQ(r->is_valid(), 0);
     EXPECT_EQ(r->column_count(), 25u) << "reset keeps the column count";
     EXPECT_EQ(r->getTm(&dS), -273.15f);
+}
+
+// IMeltReaction2: the salt model in force reaches getTm and the net operations, with the
+// duplex's own pairs. gcatgcgtacgttagcctagcaagt: 25 pairs, 13 of them G.C.
+TEST(ComReactionSaltModel, ChoiceReachesTheDerivedValues) {
+    Reaction r;
+    int32_t model = -1;
+    EXPECT_EQ(r->get_salt_model(&model), S_OK);
+    EXPECT_EQ(model, VELTRANE_SALT_MODEL_DEFAULT);
+    EXPECT_EQ(r->get_salt_model(nullptr), E_POINTER);
+    EXPECT_EQ(r->set_salt_model(2), E_INVALIDARG);
+    EXPECT_EQ(r->set_salt_model(-1), E_INVALIDARG);
+    EXPECT_EQ(r->get_salt_model(&model), S_OK);
+    EXPECT_EQ(model, VELTRANE_SALT_MODEL_DEFAULT) << "a refused model changes nothing";
+
+    ASSERT_EQ(run(r.r, perfect25(), perfect25()).ret, 1);
+    EXPECT_EQ(r->duplex_size().columns, 25u);
+    EXPECT_EQ(r->duplex_size().pairs, 25u);
+    EXPECT_EQ(r->duplex_size().gc_pairs, 13u);
+    float dGdH[2], dS = 0;
+    ASSERT_EQ(r->get_dGdH(dGdH), 1);
+    const float tm_default = r->getTm(&dS);
+
+    // At 1 M Na+ the 2004 sodium equation adds nothing: both models agree.
+    ASSERT_EQ(r->set_salt_model(VELTRANE_SALT_MODEL_OWCZARZY2008), S_OK);
+    EXPECT_EQ(r->get_salt_model(&model), S_OK);
+    EXPECT_EQ(model, VELTRANE_SALT_MODEL_OWCZARZY2008);
+    EXPECT_NEAR(r->getTm(&dS), tm_default, 1e-3);
+
+    // 50 mM Na+: 1/Tm = 1/Tm(1 M) + (4.29*fGC - 3.95)e-5*ln 0.05 + 9.40e-6*ln^2 0.05, fGC = 13/25,
+    // Tm(1 M) from the duplex's own dG and dH at 1e-4/4 mol/l.
+    TReactionConditions c;
+    r->get_conditions(&c);
+    c.Na = 0.05f;
+    ASSERT_EQ(r->set_conditions(&c), 1);
+    const double dH = dGdH[1], dG = dGdH[0];
+    const double tm1 = dH / ((dH - dG) / 310.15 + 1.9872e-3 * std::log(1e-4 / 4));
+    const double ln = std::log(0.05);
+    const double expected = 1 / (1 / tm1 + (4.29 * 13 / 25 - 3.95) * 1e-5 * ln + 9.40e-6 * ln * ln) - 273.15;
+    EXPECT_NEAR(r->getTm(&dS), expected, 0.05);
+    const float unstable[2] = {5.0f, -10.0f};
+    float out = 0;
+    ASSERT_EQ(r->getTm_net(unstable, unstable, &out), S_OK);
+    EXPECT_NEAR(out, expected, 0.05) << "strands that do not fold: the two-state value";
+
+    // No free cation at all: the model has no value, and nothing is reported as computed.
+    c.Na = 0, c.Mg = 0.002f, c.dNTP = 0.002f;
+    ASSERT_EQ(r->set_conditions(&c), 1);
+    EXPECT_EQ(r->is_valid(), 1) << "the duplex itself is still valid";
+    EXPECT_EQ(r->getTm(&dS), -273.15f);
+    EXPECT_EQ(dS, 0.0f);
+    EXPECT_EQ(r->getTm_net(unstable, unstable, &out), E_FAIL);
+    EXPECT_EQ(r->get_dGm_net(unstable, unstable, 37.0f, &out), E_FAIL);
+    EXPECT_EQ(out, 0.0f);
 }
 
 TEST(ComReactionConditions, DefaultsRoundTripAndRejection) {

@@ -100,6 +100,18 @@ TEST_F(ComServer, CreateInstanceRules) {
     TComPtr<IClassFactory> no;
     EXPECT_EQ(r->QueryInterface(IID_IClassFactory, no.put_void()), E_NOINTERFACE);
     EXPECT_FALSE(no);
+    // The salt-model extension is the same object, and leads back to IMeltReaction.
+    TComPtr<IMeltReaction2> r2;
+    ASSERT_EQ(r->QueryInterface(IID_IMeltReaction2, r2.put_void()), S_OK);
+    EXPECT_EQ(static_cast<void*>(r2.get()), static_cast<void*>(r.get()));
+    TComPtr<IMeltReaction> again;
+    ASSERT_EQ(r2->QueryInterface(IID_IMeltReaction, again.put_void()), S_OK);
+    EXPECT_EQ(again.get(), r.get());
+    TComPtr<IMeltReaction2> created;
+    ASSERT_EQ(f->CreateInstance(nullptr, IID_IMeltReaction2, created.put_void()), S_OK);
+    int32_t model = -1;
+    EXPECT_EQ(created->get_salt_model(&model), S_OK);
+    EXPECT_EQ(model, VELTRANE_SALT_MODEL_DEFAULT);
 
     TComPtr<INemMessagePacket> packet;
     EXPECT_EQ(r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, packet.put()), 1);

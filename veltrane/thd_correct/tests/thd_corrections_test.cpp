@@ -296,14 +296,14 @@ TEST_F(ResetAllTest, AbsentKeysKeepTheirValues) {
     EXPECT_NEAR(t.RlnC(), kR * std::log(3e-6f / 2.0), 1e-9);
 }
 
-// The factor read from a file replaces the current one only when it is 2 or 4.
+// The factor read from a file replaces the current one only when it is 1, 2 or 4.
 TEST_F(ResetAllTest, FactorFromFile) {
     struct Case {
         const char* text;
         std::uint8_t factor;
     };
     const Case cases[] = {{"OligCFactor 3\n", 2}, {"OligCFactor 0\n", 2}, {"Na 1\n", 2}, {"OligCFactor 4\n", 4},
-                          {"OligCFactor 2\n", 2}};
+                          {"OligCFactor 2\n", 2}, {"OligCFactor 1\n", 1}};
     for (const Case& c : cases) {
         ThDCorrections t;
         ASSERT_EQ(t.set_conditions(conditions(1, 0, 1e-6f, 2)), 0);

@@ -11,6 +11,10 @@ int main(int argc, char** argv) {
     veltrane_DllCanUnloadNow_fn can_unload_now;
     IClassFactory* factory = NULL;
     IMeltReaction* reaction = NULL;
+    IMeltReaction2* reaction2 = NULL;
+    IMeltReaction* back = NULL;
+    int32_t model = -1;
+    float tm2, dS2;
     INemMessagePacket* packet = NULL;
     INemMessage* message = NULL;
     TReactionConditions c, *cp;
@@ -65,6 +69,26 @@ int main(int argc, char** argv) {
     tm = reaction->lpVtbl->getTm(reaction, &dS);
     printf("c dG %.2f dH %.2f dS %.5f Tm %.2f\n", dGdH[0], dGdH[1], dS, tm);
     if (!(tm > 0 && tm < 100)) return 1;
+
+    /* IMeltReaction2 on the same object: the salt model, read and chosen through its table. */
+    if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltReaction2, (void**)&reaction2) != S_OK) return 1;
+    if ((void*)reaction2 != (void*)reaction) return 1;
+    if (reaction2->lpVtbl->QueryInterface(reaction2, &IID_IMeltReaction, (void**)&back) != S_OK) return 1;
+    if (back != reaction) return 1;
+    back->lpVtbl->Release(back);
+    if (reaction2->lpVtbl->get_salt_model(reaction2, &model) != S_OK || model != VELTRANE_SALT_MODEL_DEFAULT)
+        return 1;
+    if (reaction2->lpVtbl->get_salt_model(reaction2, NULL) != E_POINTER) return 1;
+    if (reaction2->lpVtbl->set_salt_model(reaction2, 2) != E_INVALIDARG) return 1;
+    if (reaction2->lpVtbl->set_salt_model(reaction2, VELTRANE_SALT_MODEL_OWCZARZY2008) != S_OK) return 1;
+    if (reaction2->lpVtbl->get_salt_model(reaction2, &model) != S_OK || model != 1) return 1;
+    /* The old table sees the model in force: at 0.05 M Na+ the two models differ. */
+    tm2 = reaction->lpVtbl->getTm(reaction, &dS2);
+    if (reaction2->lpVtbl->getTm(reaction2, &dS2) != tm2 || tm2 == tm || !(tm2 > 0 && tm2 < 100)) return 1;
+    printf("c salt model 1: Tm %.2f\n", tm2);
+    if (reaction2->lpVtbl->set_salt_model(reaction2, VELTRANE_SALT_MODEL_DEFAULT) != S_OK) return 1;
+    if (reaction->lpVtbl->getTm(reaction, &dS2) != tm) return 1;
+    reaction2->lpVtbl->Release(reaction2);
 
     /* MChip coefficients: type 1 adds 3.2 to dG and 24 to dH. */
     if (reaction->lpVtbl->getMChip_corrections(reaction, g, h) != 0 || g[0] != 1 || h[1] != 0) return 1;
