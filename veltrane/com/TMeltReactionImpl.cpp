@@ -134,7 +134,16 @@ void TMeltReactionImpl::compute(const char* s1, const char* s2, std::uint32_t le
     }
     if (!result.is_ok()) return;
 
-    const float identity = matches / static_cast<float>(n);
+    // Identity over the columns from the first to the last where both strands have a letter:
+    // overhangs (a "-" on one strand at either end) leave the denominator, internal gaps count.
+    std::uint32_t first = 0, last = 0;
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        if (a1[k] == '-' || a2[k] == '-') continue;
+        if (first == 0) first = k;
+        last = k;
+    }
+    const std::uint32_t span = first == 0 ? n : last - first + 1;
+    const float identity = matches / static_cast<float>(span);
     if (identity <= 0.5f) {
         result.mark(E_ERROR_NM);
         result.mark(E_LOWID_NM);

@@ -29,8 +29,11 @@ File -> source -> how derived
 -----------------------------
 stack.dgd/.dhd
     36 pair steps over AT CG GC TA GT TG.
-    Watson-Crick/Watson-Crick: SantaLucia (1998) unified set (published dG37,
-    dH).  Watson-Crick next to G.T or T.G: the G.T rows of
+    Watson-Crick/Watson-Crick: SantaLucia (1998) unified set, dH as published
+    and dG37 = dH - 310.15 dS / 1000 from the published dH and dS, as for
+    every other table here (the printed dG37 differ from their own dH and dS
+    by up to 0.02 kcal/mol per stack; mixing them shifted every Tm by a few
+    tenths of a degree).  Watson-Crick next to G.T or T.G: the G.T rows of
     internal_single_mismatch.tsv (Allawi & SantaLucia 1997).  G.T/T.G next to
     G.T/T.G: tandem_mismatch_GT.tsv (Allawi & SantaLucia 1997); TT/GG is GG/TT
     read from the other strand.  Cells whose block or cell is not a pair: ".".
@@ -84,16 +87,20 @@ asint1x2.dgd/.dhd (1x2 internal loops: one base X on the top strand, two
     2304 keys are distinct, so every cell is written once.
 loop.dgd
     Sizes 1..30: size, internal loop, bulge, hairpin (the loader reads the
-    first three) from SantaLucia & Hicks (2004) Table 4.  Sizes the table
+    first three) from SantaLucia & Hicks (2004) Table 4, except the 1-nt
+    bulge (see "Single-nucleotide bulge" below).  Sizes the table
     skips are interpolated linearly in ln(n) between the listed neighbours
     (loop entropy grows with ln n).  The 2-nt internal loop (1x1), which the
     table leaves to the mismatch stacks, is extrapolated with the source's own
     rule dG(n) = dG(3) + 2.44 R T ln(n/3) (2.59).  Undefined cells are ".".
 miscloop.dgd/.dhd
     Initiation and terminal A-T penalty from the 1998 per-end initiation
-    (the set to ship): initiation = 2 x (G.C end) = 1.96 / dH 0.2, penalty =
-    (A.T end) - (G.C end) = 0.05 / dH 2.2; both equal SantaLucia & Hicks (2004)
-    (checked here).  Asymmetry: 0.3 kcal/mol per nucleotide of |n1 - n2|
+    (the set to ship): initiation = 2 x (G.C end): dH 0.2, dS -5.6, so
+    dG37 = 0.2 + 310.15 x 5.6 / 1000 = 1.94; penalty = (A.T end) - (G.C
+    end): dH 2.2, dS 6.9, dG37 = 2.2 - 310.15 x 6.9 / 1000 = 0.06.  The
+    printed values (1.96 / 0.05) equal SantaLucia & Hicks (2004) Table 1
+    (checked here); like the stacks, the free energies written are derived
+    from dH and dS.  Asymmetry: 0.3 kcal/mol per nucleotide of |n1 - n2|
     (constants.tsv, SantaLucia & Hicks 2004), written as f(m) = 3 3 3 3 since
     the loader divides the four integers by ten.  No cap is published: the
     maximum correction is 30 x 0.3 = 9.00, which never binds for loops of the
@@ -113,6 +120,25 @@ tandem_innosine.prm
     Second section, after "#Tandem self-complementary pairs": the
     self-complementary tandems XI/IX (index code(X)) and IX/XI (index
     4 + code(X)) of the paper, and II/II (index 8, not published, 0.00).
+
+Single-nucleotide bulge
+-----------------------
+The loop file holds free energies only, so a bulge is a pure entropy term in
+this model (dH 0): the 1-nt bulge adds loop(1) plus the Watson-Crick stack of
+the two pairs flanking it.  The 2004 review's 4.0 kcal/mol for size 1 rests
+on few measurements.  Tanaka F, Kameda A, Yamamoto M & Ohuchi A (2004)
+Biochemistry 43:7143-7150 measured all 64 single-bulge contexts
+(single_bulge_tanaka2004.tsv: dH, dS of the triplet motif X[B]Z over X'Z',
+the stack across included).  For each context the bulge's own share is
+    dH_b = dH_motif - dH_stack(XZ/X'Z'),  dS_b = dS_motif - dS_stack(XZ/X'Z')
+with the 1998 unified stack across it.  As an entropy term at the
+temperature where such duplexes melt, T_b = 333.15 K (60 C, the middle of
+the 55-65 C range of the measured duplexes), the share has the same free
+energy as dH_b - T_b dS_b, i.e. the entropy dS_eq = dS_b - dH_b / T_b and
+the dG37 written for the loop is -310.15 dS_eq / 1000 =
+310.15 (dH_b / T_b - dS_b / 1000).  The size-1 value is the mean of that
+over the 64 contexts: 2.17 kcal/mol (median 2.22; the mean is 2.27 at 55 C
+and 2.08 at 65 C).  Sizes 2..30 stay those of the 2004 review.
 
 G.T closing pairs
 -----------------
@@ -161,6 +187,7 @@ WOBBLE_MISMATCH = {8: 4, 10: 5}  # mismatch index of G.T / T.G -> its pair index
 CLOSING = [0, 1, 2, 3, 0, 3]  # G.T scored as A.T, T.G as T.A (see docstring)
 
 T37 = Decimal("310.15")  # kelvin
+BULGE_MELT_T = Decimal("333.15")  # kelvin (60 C): where single-bulge duplexes melt, for the 1-nt bulge
 STACK_MARK = "3' <-- 5'"
 SINT4_MARK = "3' <------ 5'"
 MISCLOOP_LABELS = ["terminal AT penalty", "Intermolecular initiation free energy",
@@ -252,12 +279,17 @@ class Params:
         self.loop_coeff = consts["loop_extrapolation_coeff"]
         self.asym = cents(consts["internal_loop_asymmetry_kcal_per_mol_per_nt"])
 
-        # Watson-Crick stacks, 1998 unified set (published dG37).
+        # Watson-Crick stacks, 1998 unified set: dG37 = dH - 310.15 dS / 1000 (the table's
+        # "derived" column, checked), dH and dS kept for the bulge derivation.
         self.wc = {}
+        self.wc_dh_ds = {}
         for r in read_tsv(p("wc_stacks_santalucia1998.tsv")):
             x, y, z, w = step_pairs(r["stack"])
-            self._put(self.wc, (pair_index(x, z), pair_index(y, w)),
-                      E(cents(r["dG37_published_kcal_per_mol"]), cents(r["dH_kcal_per_mol"])))
+            dh, ds = Decimal(r["dH_kcal_per_mol"]), Decimal(r["dS_cal_per_mol_K"])
+            dg = round_cents(dh - T37 * ds / 1000)
+            assert dg == cents(r["dG37_derived_kcal_per_mol"]), r["stack"]
+            self._put(self.wc, (pair_index(x, z), pair_index(y, w)), E(dg, cents(r["dH_kcal_per_mol"])))
+            self.wc_dh_ds[r["stack"]] = (dh, ds)
         for (p1, p2), v in list(self.wc.items()):
             self._put(self.wc, (REVERSE_PAIR[p2], REVERSE_PAIR[p1]), v)
         assert len(self.wc) == 16
@@ -317,20 +349,30 @@ class Params:
                                               ("internal_dG37_kcal_per_mol", "bulge_dG37_kcal_per_mol",
                                                "hairpin_dG37_kcal_per_mol")]
         self.loops = {n: [self._loop_value(listed, n, k) for k in range(3)] for n in range(1, 31)}
+        # 1-nt bulge: derived from the 64 measured single-bulge contexts (see the docstring).
+        self.review_bulge1 = self.loops[1][1]
+        self.bulge1_shares = self._single_bulge_shares(read_tsv(p("single_bulge_tanaka2004.tsv")))
+        self.loops[1][1] = round_cents(sum(self.bulge1_shares) / len(self.bulge1_shares))
         # 1x1 internal loop (2 nt): the source's ln rule extrapolated down from 3 nt.
         rt = self.loop_coeff * self.r_kcal * T37
         self.loops[2][0] = round_cents(float(listed[3][0]) + float(rt) * math.log(2 / 3))
 
-        # Initiation and terminal A-T penalty from the 1998 per-end terms.
+        # Initiation and terminal A-T penalty from the 1998 per-end terms, dG37 = dH - 310.15 dS / 1000
+        # of the combined dH and dS (combined first, rounded once).
         ends = {r["term"]: r for r in read_tsv(p("initiation_santalucia1998.tsv"))}
         gc, at = ends["init_per_terminal_GC_pair"], ends["init_per_terminal_AT_pair"]
-        self.initiation = E(2 * cents(gc["dG37_published_kcal_per_mol"]), 2 * cents(gc["dH_kcal_per_mol"]))
-        self.terminal_at = E(cents(at["dG37_published_kcal_per_mol"]) - cents(gc["dG37_published_kcal_per_mol"]),
-                             cents(at["dH_kcal_per_mol"]) - cents(gc["dH_kcal_per_mol"]))
+        h = {k: Decimal(v["dH_kcal_per_mol"]) for k, v in (("gc", gc), ("at", at))}
+        s_ = {k: Decimal(v["dS_cal_per_mol_K"]) for k, v in (("gc", gc), ("at", at))}
+        self.initiation = E(round_cents(2 * h["gc"] - T37 * 2 * s_["gc"] / 1000), cents(str(2 * h["gc"])))
+        self.terminal_at = E(round_cents(h["at"] - h["gc"] - T37 * (s_["at"] - s_["gc"]) / 1000),
+                             cents(str(h["at"] - h["gc"])))
+        # The printed 1998 values map onto the 2004 review's once-per-duplex terms exactly.
         review = {r["term"]: r for r in read_tsv(p("initiation_santalucia_hicks2004.tsv"))}
         once, pen = review["initiation_once_per_duplex"], review["terminal_AT_penalty_per_AT_end"]
-        assert self.initiation == E(cents(once["dG37_published_kcal_per_mol"]), cents(once["dH_kcal_per_mol"]))
-        assert self.terminal_at == E(cents(pen["dG37_published_kcal_per_mol"]), cents(pen["dH_kcal_per_mol"]))
+        printed = lambda r: cents(r["dG37_published_kcal_per_mol"])
+        assert 2 * printed(gc) == printed(once) and printed(at) - printed(gc) == printed(pen)
+        assert self.initiation.dh == cents(once["dH_kcal_per_mol"])
+        assert self.terminal_at.dh == cents(pen["dH_kcal_per_mol"])
 
         self.max_correction = self.asym * 30
 
@@ -340,6 +382,24 @@ class Params:
         if key in table:
             assert table[key] == value, key
         table[key] = value
+
+    def _single_bulge_shares(self, rows):
+        """Per context: the bulge's share of the measured motif as a loop dG37 (kcal/mol), that is
+        310.15 (dH_b / T_b - dS_b / 1000) with dH_b, dS_b the motif minus the 1998 stack across it."""
+        complement = {"A": "T", "C": "G", "G": "C", "T": "A"}
+        shares = []
+        for r in rows:
+            triplet, partner = r["triplet_5to3"], r["partner_3to5"]
+            assert partner == complement[triplet[0]] + complement[triplet[2]], triplet
+            step = triplet[0] + triplet[2] + "/" + partner
+            if step not in self.wc_dh_ds:  # the same step read from the other strand
+                step = partner[::-1] + "/" + step[1::-1]
+            dh_st, ds_st = self.wc_dh_ds[step]
+            dh_b = Decimal(r["dH_kcal_per_mol"]) - dh_st
+            ds_b = Decimal(r["dS_cal_per_mol_K"]) - ds_st
+            shares.append(T37 * (dh_b / BULGE_MELT_T - ds_b / 1000))
+        assert len(shares) == 64 and len({r["triplet_5to3"] for r in rows}) == 64
+        return shares
 
     @staticmethod
     def _loop_value(listed, n, k):
@@ -469,7 +529,7 @@ def stack_file(prm, which):
         "%s: stacking %s (kcal/mol, 1 M NaCl) of DNA pair steps 5'-WX-3' over 3'-ZY-5'" % (name, qty),
         GENERATED,
         "Watson-Crick steps: SantaLucia J Jr (1998) Proc Natl Acad Sci USA 95:1460-1465, Table 2",
-        "  (unified set%s)." % (", published dG37" if which == "dg" else ""),
+        "  (unified set%s)." % (", dG37 = dH - 310.15 dS / 1000" if which == "dg" else ""),
         "Watson-Crick next to G.T or T.G: Allawi HT & SantaLucia J Jr (1997) Biochemistry 36:10581-10594",
         "  (single internal G.T mismatches).",
         "G.T or T.G next to G.T or T.G: Allawi HT & SantaLucia J Jr (1997), tandem G.T mismatches.",
@@ -667,7 +727,8 @@ def loop_file(prm):
         "Biophys Biomol Struct 33:415-440, Table 4. " + GENERATED,
         "Sizes not in the table: interpolated linearly in ln(size) between its neighbours; internal 2 nt: "
         "3.20 + 2.44 R T ln(2/3) (the same paper's extrapolation rule); '.' = not defined.",
-        "DESCRIPTION OF LOOP INITIATION FREE ENERGIES (beyond 30 nt the library extrapolates)",
+        "Bulge 1 nt (review: %s): mean over the 64 contexts of Tanaka F et al. (2004) Biochemistry "
+        "43:7143-7150 of 310.15 (dH_b/333.15 - dS_b/1000), motif minus the 1998 stack across it." % fmt(prm.review_bulge1),
         "SIZE   INTERNAL   BULGE   HAIRPIN",
     ]
     lines = header(head, HEADER_LINES[name])
@@ -687,13 +748,13 @@ def miscloop_files(prm):
         "penalty and the f(m) integers, which stand on the line right below theirs.",
         "",
         "-->terminal AT penalty",
-        "(per A.T end) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: initiation at an A.T end 1.03"
-        " minus initiation at a G.C end 0.98 (= SantaLucia & Hicks (2004) Table 1)",
+        "(per A.T end) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: initiation at an A.T end minus"
+        " initiation at a G.C end, dH 2.2, dS 6.9: 2.2 - 310.15 x 6.9 / 1000 (printed 1.03 - 0.98)",
         fmt(prm.terminal_at.dg),
         "",
         "-->Intermolecular initiation free energy",
         "(once per duplex) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: twice the initiation at a"
-        " G.C end 0.98 (= SantaLucia & Hicks (2004) Table 1)",
+        " G.C end, dH 0.2, dS -5.6: 0.2 + 310.15 x 5.6 / 1000 (printed 2 x 0.98)",
         fmt(prm.initiation.dg),
         "",
         "-->the maximum correction",

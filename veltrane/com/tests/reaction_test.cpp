@@ -64,6 +64,28 @@ std::string repeat(const std::string& unit, std::size_t columns) {
     return s;
 }
 
+// The given alignment scored and realigned by hand, as the reference.
+struct Reference {
+    TdGdH given, realigned;
+    int realigned_length = 0;
+    bool doubtful = false;
+};
+
+Reference reference(const std::string& s1, const std::string& s2) {
+    Reference ref;
+    const int n = static_cast<int>(s1.size());
+    std::string a1 = std::string(1, '\0') + s1 + '\0', a2 = std::string(1, '\0') + s2 + '\0';
+    TThermODyn thermo(shared_model());
+    std::vector<TNemMessageInfo> msgs;
+    ref.given = score_duplex(&a1[1], &a2[1], n, thermo, msgs);
+    int count = 0;
+    ref.doubtful = alignment_doubtful(&a1[1], &a2[1], n, shared_model(), count);
+    const ReAlignment::TReAlign re(&a1[1], &a2[1], n, shared_model(), 3);
+    ref.realigned = re.total_weight();
+    ref.realigned_length = re.length();
+    return ref;
+}
+
 TEST(ComReactionInput, RejectedInputGivesOneClosingMessage) {
     struct Case {
         const char* name;
@@ -81,6 +103,9 @@ TEST(ComReactionInput, RejectedInputGivesOneClosingMessage) {
         {"1001 columns", ok1000 + "a", ok1000 + "a", 129, 1001},
         {"identity exactly 0.5", "acgtacgt", "acgtgtac", 257, 8},
         {"identity below 0.5", "acgtacgt", "acatgtac", 257, 8},
+        // Overhangs leave the denominator, but a poor core is still refused: 4 of 8.
+        {"poor core between overhangs", "ttttacgtacgt----", "----acgtgtacaaaa", 257, 16},
+        {"internal gaps count: 5 of 10", "acg----tac", "acgtttt-ac", 257, 10},
     };
     for (const Case& c : cases) {
         Reaction r;
@@ -139,6 +164,25 @@ TEST(ComReactionInput, AcceptedShapes) {
     }
 }
 
+// Long overhangs on both ends: 8 pairs with 4 unpaired bases hanging off each end. Over all
+// 16 columns the identity would be 8/16 = 0.5 (refused); over the 8 columns where both
+// strands have a letter it is 1. The result is the given duplex or a strictly more stable
+// realignment, as for any doubtful alignment.
+TEST(ComReactionInput, OverhangsOnBothEndsAreNotLowIdentity) {
+    const std::string s1 = "ttttgcaggctc----", s2 = "----gcaggctcaaaa";
+    const Reference ref = reference(s1, s2);
+    Reaction r;
+    const Outcome o = run(r.r, s1, s2);
+    EXPECT_EQ(o.ret, 1);
+    EXPECT_EQ(o.flags & 256, 0) << "no E_LOWID";
+    EXPECT_EQ(r->is_valid(), 1);
+    const bool adopted = ref.doubtful && ref.realigned.is_ok() && ref.realigned.dG < ref.given.dG;
+    EXPECT_DOUBLE_EQ(r->last_result().dG, adopted ? ref.realigned.dG : ref.given.dG);
+    EXPECT_LT(r->last_result().dG, -5.0);
+    float dS = 0;
+    EXPECT_GT(r->getTm(&dS), 0.0f);
+}
+
 TEST(ComReactionInput, UpperCaseAndDroppedGapsScoreLikeTheCompactLowerCaseDuplex) {
     Reaction lower, upper, gapped;
     ASSERT_EQ(run(lower.r, "acgtacgtac", "acgtacgtac").ret, 1);
@@ -172,28 +216,6 @@ TEST(ComReactionInput, PerfectMatchEqualsTheScoredDuplex) {
     EXPECT_FLOAT_EQ(v[1], static_cast<float>(expected.dH));
 }
 
-// The given alignment scored and realigned by hand, as the reference.
-struct Reference {
-    TdGdH given, realigned;
-    int realigned_length = 0;
-    bool doubtful = false;
-};
-
-Reference reference(const std::string& s1, const std::string& s2) {
-    Reference ref;
-    const int n = static_cast<int>(s1.size());
-    std::string a1 = std::string(1, '\0') + s1 + '\0', a2 = std::string(1, '\0') + s2 + '\0';
-    TThermODyn thermo(shared_model());
-    std::vector<TNemMessageInfo> msgs;
-    ref.given = score_duplex(&a1[1], &a2[1], n, thermo, msgs);
-    int count = 0;
-    ref.doubtful = alignment_doubtful(&a1[1], &a2[1], n, shared_model(), count);
-    const ReAlignment::TReAlign re(&a1[1], &a2[1], n, shared_model(), 3);
-    ref.realigned = re.total_weight();
-    ref.realigned_length = re.length();
-    return ref;
-}
-
 TEST(ComReactionRealignment, AdoptedOnlyWhenStrictlyMoreStable) {
     struct Case {
         const char* name;
@@ -203,8 +225,9 @@ TEST(ComReactionRealignment, AdoptedOnlyWhenStrictlyMoreStable) {
     const Case cases[] = {
         // the realignment reaches the same free energy in 12 columns: the given 13 stay
         {"equal free energy", "cgtcata-tacgt", "cgtcat-ctacgt", false},
-        // the realignment is more stable in 10 columns
-        {"lower free energy", "caac-ataggc", "g-acgataggc", true},
+        // the realignment (the perfect 11-column duplex) is more stable than the given 12 columns
+        // with their two bulges
+        {"lower free energy", "c-aacgataggc", "caac-gataggc", true},
     };
     for (const Case& c : cases) {
         const Reference ref = reference(c.s1, c.s2);
@@ -349,6 +372,47 @@ TEST(ComReactionSaltModel, ChoiceReachesTheDerivedValues) {
     EXPECT_EQ(r->getTm_net(unstable, unstable, &out), E_FAIL);
     EXPECT_EQ(r->get_dGm_net(unstable, unstable, 37.0f, &out), E_FAIL);
     EXPECT_EQ(out, 0.0f);
+}
+
+// Duplexes summed by hand from the shipped tables at 1 M Na+, oligo 1e-4 mol/l (kcal/mol;
+// stacks dG37 = dH - 310.15 dS/1000 of the 1998 unified set, initiation 1.94 / dH 0.2, both
+// ends G.C so no terminal A.T penalty, 1-nt bulge 2.17 / dH 0):
+//  bulged  5'-GCAGT[A]CTGACG: GC -2.23/-9.8, CA -1.46/-8.5, AG -1.29/-7.8, GT -1.45/-8.4,
+//    bulge 2.17 + stack across TC -1.31/-8.2, CT -1.29/-7.8, TG -1.46/-8.5, GA -1.31/-8.2,
+//    AC -1.45/-8.4, CG -2.16/-10.6; sum -13.24/-86.2, + initiation: -11.30/-86.0.
+//    Factor 4: dS = (-86.0 + 11.30)/310.15 = -0.2408512, Tm = -86.0/(1.9872e-3 ln(1e-4/4) + dS)
+//    - 273.15 = 55.209 C.
+//  self-complementary 5'-CGCGAATTCGCG: CG x4 -8.64/-42.4, GC x2 -4.46/-19.6, GA -1.31/-8.2,
+//    AA -1.01/-7.9, AT -0.87/-7.2, TT -1.01/-7.9, TC -1.31/-8.2; sum -18.61/-101.4, + initiation:
+//    -16.67/-101.2. Factor 1: dS = (-101.2 + 16.67)/310.15 - 0.0014 (symmetry) = -0.2739455,
+//    Tm = -101.2/(1.9872e-3 ln(1e-4) + dS) - 273.15 = 73.131 C.
+TEST(ComReactionHandWorked, BulgedAndSelfComplementaryDuplexes) {
+    struct Case {
+        const char* name;
+        const char *s1, *s2;
+        std::uint8_t factor;
+        double dG, dH, dS, tm;
+    };
+    const Case cases[] = {
+        {"bulged", "gcagtactgacg", "gcagt-ctgacg", 4, -11.30, -86.0, -0.2408512, 55.209},
+        {"self-complementary", "cgcgaattcgcg", "cgcgaattcgcg", 1, -16.67, -101.2, -0.2739455, 73.131},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reaction r;
+        TReactionConditions k;
+        r->get_conditions(&k);
+        k.OligCFactor = c.factor;
+        ASSERT_EQ(r->set_conditions(&k), 1);
+        ASSERT_EQ(run(r.r, c.s1, c.s2).ret, 1);
+        float v[2];
+        ASSERT_EQ(r->get_dGdH(v), 1);
+        EXPECT_NEAR(v[0], c.dG, 0.01);
+        EXPECT_NEAR(v[1], c.dH, 0.01);
+        float dS = 0;
+        EXPECT_NEAR(r->getTm(&dS), c.tm, 0.05);
+        EXPECT_NEAR(dS, c.dS, 1e-4);
+    }
 }
 
 TEST(ComReactionConditions, DefaultsRoundTripAndRejection) {

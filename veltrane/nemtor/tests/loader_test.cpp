@@ -580,9 +580,9 @@ TEST(ShippedData, LoadsWithoutAnyMessage) {
     ::testing::internal::CaptureStderr();
     const TNemtor t(dir);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    // AA/TT and its strand twin TT/AA.
-    EXPECT_FLOAT_EQ(t.stack_dg.at(0, 0), -1.00f);
-    EXPECT_FLOAT_EQ(t.stack_dg.at(3, 3), -1.00f);
+    // AA/TT and its strand twin TT/AA: -7.9 - 310.15 x (-22.2)/1000 = -1.01.
+    EXPECT_FLOAT_EQ(t.stack_dg.at(0, 0), -1.01f);
+    EXPECT_FLOAT_EQ(t.stack_dg.at(3, 3), -1.01f);
     // CG/GC and GC/CG differ.
     EXPECT_NE(t.stack_dg.at(1, 2), t.stack_dg.at(2, 1));
     for (int p1 = 0; p1 < 4; ++p1)

@@ -292,45 +292,47 @@ std::unique_ptr<TNemtor> ShippedModel::model_;
 
 TEST_F(ShippedModel, DuplexesMatchThePublishedNearestNeighbourSums) {
     ASSERT_TRUE(model_) << "no energy data in " << nemtor_test::shipped_data_dir();
-    // 1998 unified stacks; initiation 1.96 / 0.2; terminal A.T 0.05 / 2.2 per A.T end;
+    // 1998 unified stacks, dG37 = dH - 310.15 dS/1000; initiation 1.94 / 0.2; terminal A.T
+    // 0.06 / 2.2 per A.T end; single-base bulge 2.17 / 0;
     // dangling ends (Bommarito 2000), internal mismatches, bulge and inosine stacks as named.
     const ScoreCase cases[] = {
-        // AC -1.44, CG -2.17, GT -1.44 = -5.05; init 1.96; A.T ends 0.10
+        // AC -1.45, CG -2.16, GT -1.45 = -5.06; init 1.94; A.T ends 0.12
         // (dH -8.4 - 10.6 - 8.4 + 0.2 + 4.4)
-        {"acgt", "", -2.99, -22.8, "acgt against itself"},
-        // GC -2.24, CA -1.45, AT -0.88, TG -1.45, GC -2.24 = -8.26; init 1.96
+        {"acgt", "", -3.00, -22.8, "acgt against itself"},
+        // GC -2.23, CA -1.46, AT -0.87, TG -1.46, GC -2.23 = -8.25; init 1.94
         // (dH -9.8 - 8.5 - 7.2 - 8.5 - 9.8 + 0.2)
-        {"gcatgc", "gcatgc", -6.30, -43.6, "G.C ends"},
-        // CG GT TA AC CG GT TT TA AG GC = -14.34; init 1.96
+        {"gcatgc", "gcatgc", -6.31, -43.6, "G.C ends"},
+        // CG GT TA AC CG GT TT TA AG GC = -2.16 - 1.45 - 0.59 - 1.45 - 2.16 - 1.45 - 1.01 - 0.59
+        // - 1.29 - 2.23 = -14.38; init 1.94
         // (dH -10.6 - 8.4 - 7.2 - 8.4 - 10.6 - 8.4 - 7.9 - 7.2 - 7.8 - 9.8 + 0.2)
-        {"cgtacgttagc", "cgtacgttagc", -12.38, -86.1, "eleven pairs"},
-        // gcatgc -6.30 / -43.6 plus T dangling 5' of G.C: -0.62 / -4.9
-        {"tgcatgc", "-gcatgc", -6.92, -48.5, "5' overhang on strand 1"},
+        {"cgtacgttagc", "cgtacgttagc", -12.44, -86.1, "eleven pairs"},
+        // gcatgc -6.31 / -43.6 plus T dangling 5' of G.C: -0.62 / -4.9
+        {"tgcatgc", "-gcatgc", -6.93, -48.5, "5' overhang on strand 1"},
         // and T dangling 5' of the partner's G (strand 2 overhang at the 3' end): -0.62 / -4.9
-        {"tgcatgc-", "-gcatgca", -7.54, -53.4, "overhangs at both ends"},
-        // GG GA AC CT -5.86, TA/AA 0.70, GA/CA 0.14 (A.A mismatch), CA AG GC -4.97; init 1.96
+        {"tgcatgc-", "-gcatgca", -7.55, -53.4, "overhangs at both ends"},
+        // GG GA AC CT -5.88, TA/AA 0.70, GA/CA 0.14 (A.A mismatch), CA AG GC -4.98; init 1.94
         // (dH -8.0 - 8.2 - 8.4 - 7.8 + 4.7 - 2.9 - 8.5 - 7.8 - 9.8 + 0.2)
-        {"ggactacagc", "ggacttcagc", -8.03, -56.5, "single internal A.A mismatch"},
-        // GG GA AC CT TT TC CA AG GC -13.13, bulge of one 4.0; init 1.96
+        {"ggactacagc", "ggacttcagc", -8.08, -56.5, "single internal A.A mismatch"},
+        // GG GA AC CT TT TC CA AG GC -13.18, bulge of one 2.17; init 1.94
         // (dH -8.0 - 8.2 - 8.4 - 7.8 - 7.9 - 8.2 - 8.5 - 7.8 - 9.8 + 0.2)
-        {"ggacttacagc", "ggactt-cagc", -7.17, -74.4, "single-base bulge"},
-        // GG GA -3.14, AI/TC -0.99, AC/TI -0.92, TT TC CA AG GC -7.27; init 1.96
+        {"ggacttacagc", "ggactt-cagc", -9.07, -74.4, "single-base bulge"},
+        // GG GA -3.14, AI/TC -0.99, AC/TI -0.92, TT TC CA AG GC -7.30; init 1.94
         // (dH -8.0 - 8.2 - 8.9 - 8.8 - 7.9 - 8.2 - 8.5 - 7.8 - 9.8 + 0.2)
-        {"ggaittcagc", "ggagttcagc", -10.36, -75.9, "inosine opposite C"},
+        {"ggaittcagc", "ggagttcagc", -10.41, -75.9, "inosine opposite C"},
     };
     expect_scores(*model_, cases, 0.01);
 }
 
 TEST_F(ShippedModel, FrayedAtEndBeatsTheClosedPairWhenItsDanglesAreStronger) {
     ASSERT_TRUE(model_);
-    // 5'-CGTTGA-3': CG GT TT TG -6.06; the 3' A.T pair opens: GA dangle -0.89 and the partner's
-    // T 5' of C -0.62 replace GA -1.30 and its penalty 0.05; init 1.96
+    // 5'-CGTTGA-3': CG GT TT TG -6.08; the 3' A.T pair opens: GA dangle -0.89 and the partner's
+    // T 5' of C -0.62 replace GA -1.31 and its penalty 0.06; init 1.94
     // (dH -10.6 - 8.4 - 7.9 - 8.5 - 2.1 - 4.0 + 0.2)
     const Duplex d("cgttga", "cgttga");
     std::vector<TNemMessageInfo> msgs;
     TThermODyn t(*model_);
     const TdGdH r = score_duplex(d.s1(), d.s2(), d.n(), t, msgs);
-    EXPECT_NEAR(r.dG, -5.61, 0.01);
+    EXPECT_NEAR(r.dG, -5.65, 0.01);
     EXPECT_NEAR(r.dH, -41.3, 0.01);
 }
 
