@@ -20,10 +20,9 @@ echo
 echo "== veltrane: register the installed library =="
 ./install/bin/veltrane register
 echo
-echo "== a 20-mer and its perfect partner (given 5'->3'), PCR conditions =="
-./install/bin/veltrane tm --na 0.05 --mg 0.0015 --dntp 0.0002 --oligo 2.5e-7 \
-    --partner gcatgcaagtcagtcgatgc gcatcgactgacttgcatgc
+echo "== a 20-mer primer at PCR conditions (its perfect complement is assumed) =="
+./install/bin/veltrane tm --na 50mM --mg 1.5mM --dntp 0.2mM --oligo 250nM gcatgcaagtcagtcgatgc
 echo
 echo "== the same with a C.C mismatch (strand 2 in the aligned convention) =="
-./install/bin/veltrane tm --na 0.05 --mg 0.0015 --dntp 0.0002 --oligo 2.5e-7 \
+./install/bin/veltrane tm --na 50mM --mg 1.5mM --dntp 0.2mM --oligo 250nM \
     gcatgcaagtcagtcgatgc gcatgcaagtgagtcgatgc

@@ -2,14 +2,25 @@
 // library, and computes the free energy, enthalpy and melting temperature of duplexes,
 // one from the command line or many from a tab-separated file. It reaches the library
 // only through its four exports and the registry, as any client would.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/concentration.h"
 #include "cli/duplex_io.h"
+#include "cli/help_examples.h"
+#include "cli/line_reader.h"
+#include "cli/strand_arguments.h"
 #include "veltrane/client.h"
 #include "veltrane/veltrane.h"
 
@@ -54,20 +65,53 @@ int run_registration(const std::string& library, bool do_register) {
     if (!lib.open(path, error)) return fail(error);
     if (do_register) return lib.register_server() == S_OK ? 0 : 1;
     if (lib.unregister_server() != S_OK)
-        return fail("the library was not registered, or not completely; the entries found were removed");
+        return fail(
+            "the library was not registered, or not completely; the entries found were removed");
     return 0;
 }
+
+// A concentration option: its text as given, read into a field of the conditions.
+struct TConcentrationOption {
+    CLI::Option* option = nullptr;
+    std::string text;
+    float TReactionConditions::*field = nullptr;
+};
 
 struct TTmOptions {
     TReactionConditions conditions = veltrane::client::default_conditions();
     int factor = veltrane::client::default_conditions().OligCFactor;
+    CLI::Option* factor_option = nullptr;
     int mchip = 0;
     std::string prm;
     std::string batch;
+    std::string format = "text";
     bool partner = false;
     std::vector<std::string> strands;
-    std::vector<CLI::Option*> condition_options;  // --na .. --bot as given on the command line
+    std::deque<TConcentrationOption> concentrations;  // --na .. --bot (stable addresses)
 };
+
+bool factor_given(const TTmOptions& o) { return o.factor_option->count() > 0; }
+
+// Reads the concentrations given on the command line into o.conditions; refuses what
+// no reaction can have (not finite, negative [Na+]).
+int read_concentrations(TTmOptions& o) {
+    for (const TConcentrationOption& c : o.concentrations) {
+        if (c.option->count() == 0) continue;
+        float value = 0;
+        std::string error;
+        if (!parse_concentration(c.text, value, error))
+            return fail(c.option->get_name() + ": " + error);
+        if (c.field == &TReactionConditions::Na && value < 0)
+            return fail("--na: [Na+] cannot be negative (" + c.text + ")");
+        o.conditions.*c.field = value;
+    }
+    if (factor_given(o) && o.factor != 1 && o.factor != 2 && o.factor != 4)
+        return fail(
+            "--factor " + std::to_string(o.factor) +
+            ": the strand factor is 1 (one self-complementary strand), 2 (one strand in excess) "
+            "or 4 (equal strands)");
+    return 0;
+}
 
 // Sets the reaction's conditions from the options (over a parameter file when given).
 int apply_conditions(IMeltReaction* reaction, const TTmOptions& o) {
@@ -79,17 +123,14 @@ int apply_conditions(IMeltReaction* reaction, const TTmOptions& o) {
         TReactionConditions file;
         reaction->get_conditions(&file);
         bool any = false;
-        for (const CLI::Option* opt : o.condition_options) {
-            if (opt->count() == 0) continue;
+        for (const TConcentrationOption& opt : o.concentrations) {
+            if (opt.option->count() == 0) continue;
             any = true;
-            const std::string name = opt->get_name();
-            if (name == "--na") file.Na = c.Na;
-            if (name == "--mg") file.Mg = c.Mg;
-            if (name == "--dntp") file.dNTP = c.dNTP;
-            if (name == "--oligo") file.Olig = c.Olig;
-            if (name == "--factor") file.OligCFactor = c.OligCFactor;
-            if (name == "--top") file.OligTop = c.OligTop;
-            if (name == "--bot") file.OligBot = c.OligBot;
+            file.*opt.field = c.*opt.field;
+        }
+        if (factor_given(o)) {
+            any = true;
+            file.OligCFactor = c.OligCFactor;
         }
         if (any && !reaction->set_conditions(&file)) return fail_after_library_message();
     } else if (!reaction->set_conditions(&c)) {
@@ -99,59 +140,105 @@ int apply_conditions(IMeltReaction* reaction, const TTmOptions& o) {
     return 0;
 }
 
-int print_single(IMeltReaction* reaction, const TTmOptions& o) {
-    const std::string& s1 = o.strands[0];
-    std::string s2 = o.strands[1];
-    std::string error;
-    if (o.partner && !partner_to_aligned(o.strands[1], s2, error)) return fail(error);
-    if (s1.size() != s2.size())
-        return fail("the two strands differ in length (" + std::to_string(s1.size()) + " and " +
-                    std::to_string(s2.size()) + ")");
-    std::size_t columns = 0;
-    for (std::size_t k = 0; k < s1.size(); ++k) columns += !(s1[k] == '-' && s2[k] == '-');
-
-    TComPtr<INemMessagePacket> packet;
-    const TDuplexValues v = compute(reaction, s1, s2, packet.put());
-    std::printf("strand1\t%s\nstrand2\t%s\n", s1.c_str(), s2.c_str());
-    std::printf("columns\t%zu\n", columns);
-    std::printf("valid\t%d\n", v.valid);
-    std::printf("dG\t%.2f\tkcal/mol\ndH\t%.2f\tkcal/mol\n", double(v.dGdH[0]), double(v.dGdH[1]));
-    std::printf("dG_corrected\t%.2f\tkcal/mol\ndH_corrected\t%.2f\tkcal/mol\n",
-                double(v.corrected[0]), double(v.corrected[1]));
-    std::printf("dS\t%.5f\tkcal/(mol K)\nTm\t%.2f\tC\n", double(v.dS), double(v.Tm));
-    std::printf("messages\t%d\n", int(v.messages));
-    for (int32_t k = 0; packet && k < packet->count(); ++k) {
-        TComPtr<INemMessage> m;
-        if (!packet->get_message(k, m.put())) continue;
-        std::string text(static_cast<std::size_t>(m->get_text_length()) + 1, '\0');
-        if (m->get_text(&text[0], static_cast<uint32_t>(text.size()))) {
-            text.pop_back();
-            std::printf("%s\n", text.c_str());
-        }
+// Switches the reaction between the strand factor of its conditions and factor 1 (one
+// self-complementary species) as the duplex asks, unless --factor fixed it.
+class TFactorChoice {
+  public:
+    TFactorChoice(IMeltReaction* reaction, const TTmOptions& o)
+        : reaction_(reaction), fixed_(factor_given(o)) {
+        reaction->get_conditions(&base_);
+        current_ = base_.OligCFactor;
     }
-    return v.valid ? 0 : 1;
+    // Conditions for a duplex of strand1 and the aligned strand2; false (the library has
+    // written why) when the reaction refuses them. self is set when factor 1 was chosen.
+    bool choose(const std::string& strand1, const std::string& strand2, bool& self) {
+        self = !fixed_ && is_self_complementary(strand1, strand2);
+        const int want = self ? 1 : base_.OligCFactor;
+        if (want == current_) return true;
+        TReactionConditions c = base_;
+        c.OligCFactor = static_cast<uint8_t>(want);
+        if (!reaction_->set_conditions(&c)) return false;
+        current_ = want;
+        return true;
+    }
+    int factor() const { return current_; }
+
+  private:
+    IMeltReaction* reaction_;
+    bool fixed_;
+    TReactionConditions base_{};
+    int current_ = 4;
+};
+
+TFormat format_of(const std::string& name) {
+    return name == "json" ? TFormat::json : name == "tsv" ? TFormat::tsv : TFormat::text;
+}
+
+// Writes text to standard output now; false with a message when it could not be written.
+bool write_out(const std::string& text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return true;
+    fail(std::string("cannot write the output: ") + std::strerror(errno ? errno : EIO));
+    return false;
+}
+
+int print_single(IMeltReaction* reaction, const TTmOptions& o) {
+    TSingleResult r;
+    r.strand1 = o.strands[0];
+    std::string error;
+    if (o.strands.size() == 1) {
+        if (o.partner) return fail("--partner needs the partner strand as STRAND2");
+        r.strand2 = r.strand1;  // one primer: its perfect complement is the partner
+    } else if (o.partner) {
+        if (!partner_to_aligned(o.strands[1], r.strand2, error)) return fail(error);
+    } else {
+        r.strand2 = o.strands[1];
+    }
+    if (r.strand1.size() != r.strand2.size())
+        return fail("the two strands differ in length (" + std::to_string(r.strand1.size()) +
+                    " and " + std::to_string(r.strand2.size()) + ")");
+    for (std::size_t k = 0; k < r.strand1.size(); ++k)
+        r.columns += !(r.strand1[k] == '-' && r.strand2[k] == '-');
+
+    TFactorChoice factor(reaction, o);
+    if (!factor.choose(r.strand1, r.strand2, r.self_complementary))
+        return fail_after_library_message();
+    r.factor = factor.factor();
+    TComPtr<INemMessagePacket> packet;
+    r.values = compute(reaction, r.strand1, r.strand2, packet.put());
+    r.messages = message_texts(packet.get());
+    if (!write_out(single_report(r, format_of(o.format)))) return 1;
+    return r.values.valid ? 0 : 1;
 }
 
 int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
-    std::FILE* in = o.batch == "-" ? stdin : std::fopen(o.batch.c_str(), "rb");
-    if (!in) return fail("cannot open the batch file " + o.batch);
-    std::string text;
-    {
-        std::vector<char> chunk(1 << 16);
-        std::size_t got;
-        while ((got = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) text.append(chunk.data(), got);
-        if (in != stdin) std::fclose(in);
+    const bool from_stdin = o.batch == "-";
+    const int fd = from_stdin ? STDIN_FILENO : open(o.batch.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot open the batch file " + o.batch + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (!from_stdin) close(fd);
+        return fail("cannot read the batch file " + o.batch + ": " + std::strerror(EISDIR));
     }
+    struct TCloser {
+        int fd;
+        bool own;
+        ~TCloser() {
+            if (own) close(fd);
+        }
+    } closer{fd, !from_stdin};
 
-    TTableWriter out(stdout);
+    TBatchWriter out(stdout, format_of(o.format) == TFormat::json ? TFormat::json : TFormat::tsv);
+    // Results go out whenever the input pauses, so a reader at the other end of a pipe
+    // sees each one without waiting for the input to end.
+    TLineReader in(fd, [&out] { out.flush(); });
+    TFactorChoice factor(reaction, o);
     out.header();
     std::string s1, s2, error;
-    std::size_t pos = 0, line_no = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + pos, end - pos);
-        pos = end + 1;
+    std::size_t line_no = 0;
+    std::string_view line;
+    while (out.error() == 0 && in.next(line)) {
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
@@ -167,19 +254,30 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
         }
         if (!ok) {
             std::fprintf(stderr, "veltrane: line %zu: %s\n", line_no, error.c_str());
-            out.malformed_row(id);
+            out.malformed_row(id, error);
             continue;
+        }
+        bool self = false;
+        if (!factor.choose(s1, s2, self)) {
+            out.flush();
+            return fail_after_library_message();
         }
         out.row(id, compute(reaction, s1, s2, nullptr));
     }
-    return out.flush() ? 0 : fail("cannot write the result table");
+    const bool written = out.flush();
+    if (!written)
+        return fail(std::string("cannot write the result table: ") + std::strerror(out.error()));
+    if (in.error() != 0)
+        return fail("cannot read the batch file " + o.batch + ": " + std::strerror(in.error()));
+    return 0;
 }
 
-int run_tm(const TTmOptions& o) {
-    if (o.batch.empty() && o.strands.size() != 2)
-        return fail("tm needs STRAND1 and STRAND2, or --batch FILE (see veltrane tm --help)");
+int run_tm(TTmOptions& o) {
+    if (o.batch.empty() && o.strands.size() != 1 && o.strands.size() != 2)
+        return fail("tm needs STRAND1 [STRAND2], or --batch FILE (see veltrane tm --help)");
     if (!o.batch.empty() && !o.strands.empty())
-        return fail("give either STRAND1 STRAND2 or --batch FILE, not both");
+        return fail("give either STRAND1 [STRAND2] or --batch FILE, not both");
+    if (const int rc = read_concentrations(o)) return rc;
 
     // Check the registration before loading: an unregistered library cannot find its data.
     std::string path, error;
@@ -198,6 +296,13 @@ int run_tm(const TTmOptions& o) {
     return o.batch.empty() ? print_single(reaction.get(), o) : run_batch(reaction.get(), o);
 }
 
+// A default value as the option parser shows it.
+std::string shown(float value) {
+    std::ostringstream s;
+    s << value;
+    return s.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,7 +310,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     std::string library;
-    CLI::App* reg = app.add_subcommand("register", "Register the library (writes its registry entries)");
+    CLI::App* reg =
+        app.add_subcommand("register", "Register the library (writes its registry entries)");
     reg->add_option("--library", library, "Library file (default: " + default_library() + ")");
     CLI::App* unreg = app.add_subcommand("unregister", "Remove the library's registry entries");
     unreg->add_option("--library", library, "Library file (default: " + default_library() + ")");
@@ -214,31 +320,72 @@ int main(int argc, char** argv) {
     CLI::App* tm = app.add_subcommand(
         "tm",
         "Duplex thermodynamics. STRAND2 is aligned under STRAND1 as the complement of the partner\n"
-        "(Watson-Crick pairs show as equal letters, '-' for gaps); with --partner give the partner\n"
-        "strand itself, 5' to 3'.");
-    tm->add_option("strands", o.strands, "STRAND1 STRAND2");
-    tm->add_option("--batch", o.batch,
-                   "File of lines id<TAB>strand1<TAB>strand2 ('-' for standard input; '#' lines skipped)");
+        "(Watson-Crick pairs show as equal letters, '-' for gaps); with --partner give the "
+        "partner\n"
+        "strand itself, 5' to 3'. With STRAND1 alone its perfect complement is the partner.\n"
+        "Concentrations are in mol/l, or carry a unit: " +
+            std::string(kConcentrationUnits) + ".");
+    tm->add_option("strands", o.strands, "STRAND1 [STRAND2]");
+    tm->add_option(
+        "--batch", o.batch,
+        "File of lines id<TAB>strand1<TAB>strand2 ('-' for standard input; '#' lines skipped)");
     tm->add_flag("--partner", o.partner, "STRAND2 is the partner strand written 5' to 3'");
-    o.condition_options = {
-        tm->add_option("--na", o.conditions.Na, "[Na+], mol/l")->capture_default_str(),
-        tm->add_option("--mg", o.conditions.Mg, "[Mg++], mol/l")->capture_default_str(),
-        tm->add_option("--dntp", o.conditions.dNTP, "dNTP concentration, mol/l")->capture_default_str(),
-        tm->add_option("--oligo", o.conditions.Olig, "Total oligonucleotide concentration, mol/l")
-            ->capture_default_str(),
-        tm->add_option("--factor", o.factor, "Strand factor: 4 equal strands, 2 one strand in twofold excess")
-            ->capture_default_str(),
-        tm->add_option("--top", o.conditions.OligTop, "Strand 1 concentration, mol/l (0: not given)")
-            ->capture_default_str(),
-        tm->add_option("--bot", o.conditions.OligBot, "Strand 2 concentration, mol/l (0: not given)")
-            ->capture_default_str(),
+    const TReactionConditions defaults = o.conditions;
+    const auto concentration = [&](const char* name, float TReactionConditions::*field,
+                                   const std::string& what) {
+        o.concentrations.push_back({nullptr, std::string(), field});
+        o.concentrations.back().option = tm->add_option(name, o.concentrations.back().text, what)
+                                             ->type_name("FLOAT")
+                                             ->default_str(shown(defaults.*field));
     };
-    tm->add_option("--prm", o.prm, "Parameter file of reaction conditions (options given here override it)");
+    concentration("--na", &TReactionConditions::Na, "[Na+], mol/l (or 50mM)");
+    concentration("--mg", &TReactionConditions::Mg, "[Mg++], mol/l (or 1.5mM)");
+    concentration("--dntp", &TReactionConditions::dNTP, "dNTP concentration, mol/l (or 0.2mM)");
+    concentration("--oligo", &TReactionConditions::Olig,
+                  "Total oligonucleotide concentration, mol/l (or 250nM)");
+    o.factor_option =
+        tm->add_option("--factor", o.factor,
+                       "Strand factor: 4 equal strands, 2 one strand in twofold excess, 1 one "
+                       "self-complementary strand (default: 1 when the strands are one sequence, "
+                       "else 4)")
+            ->capture_default_str();
+    concentration("--top", &TReactionConditions::OligTop,
+                  "Strand 1 concentration, mol/l (0: not given)");
+    concentration("--bot", &TReactionConditions::OligBot,
+                  "Strand 2 concentration, mol/l (0: not given)");
+    tm->add_option("--prm", o.prm,
+                   "Parameter file of reaction conditions (options given here override it)");
     tm->add_option("--mchip", o.mchip, "MChip correction: 0 none, 1 or 2 built-in")
         ->check(CLI::Range(0, 2))
         ->capture_default_str();
+    tm->add_option("--format", o.format,
+                   "Report form: text, tsv (header and one row) or json; batch: tsv or json")
+        ->check(CLI::IsMember({"text", "tsv", "json"}))
+        ->capture_default_str();
+    tm->footer(kHelpExamples);
 
-    CLI11_PARSE(app, argc, argv);
+    // Strands are positional whatever their first character: everything after `tm` that
+    // is not one of its options goes behind a "--".
+    std::vector<std::string> words(argv, argv + argc);
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        if (words[k].empty() || words[k][0] == '-') continue;  // the program's own options
+        if (words[k] != "tm") break;
+        std::vector<std::string> rest = strands_positional(
+            *tm, {words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end()});
+        words.resize(k + 1);
+        words.insert(words.end(), rest.begin(), rest.end());
+        break;
+    }
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(&w[0]);
+    try {
+        app.parse(static_cast<int>(args.size()), args.data());
+    } catch (const CLI::ParseError& e) {
+        const int rc = app.exit(e);
+        std::cout.flush();
+        if (!std::cout) return fail("cannot write the output");
+        return rc;
+    }
 
     if (reg->parsed()) return run_registration(library, true);
     if (unreg->parsed()) return run_registration(library, false);

@@ -1,0 +1,16 @@
+#pragma once
+// Strands on the command line are positional, whatever their first character.
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+namespace veltrane_cli {
+
+// The words after `tm`, reordered for the option parser: the options of sub (with their
+// values) first, then "--", then every other word in its order. So a strand that begins
+// with a gap ("-TGCC") is a strand, not an unknown option. A word is an option when it is
+// one of sub's names ("--na", "--na=0.05", "-h"); words after a "--" are strands.
+std::vector<std::string> strands_positional(const CLI::App& sub,
+                                            const std::vector<std::string>& words);
+
+}  // namespace veltrane_cli

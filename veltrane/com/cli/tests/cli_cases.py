@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""The veltrane program run as a user runs it: tables of command lines with the exit status
+and the fields expected, the report forms, refusals, batch mode, and the worked examples of
+`veltrane tm --help`, which must print what the help shows.
+
+Usage: cli_cases.py PROGRAM SCRATCH_DIR
+       cli_cases.py PROGRAM SCRATCH_DIR --update-help FILE   (rewrite the examples file with
+                                                             the output of this build)
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+PROG, WORK = os.path.abspath(sys.argv[1]), sys.argv[2]
+failures = []
+
+
+def check(what, condition, detail=""):
+    if not condition:
+        failures.append(f"{what}{': ' + detail if detail else ''}")
+
+
+def run(*args, stdin=None, stdout=subprocess.PIPE):
+    p = subprocess.run([PROG, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                       cwd=WORK, env=ENV, text=True)
+    return p.returncode, p.stdout or "", p.stderr
+
+
+def fields(text_out):
+    """label -> value of the text report."""
+    return {line.split("\t")[0]: line.split("\t")[1] for line in text_out.splitlines() if "\t" in line}
+
+
+def revcomp(s):
+    return s[::-1].translate(str.maketrans("acgtACGT", "tgcaTGCA"))
+
+
+shutil.rmtree(WORK, ignore_errors=True)
+os.makedirs(WORK)
+ENV = dict(os.environ, VELTRANE_REGISTRY=os.path.join(WORK, "registry"))
+rc, _, err = run("register")
+if rc != 0:
+    sys.exit(f"cannot register the library: {err}")
+
+# ---- the worked examples of `tm --help` ------------------------------------------------
+
+def help_examples(help_text):
+    """[(command, output lines shown)] of the examples section: a line "$ command", then its
+    output up to a blank line or the next command."""
+    examples, current = [], None
+    for line in help_text[help_text.index("Examples"):].splitlines():
+        if line.startswith("$ "):
+            current = (line[2:], [])
+            examples.append(current)
+        elif not line:
+            current = None
+        elif current is not None:
+            current[1].append(line)
+    return examples
+
+
+def run_example(command):
+    script = f'veltrane() {{ "{PROG}" "$@"; }}\n{command}\n'
+    p = subprocess.run(["bash", "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       cwd=WORK, env=ENV, text=True)
+    return p.stdout.splitlines()
+
+
+if "--update-help" in sys.argv:
+    path = sys.argv[sys.argv.index("--update-help") + 1]
+    out, in_output = [], False
+    for line in open(path, encoding="utf-8").read().splitlines():
+        if line.startswith("$ "):
+            out.append(line)
+            out.extend(run_example(line[2:]))
+            in_output = True
+        elif not line:
+            out.append(line)
+            in_output = False
+        elif not in_output:
+            out.append(line)
+    open(path, "w", encoding="utf-8").write("\n".join(out) + "\n")
+    sys.exit(0)
+
+rc, help_text, _ = run("tm", "--help")
+examples = help_examples(help_text)
+check("tm --help shows three worked examples", sum(1 for c, _ in examples if c.startswith("veltrane")) == 3,
+      str([c for c, _ in examples]))
+for command, shown in examples:
+    got = run_example(command)
+    check(f"help example prints what the help shows: {command}", got == shown,
+          f"\nshown: {shown}\ngot:   {got}")
+
+# ---- command lines that must give the same report --------------------------------------
+
+primer = "gcatgcaagtcagtcgatgc"
+probe2 = "gcatgcaagtgagtcgatgc"   # C.C mismatch at column 11, aligned convention
+same_reports = [
+    ("one strand is the two-strand form", ["tm", primer], ["tm", primer, primer]),
+    ("one strand is the partner form", ["tm", primer], ["tm", "--partner", primer, revcomp(primer)]),
+    ("50mM is 0.05", ["tm", "--na", "50mM", primer], ["tm", "--na", "0.05", primer]),
+    ("50 mM with a space", ["tm", "--na", "50 mM", primer], ["tm", "--na", "0.05", primer]),
+    ("--na=50mM", ["tm", "--na=50mM", primer], ["tm", "--na", "0.05", primer]),
+    ("1M is the default", ["tm", "--na", "1M", primer], ["tm", primer]),
+    ("1.5mM Mg", ["tm", "--na", "0", "--mg", "1.5mM", primer], ["tm", "--na", "0", "--mg", "0.0015", primer]),
+    ("0.2mM dNTP", ["tm", "--mg", "1.5mM", "--dntp", "0.2mM", primer],
+     ["tm", "--mg", "0.0015", "--dntp", "0.0002", primer]),
+    ("250nM oligo", ["tm", "--oligo", "250nM", primer], ["tm", "--oligo", "2.5e-7", primer]),
+    ("0.25uM oligo", ["tm", "--oligo", "0.25uM", primer], ["tm", "--oligo", "2.5e-7", primer]),
+    ("0.25µM oligo (micro sign)", ["tm", "--oligo", "0.25\u00b5M", primer], ["tm", "--oligo", "2.5e-7", primer]),
+    ("0.25μM oligo (Greek mu)", ["tm", "--oligo", "0.25\u03bcM", primer], ["tm", "--oligo", "2.5e-7", primer]),
+    ("strand concentrations in units", ["tm", "--top", "1uM", "--bot", "500nM", primer, probe2],
+     ["tm", "--top", "1e-6", "--bot", "5e-7", primer, probe2]),
+    ("a strand that starts with a gap is a strand", ["tm", primer, "-" + primer[1:]],
+     ["tm", "--", primer, "-" + primer[1:]]),
+    ("options after strands", ["tm", "-" + primer[1:], primer, "--na", "0.05"],
+     ["tm", "--na", "0.05", "--", "-" + primer[1:], primer]),
+]
+for what, a, b in same_reports:
+    ra, oa, ea = run(*a)
+    rb, ob, eb = run(*b)
+    check(what, (ra, oa) == (rb, ob) and oa.startswith("strand1"), f"\n{a}: {ra} {oa}{ea}\n{b}: {rb} {ob}{eb}")
+
+# Units and the parameter file: the file keeps mol/l.
+with open(os.path.join(WORK, "cond.prm"), "w") as f:
+    f.write("Na=0.05\nOlig=2.5e-7\n")
+check("parameter file in mol/l equals units", run("tm", "--prm", "cond.prm", primer)[1] ==
+      run("tm", "--na", "50mM", "--oligo", "250nM", primer)[1])
+
+# Values that are given explicitly (not just equal to another form).
+f = fields(run("tm", primer)[1])
+check("one strand: strand 2 is strand 1", f.get("strand2") == primer and f.get("columns") == "20", str(f))
+f = fields(run("tm", "S", "-TGCC")[1] or "")
+rc, out, err = run("tm", "acgt", "-TGCC")
+check("a strand starting with '-' reaches the length check", rc == 1 and "differ in length (4 and 5)" in err, err)
+rc, out, err = run("tm", "-cgtacgt", "acgtacgt")
+check("strand 1 starting with '-'", rc == 0 and fields(out).get("strand1") == "-cgtacgt", out + err)
+
+# ---- report forms ----------------------------------------------------------------------
+
+header = "id\tvalid\tdG\tdH\tdG_corrected\tdH_corrected\tdS\tTm\tmessages"
+for args in (["tm", primer], ["tm", "--na", "50mM", "--mg", "1.5mM", primer, probe2], ["tm", "acgtnacgt", "acgtaacgt"]):
+    rc_text, text_out, _ = run(*args)
+    rc_tsv, tsv_out, _ = run(*args, "--format", "tsv")
+    rc_json, json_out, _ = run(*args, "--format", "json")
+    t = fields(text_out)
+    tsv_lines = tsv_out.splitlines()
+    check(f"tsv: a header and one row {args}", len(tsv_lines) == 2 and tsv_lines[0] == header, tsv_out)
+    row = dict(zip(header.split("\t"), tsv_lines[1].split("\t"))) if len(tsv_lines) == 2 else {}
+    check(f"tsv row matches text {args}",
+          row.get("id") == args[-2] if len(args) > 2 and args[-2] in (primer, "acgtnacgt") else True)
+    for k in ("valid", "dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "messages"):
+        check(f"tsv {k} matches text {args}", row.get(k) == t.get(k), f"{row.get(k)} != {t.get(k)}")
+    try:
+        j = json.loads(json_out)
+    except ValueError as e:
+        j = {}
+        check(f"json parses {args}", False, f"{e}: {json_out}")
+    check(f"json: one object, one line {args}", json_out.count("\n") == 1)
+    for k in ("strand1", "strand2"):
+        check(f"json {k} matches text {args}", j.get(k) == t.get(k))
+    for k in ("columns", "valid"):
+        check(f"json {k} matches text {args}", str(j.get(k)) == t.get(k))
+    for k in ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm"):
+        check(f"json {k} matches text {args}", j.get(k) is not None and abs(j[k] - float(t[k])) < 1e-9,
+              f"{j.get(k)} != {t.get(k)}")
+    texts = text_out.split("\nmessages\t", 1)[1].split("\n", 1)[1] if "\nmessages\t" in text_out else ""
+    check(f"json messages are the text's {args}",
+          isinstance(j.get("messages"), list) and len(j["messages"]) == int(t.get("messages", -1)) and
+          "".join(m + "\n" for m in j["messages"]) == texts, f"{j.get('messages')} / {texts!r}")
+    check(f"exit status the same in every form {args}", rc_text == rc_tsv == rc_json, f"{rc_text} {rc_tsv} {rc_json}")
+failed = json.loads(run("tm", "acgtnacgt", "acgtaacgt", "--format", "json")[1])
+check("json of a failed duplex carries its message", failed["valid"] == 0 and
+      any("E_INPUT_NM" in m for m in failed["messages"]), str(failed))
+
+# ---- refusals: exit 1 and a message that says why ----------------------------------------
+
+units = "accepted units: M, mM, uM, \u00b5M, nM"
+refused = [
+    (["--na", "nan"], "--na: 'nan' is not a finite concentration"),
+    (["--na", "inf"], "--na: 'inf' is not a finite concentration"),
+    (["--na", "-inf", "--mg", "0.01"], "--na: '-inf' is not a finite concentration"),
+    (["--na", "1e400"], "--na: '1e400' is not a finite concentration"),
+    (["--na", "1e39"], "--na: '1e39' is not a finite concentration"),   # beyond single precision
+    (["--mg", "NaN"], "--mg: 'NaN' is not a finite concentration"),
+    (["--oligo", "inf"], "--oligo: 'inf' is not a finite concentration"),
+    (["--dntp", "1e400mM"], "--dntp: '1e400mM' is not a finite concentration"),
+    (["--top", "nan"], "--top: 'nan' is not a finite concentration"),
+    (["--na", "-1", "--mg", "0.01"], "--na: [Na+] cannot be negative (-1)"),
+    (["--na", "-50mM", "--mg", "0.01"], "--na: [Na+] cannot be negative (-50mM)"),
+    (["--na", "50mm"], "--na: '50mm' has the unit 'mm', which is not a concentration unit; " + units),
+    (["--oligo", "5pM"], "--oligo: '5pM' has the unit 'pM', which is not a concentration unit; " + units),
+    (["--na", "50 mol"], "--na: '50 mol' has the unit 'mol', which is not a concentration unit; " + units),
+    (["--na", "mM"], "--na: 'mM' is not a concentration; give a number in mol/l or with a unit: M, mM"),
+    (["--na", ""], "--na: '' is not a concentration"),
+    (["--factor", "3"], "--factor 3: the strand factor is 1 (one self-complementary strand), 2 (one strand in "
+                        "excess) or 4 (equal strands)"),
+    (["--factor", "0"], "--factor 0: the strand factor is 1"),
+    (["--partner"], "--partner needs the partner strand as STRAND2"),
+]
+for extra, message in refused:
+    rc, out, err = run("tm", *extra, primer)
+    check(f"refused {extra}", rc == 1 and f"veltrane: {message}" in err and out == "", f"rc {rc}, {err!r}, {out!r}")
+# An extra strand, or strands with --batch.
+for args, message in ((["tm", "a", "b", "c"], "tm needs STRAND1 [STRAND2], or --batch FILE"),
+                      (["tm", "--batch", "x.tsv", primer], "give either STRAND1 [STRAND2] or --batch FILE")):
+    rc, out, err = run(*args)
+    check(f"refused {args}", rc == 1 and message in err, err)
+rc, _, err = run("tm", "--format", "xml", primer)
+check("unknown report form refused", rc != 0 and "xml" in err, err)
+
+# ---- read and write failures ---------------------------------------------------------------
+
+os.makedirs(os.path.join(WORK, "adir"), exist_ok=True)
+batch_file = os.path.join(WORK, "small.tsv")
+with open(batch_file, "w") as f:
+    f.write(f"p\t{primer}\t{primer}\nm\t{primer}\t{probe2}\n")
+io_cases = [
+    (["tm", "--batch", "adir"], None, "veltrane: cannot read the batch file adir: Is a directory"),
+    (["tm", "--batch", "missing.tsv"], None, "veltrane: cannot open the batch file missing.tsv: No such file"),
+    (["tm", primer], "/dev/full", "veltrane: cannot write the output: No space left on device"),
+    (["tm", primer, "--format", "json"], "/dev/full", "veltrane: cannot write the output: No space left"),
+    (["tm", "--batch", batch_file], "/dev/full", "veltrane: cannot write the result table: No space left"),
+    (["tm", "--batch", batch_file, "--format", "json"], "/dev/full", "veltrane: cannot write the result table"),
+    (["tm", "--help"], "/dev/full", "veltrane: cannot write the output"),
+]
+for args, out_path, message in io_cases:
+    if out_path and not os.path.exists(out_path):
+        continue
+    with open(out_path or os.devnull, "w") as sink:
+        rc, _, err = run(*args, stdout=sink)
+    check(f"failure reported {args} > {out_path}", rc == 1 and message in err, f"rc {rc}, {err!r}")
+rc, out, err = run("tm", "--batch", "adir")
+check("no table for a batch file that cannot be read", out == "", out)
+
+# ---- batch mode ------------------------------------------------------------------------------
+
+lines = [
+    "# a comment",
+    f"p\t{primer}\t{primer}",
+    f"m\t{primer}\t{probe2}\r",          # CRLF line end
+    "",
+    "short\tacgt",                      # malformed: two fields
+    "x" * 200000 + f"\t{primer}\t{primer}",  # an id longer than the read buffer
+    f"last\t{primer}\t{probe2}",        # no final line feed
+]
+batch_text = "\n".join(lines)
+rc, table, err = run("tm", "--na", "50mM", "--batch", "-", stdin=batch_text)
+rows = [r.split("\t") for r in table.splitlines()]
+check("batch: exit status", rc == 0, err)
+check("batch: header and five rows", len(rows) == 6 and "\t".join(rows[0]) == header, table[:300])
+check("batch: ids in order", [r[0] for r in rows[1:]] == ["p", "m", "short", "x" * 200000, "last"])
+check("batch: malformed row", rows[3][1:] == ["0", "NA", "NA", "NA", "NA", "NA", "NA", "0"] if len(rows) > 3 else False)
+check("batch: malformed line reported with its number",
+      "veltrane: line 5: expected three tab-separated fields: id, strand 1, strand 2" in err, err)
+single_tm = fields(run("tm", "--na", "50mM", primer)[1])["Tm"]
+check("batch and single agree", len(rows) > 1 and rows[1][7] == single_tm, f"{rows[1] if len(rows) > 1 else ''}")
+check("batch: CRLF line like the LF one", len(rows) > 5 and rows[2][1:] == rows[5][1:])
+rc, jout, err = run("tm", "--na", "50mM", "--batch", "-", "--format", "json", stdin=batch_text)
+objects = [json.loads(x) for x in jout.splitlines()]
+check("batch json: one object per duplex line", rc == 0 and len(objects) == 5, jout[:300])
+for obj, row in zip(objects, rows[1:]):
+    expect = dict(zip(header.split("\t"), row))
+    for k in header.split("\t"):
+        v = obj.get(k)
+        shown = "NA" if v is None else (str(v) if isinstance(v, (int, str)) else None)
+        same = shown == expect[k] if shown is not None else abs(v - float(expect[k])) < 1e-9
+        check(f"batch json {obj.get('id', '')[:10]} {k} matches the table", same, f"{v} != {expect[k]}")
+check("batch json: malformed line has its reason",
+      len(objects) > 2 and objects[2].get("error", "").startswith("expected three tab-separated fields"))
+
+if failures:
+    print("\n".join("FAILED: " + f for f in failures))
+    print(f"{len(failures)} check(s) failed; outputs in {WORK}")
+    sys.exit(1)
+print("all checks passed")
