@@ -136,6 +136,11 @@ int apply_conditions(IMeltReaction* reaction, const TTmOptions& o) {
     } else if (!reaction->set_conditions(&c)) {
         return fail_after_library_message();
     }
+    // A library that does not know a factor sets another one: say so rather than report
+    // values for a factor that was not used.
+    TReactionConditions used;
+    if (factor_given(o) && reaction->get_conditions(&used)->OligCFactor != o.factor)
+        return fail("this library does not take the strand factor " + std::to_string(o.factor));
     if (o.mchip != 0) reaction->setMChip_corrections(static_cast<uint8_t>(o.mchip));
     return 0;
 }
@@ -151,14 +156,20 @@ class TFactorChoice {
     }
     // Conditions for a duplex of strand1 and the aligned strand2; false (the library has
     // written why) when the reaction refuses them. self is set when factor 1 was chosen.
+    // A library that does not know factor 1 (it reads back another factor) keeps the
+    // factor of the conditions, and nothing is said about the duplex.
     bool choose(const std::string& strand1, const std::string& strand2, bool& self) {
-        self = !fixed_ && is_self_complementary(strand1, strand2);
+        self = !fixed_ && single_species_ && is_self_complementary(strand1, strand2);
         const int want = self ? 1 : base_.OligCFactor;
         if (want == current_) return true;
         TReactionConditions c = base_;
         c.OligCFactor = static_cast<uint8_t>(want);
         if (!reaction_->set_conditions(&c)) return false;
         current_ = want;
+        if (self && reaction_->get_conditions(&c)->OligCFactor != 1) {
+            single_species_ = self = false;
+            return choose(strand1, strand2, self);
+        }
         return true;
     }
     int factor() const { return current_; }
@@ -166,6 +177,7 @@ class TFactorChoice {
   private:
     IMeltReaction* reaction_;
     bool fixed_;
+    bool single_species_ = true;  // the library takes factor 1
     TReactionConditions base_{};
     int current_ = 4;
 };
