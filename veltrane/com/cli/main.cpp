@@ -85,6 +85,8 @@ struct TTmOptions {
     std::string prm;
     std::string batch;
     std::string format = "text";
+    std::string salt_model = "default";
+    CLI::Option* salt_model_option = nullptr;
     bool partner = false;
     std::vector<std::string> strands;
     std::deque<TConcentrationOption> concentrations;  // --na .. --bot (stable addresses)
@@ -141,6 +143,17 @@ int apply_conditions(IMeltReaction* reaction, const TTmOptions& o) {
     TReactionConditions used;
     if (factor_given(o) && reaction->get_conditions(&used)->OligCFactor != o.factor)
         return fail("this library does not take the strand factor " + std::to_string(o.factor));
+    if (o.salt_model_option->count() > 0) {
+        const int32_t model = o.salt_model == "owczarzy2008" ? VELTRANE_SALT_MODEL_OWCZARZY2008
+                                                             : VELTRANE_SALT_MODEL_DEFAULT;
+        TComPtr<IMeltReaction2> reaction2;
+        if (reaction->QueryInterface(IID_IMeltReaction2, reaction2.put_void()) != S_OK) {
+            if (model != VELTRANE_SALT_MODEL_DEFAULT)
+                return fail("this library offers no choice of salt model");
+        } else if (reaction2->set_salt_model(model) != S_OK) {
+            return fail("the library refused the salt model " + o.salt_model);
+        }
+    }
     if (o.mchip != 0) reaction->setMChip_corrections(static_cast<uint8_t>(o.mchip));
     return 0;
 }
@@ -370,6 +383,13 @@ int main(int argc, char** argv) {
     tm->add_option("--mchip", o.mchip, "MChip correction: 0 none, 1 or 2 built-in")
         ->check(CLI::Range(0, 2))
         ->capture_default_str();
+    o.salt_model_option =
+        tm->add_option("--salt-model", o.salt_model,
+                       "Salt correction: default (0.368 (N-1) ln[Na+ equivalent], magnesium as "
+                       "sodium equivalent) or owczarzy2008 (Owczarzy et al. 2008 magnesium model, "
+                       "2004 sodium model where sodium dominates)")
+            ->check(CLI::IsMember({"default", "owczarzy2008"}))
+            ->capture_default_str();
     tm->add_option("--format", o.format,
                    "Report form: text, tsv (header and one row) or json; batch: tsv or json")
         ->check(CLI::IsMember({"text", "tsv", "json"}))

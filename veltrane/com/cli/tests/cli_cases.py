@@ -198,6 +198,7 @@ refused = [
     (["--factor", "3"], "--factor 3: the strand factor is 1 (one self-complementary strand), 2 (one strand in "
                         "excess) or 4 (equal strands)"),
     (["--factor", "0"], "--factor 0: the strand factor is 1"),
+    (["--factor", "8"], "--factor 8: the strand factor is 1"),
     (["--partner"], "--partner needs the partner strand as STRAND2"),
 ]
 for extra, message in refused:
@@ -270,6 +271,102 @@ for obj, row in zip(objects, rows[1:]):
         check(f"batch json {obj.get('id', '')[:10]} {k} matches the table", same, f"{v} != {expect[k]}")
 check("batch json: malformed line has its reason",
       len(objects) > 2 and objects[2].get("error", "").startswith("expected three tab-separated fields"))
+
+# ---- self-complementary duplexes: one strand species, factor 1 -------------------------------
+
+pal = "cgcgaattcgcg"            # reads the same as its partner
+not_pal = "cgcgaattcgca"
+note = "factor 1 (self-complementary)"
+
+
+def without_note(text):
+    return "".join(l + "\n" for l in text.splitlines() if l != note)
+
+
+rc, explicit1, _ = run("tm", "--factor", "1", pal)
+rc4, explicit4, _ = run("tm", "--factor", "4", pal)
+check("factor 1 and factor 4 differ for a palindrome", fields(explicit1)["Tm"] != fields(explicit4)["Tm"])
+self_cases = [   # (args, self-complementary expected)
+    (["tm", pal], True),
+    (["tm", pal, pal], True),
+    (["tm", "--partner", pal.upper(), pal], True),           # case ignored
+    (["tm", pal[:5] + "-" + pal[5:], pal[:5] + "-" + pal[5:]], True),   # gaps ignored
+    (["tm", pal.upper(), pal], True),
+    (["tm", not_pal], False),
+    (["tm", pal, pal[:-1] + "a"], False),
+    (["tm", "--factor", "4", pal], False),
+    (["tm", "--factor", "2", pal], False),
+    (["tm", "--factor", "1", pal], False),                  # given, not detected: no note
+]
+for args, expect_self in self_cases:
+    rc, out, err = run(*args)
+    lines = out.splitlines()
+    check(f"self-complementary note {args}", (note in lines) == expect_self, out + err)
+    if expect_self:
+        check(f"note after columns {args}", lines.index(note) == 3, out)
+        same = run(*args[:1], "--factor", "1", *args[1:])[1]
+        check(f"auto factor 1 equals --factor 1 {args}", without_note(out) == same, out + same)
+j = json.loads(run("tm", pal, "--format", "json")[1])
+check("json: factor 1, self-complementary", j["factor"] == 1 and j["self_complementary"] is True, str(j))
+j = json.loads(run("tm", not_pal, "--format", "json")[1])
+check("json: factor 4 otherwise", j["factor"] == 4 and j["self_complementary"] is False, str(j))
+check("tsv: same columns for a palindrome", run("tm", pal, "--format", "tsv")[1].splitlines()[0] == header)
+
+batch = f"a\t{pal}\t{pal}\nb\t{not_pal}\t{not_pal}\nc\t{pal}\t{pal}\n"
+rc, table, err = run("tm", "--batch", "-", stdin=batch)
+rows = table.splitlines()
+row_of = lambda args: run(*args, "--format", "tsv")[1].splitlines()[1].split("\t")[1:]
+check("batch: header unchanged with palindromes", rc == 0 and rows[0] == header, table)
+check("batch: palindrome rows use factor 1", [r.split("\t")[1:] for r in rows[1:]] ==
+      [row_of(["tm", "--factor", "1", pal]), row_of(["tm", not_pal]), row_of(["tm", "--factor", "1", pal])], table)
+rc, table, err = run("tm", "--batch", "-", "--factor", "4", stdin=batch)
+check("batch: --factor 4 holds for palindromes", table.splitlines()[1].split("\t")[1:] == row_of(["tm", "--factor", "4", pal]))
+
+# ---- salt model ---------------------------------------------------------------------------------
+
+def owczarzy_tm(tm1m, n_bp, f_gc, na, mg, dntp):
+    """Tm (C) by Owczarzy et al. 2008 (Mg2+; its ratio rule hands sodium-dominated buffers to
+    Owczarzy et al. 2004), from the Tm at 1 mol/l Na+. Written from the papers."""
+    import math
+    inv = 1 / (tm1m + 273.15)
+    mg = max(mg - dntp, 0.0)
+    if mg > 0 and (na == 0 or math.sqrt(mg) / na >= 0.22):
+        a, b, c, d, e, f, g = 3.92e-5, -9.11e-6, 6.26e-5, 1.42e-5, -4.82e-4, 5.25e-4, 8.31e-5
+        ratio = math.sqrt(mg) / na if na > 0 else float("inf")
+        if ratio < 6:
+            ln_na = math.log(na)
+            a = 3.92e-5 * (0.843 - 0.352 * math.sqrt(na) * ln_na)
+            d = 1.42e-5 * (1.279 - 4.03e-3 * ln_na - 8.03e-3 * ln_na ** 2)
+            g = 8.31e-5 * (0.486 - 0.258 * ln_na + 5.25e-3 * ln_na ** 3)
+        lm = math.log(mg)
+        inv += a + b * lm + f_gc * (c + d * lm) + (e + f * lm + g * lm ** 2) / (2 * (n_bp - 1))
+    else:
+        ln_na = math.log(na)
+        inv += (4.29 * f_gc - 3.95) * 1e-5 * ln_na + 9.40e-6 * ln_na ** 2
+    return 1 / inv - 273.15
+
+
+gc = sum(ch in "gc" for ch in primer) / len(primer)
+tm1m = float(fields(run("tm", "--na", "1", "--oligo", "250nM", primer)[1])["Tm"])
+for na, mg, dntp in ((0.05, 0.0015, 0.0002), (0.05, 0.0, 0.0), (0.001, 0.01, 0.0)):
+    args = ["tm", "--salt-model", "owczarzy2008", "--na", str(na), "--mg", str(mg), "--dntp", str(dntp),
+            "--oligo", "250nM", primer]
+    rc, out, err = run(*args)
+    expect = owczarzy_tm(tm1m, len(primer), gc, na, mg, dntp)
+    got = float(fields(out).get("Tm", "nan"))
+    check(f"owczarzy2008 Tm {na} {mg} {dntp}", rc == 0 and abs(got - expect) < 0.05, f"{got} vs {expect:.3f}; {err}")
+check("--salt-model default is the default",
+      run("tm", "--salt-model", "default", "--na", "50mM", "--mg", "1.5mM", primer)[1] ==
+      run("tm", "--na", "50mM", "--mg", "1.5mM", primer)[1])
+check("the two salt models differ with magnesium",
+      run("tm", "--salt-model", "owczarzy2008", "--na", "50mM", "--mg", "1.5mM", primer)[1] !=
+      run("tm", "--na", "50mM", "--mg", "1.5mM", primer)[1])
+rc, _, err = run("tm", "--salt-model", "owczarzy", primer)
+check("unknown salt model refused", rc != 0 and "owczarzy" in err, err)
+rc, table, _ = run("tm", "--salt-model", "owczarzy2008", "--na", "50mM", "--mg", "1.5mM", "--batch", "-",
+                   stdin=f"p\t{primer}\t{primer}\n")
+check("batch uses the salt model", rc == 0 and table.splitlines()[1].split("\t")[1:] ==
+      row_of(["tm", "--salt-model", "owczarzy2008", "--na", "50mM", "--mg", "1.5mM", primer]), table)
 
 if failures:
     print("\n".join("FAILED: " + f for f in failures))
