@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -24,13 +25,23 @@ int char_class(char c) {
 
 bool other_code(char c) { return std::memchr(kOtherCodes, c, sizeof(kOtherCodes) - 1) != nullptr; }
 
+// An input byte as it is echoed in a message: itself when printable, else \xNN.
+std::string printable(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f) return std::string(1, c);
+    constexpr char kHex[] = "0123456789abcdef";
+    return std::string{'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+}
+
 }  // namespace
 
 AlnColInfo::AlnColInfo(int position) : position_(position) {}
 
-void AlnColInfo::add_seqinfo(char c, int group) {
+void AlnColInfo::add_seqinfo(char c, int group) { add_seqinfo(c, group, std::cerr); }
+
+void AlnColInfo::add_seqinfo(char c, int group, std::ostream& warnings) {
     if (group >= kMaxGroups) {
-        std::cerr << "\nWarning AlnColInfo::add_seqinfo(): Unable to analyse more than "
+        warnings << "\nWarning AlnColInfo::add_seqinfo(): Unable to analyse more than "
                   << kMaxGroups << " groups!";
         return;
     }
@@ -39,7 +50,7 @@ void AlnColInfo::add_seqinfo(char c, int group) {
     int cls = char_class(c);
     if (cls < 0) {
         if (!other_code(c)) {
-            std::cerr << "\nWrong base accounted: " << c << " in alignment position=" << position_
+            warnings << "\nWrong base accounted: " << printable(c) << " in alignment position=" << position_
                       << " group=" << group;
         }
         cls = kClassN;

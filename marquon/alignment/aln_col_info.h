@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bitset>
+#include <iosfwd>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,7 +18,10 @@ class AlnColInfo {
     // A column at the given 0-based alignment position, with nothing recorded.
     explicit AlnColInfo(int position);
 
-    // Records one sequence's character (lower case, or '-') for its group.
+    // Records one sequence's character (lower case, or '-') for its group; warnings about an
+    // unknown character or a group beyond the limit go to `warnings`.
+    void add_seqinfo(char c, int group, std::ostream& warnings);
+    // Same, with warnings on standard error.
     void add_seqinfo(char c, int group);
     // Contingency table of this column over groups 0 to num_groups-1 (ambiguity codes shared out).
     ColumnTable make_table(int num_groups) const;

@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <fstream>
+#include <iostream>
+#include <istream>
 
-#include "alignment/fatal.h"
+#include "common/errors.h"
 
 namespace {
 
-// Reads one whole line (any length) without its line feed; false at the end of the file.
+// Reads one whole line (any length) without its line feed; false at the end of the input.
 bool read_line(std::streambuf& in, std::string& line) {
     line.clear();
     int ch = in.sbumpc();
@@ -19,12 +21,34 @@ bool read_line(std::streambuf& in, std::string& line) {
     return true;
 }
 
+// The message of input that cannot be read (a folder, an I/O error).
+EFatalError read_error(const std::string& name) {
+    return EFatalError("\nUnable to read the file: " + name);
+}
+
 }  // namespace
 
-MultiAlign::MultiAlign(const std::string& file_name) { read(file_name); }
+MultiAlign::MultiAlign(const std::string& file_name) : MultiAlign(file_name, std::cerr) {}
 
-MultiAlign::~MultiAlign() {
-    for (AlnColInfo* column : columns_) delete column;
+MultiAlign::MultiAlign(const std::string& file_name, std::ostream& warnings) {
+    std::filebuf in;
+    if (in.open(file_name, std::ios::in) == nullptr)
+        throw EFatalError("\nUnable to open the file: " + file_name);
+    try {
+        read(in, warnings);
+    } catch (const std::ios_base::failure&) {
+        throw read_error(file_name);
+    }
+}
+
+MultiAlign::MultiAlign(std::istream& in, const std::string& name, std::ostream& warnings) {
+    std::streambuf* buf = in.rdbuf();
+    if (buf == nullptr) throw read_error(name);
+    try {
+        read(*buf, warnings);
+    } catch (const std::ios_base::failure&) {
+        throw read_error(name);
+    }
 }
 
 std::string MultiAlign::group_name(int group) const {
@@ -37,33 +61,37 @@ int MultiAlign::group_size(int group) const {
     return groups_[group].sequences;
 }
 
-AlnColInfo* MultiAlign::column(unsigned i) const { return i < length_ ? columns_[i] : nullptr; }
+AlnColInfo* MultiAlign::column(unsigned i) const {
+    return i < length() ? columns_[i].get() : nullptr;
+}
 
 ColumnTable MultiAlign::column_table(unsigned i) const {
-    if (i >= length_) return ColumnTable();
+    if (i >= length()) return ColumnTable();
     return columns_[i]->make_table(group_count());
 }
 
-// Records one character of a sequence of the group at column pos, creating the column record.
-void MultiAlign::record(unsigned pos, char c, int group) {
-    while (columns_.size() < static_cast<std::size_t>(pos) + 1) {
-        columns_.push_back(nullptr);
-        ++length_;
+// Records one character of a sequence of the group at file position pos, creating the column
+// record. The slots span only the positions from the first to the last character recorded, so
+// columns that are gaps in every sequence before the first letter cost nothing.
+void MultiAlign::record(unsigned pos, char c, int group, std::ostream& warnings) {
+    if (columns_.empty()) {
+        first_ = pos;
+        columns_.emplace_back();
+    } else if (pos < first_) {
+        for (; first_ > pos; --first_) columns_.emplace_front();
+    } else if (pos - first_ >= columns_.size()) {
+        columns_.resize(static_cast<std::size_t>(pos - first_) + 1);
     }
-    AlnColInfo*& slot = columns_[pos];
-    if (slot == nullptr) slot = new AlnColInfo(static_cast<int>(pos));
-    slot->add_seqinfo(c, group);
+    std::unique_ptr<AlnColInfo>& slot = columns_[pos - first_];
+    if (!slot) slot = std::make_unique<AlnColInfo>(static_cast<int>(pos));
+    slot->add_seqinfo(c, group, warnings);
 }
 
-void MultiAlign::read(const std::string& file_name) {
-    std::filebuf in;
-    if (in.open(file_name, std::ios::in) == nullptr)
-        fatal_exit("\nUnable to open the file: " + file_name);
-
+void MultiAlign::read(std::streambuf& in, std::ostream& warnings) {
     constexpr int eof = std::char_traits<char>::eof();
     int group = -1;           // group counter
     Group current{"", 0};     // the group being read
-    long long sequences = 0;  // sequence headers met in the whole file
+    long long sequences = 0;  // sequence headers met in the whole input
     std::string line;
 
     while (read_line(in, line)) {
@@ -82,7 +110,7 @@ void MultiAlign::read(const std::string& file_name) {
             current.sequences = 0;
             ++group;
         } else if (line[i] == '>') {
-            // Sequence header; the sequence runs until the next '=' or '>' or the end of the file.
+            // Sequence header; the sequence runs until the next '=' or '>' or the end of input.
             if (group == -1) group = 0;
             ++current.sequences;
             ++sequences;
@@ -94,8 +122,9 @@ void MultiAlign::read(const std::string& file_name) {
                 const unsigned char u = static_cast<unsigned char>(ch);
                 if (std::isalpha(u)) {
                     if (pending_gaps > 0 && seen_letter)
-                        for (unsigned p = pos - pending_gaps; p < pos; ++p) record(p, '-', group);
-                    record(pos, static_cast<char>(std::tolower(u)), group);
+                        for (unsigned p = pos - pending_gaps; p < pos; ++p)
+                            record(p, '-', group, warnings);
+                    record(pos, static_cast<char>(std::tolower(u)), group, warnings);
                     seen_letter = true;
                     pending_gaps = 0;
                     ++pos;
@@ -109,21 +138,12 @@ void MultiAlign::read(const std::string& file_name) {
     }
     groups_.push_back(current);
 
-    // Trim the columns that hold no data at both ends.
-    while (!columns_.empty() && columns_.front() == nullptr) {
-        columns_.pop_front();
-        --length_;
-    }
-    while (!columns_.empty() && columns_.back() == nullptr) {
-        columns_.pop_back();
-        --length_;
-    }
-
     if (sequences == 0)
-        fatal_exit("\nError MultiAlign::MultiAlign(): There are no sequences in alignment!");
-    if (length_ == 0)
-        fatal_exit("\nError MultiAlign::MultiAlign(): There are no columns in alignment!");
-    for (const AlnColInfo* column : columns_)
-        if (column == nullptr)
-            fatal_exit("\nError MultiAlign::MultiAlign(): There is a constant gap in alignment!");
+        throw EFatalError("\nError MultiAlign::MultiAlign(): There are no sequences in alignment!");
+    if (columns_.empty())
+        throw EFatalError("\nError MultiAlign::MultiAlign(): There are no columns in alignment!");
+    for (const std::unique_ptr<AlnColInfo>& column : columns_)
+        if (!column)
+            throw EFatalError(
+                "\nError MultiAlign::MultiAlign(): There is a constant gap in alignment!");
 }

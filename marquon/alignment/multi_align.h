@@ -1,7 +1,9 @@
 #pragma once
-// The grouped multiple alignment read from marquon's input file.
+// The grouped multiple alignment read from marquon's input.
 
 #include <deque>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,17 +12,18 @@
 
 class MultiAlign {
   public:
-    // Reads, trims and checks the alignment file; ends the process with status 1 on errors.
+    // Reads, trims and checks the alignment file; EFatalError when it cannot be opened or read
+    // or holds no alignment. Warnings about characters go to `warnings`.
+    explicit MultiAlign(const std::string& file_name, std::ostream& warnings);
+    // Same, with warnings on standard error.
     explicit MultiAlign(const std::string& file_name);
-    // Deletes every column record.
-    ~MultiAlign();
-    MultiAlign(const MultiAlign&) = delete;
-    MultiAlign& operator=(const MultiAlign&) = delete;
+    // Reads the alignment text from a stream; `name` stands for it in read-error messages.
+    MultiAlign(std::istream& in, const std::string& name, std::ostream& warnings);
 
     // Number of groups.
     int group_count() const { return static_cast<int>(groups_.size()); }
     // Number of columns after trimming.
-    unsigned length() const { return length_; }
+    unsigned length() const { return static_cast<unsigned>(columns_.size()); }
     // Name of a group, empty when the number is out of range.
     std::string group_name(int group) const;
     // Number of sequences of a group, 0 when the number is out of range.
@@ -35,10 +38,11 @@ class MultiAlign {
         std::string name;
         int sequences;
     };
-    void read(const std::string& file_name);
-    void record(unsigned pos, char c, int group);
+    void read(std::streambuf& in, std::ostream& warnings);
+    void record(unsigned pos, char c, int group, std::ostream& warnings);
 
     std::vector<Group> groups_;
-    std::deque<AlnColInfo*> columns_;
-    unsigned length_ = 0;
+    // Columns from file position first_ on; a null slot is a column no sequence reached yet.
+    std::deque<std::unique_ptr<AlnColInfo>> columns_;
+    unsigned first_ = 0;
 };

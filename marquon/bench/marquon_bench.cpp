@@ -97,8 +97,9 @@ void BM_TreeLambdaMaxRandom(benchmark::State& state) {
     const PowCol_PsCounts pseudocounts;
     std::vector<ColumnTable> tables;
     std::vector<float> cells(rows * cols);
+    TUniformSampler sampler;
     for (int t = 0; t < 1024; ++t) {
-        RandMatrix(rows, cols, row_margins, col_margins.data(), cells);
+        sampler.fill(rows, cols, row_margins, col_margins.data(), cells);
         pseudocounts(rows, cols, cells);
         tables.emplace_back(rows, cols, cells.data(), labels, groups.data());
     }
@@ -146,8 +147,9 @@ void BM_RandMatrix(benchmark::State& state) {
     const int row_margins[rows] = {180, 120, 100, 60, 40};
     const int col_margins[cols] = {50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
     std::vector<float> cells(rows * cols);
+    TUniformSampler sampler;
     for (auto _ : state) {
-        RandMatrix(rows, cols, row_margins, col_margins, cells);
+        sampler.fill(rows, cols, row_margins, col_margins, cells);
         benchmark::DoNotOptimize(cells.data());
     }
     state.counters["draw_steps_per_s"] =

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "alignment/column_error.h"
-#include "alignment/fatal.h"
+#include "common/errors.h"
+#include "common/fatal.h"
 #include "alignment/multi_align.h"
 #include "driver/getopt.h"
 #include "driver/reports.h"
@@ -57,7 +57,8 @@ private:
 // Scores every column; the scored columns' records enter `scored` in alignment order.
 class TColumnScorer {
 public:
-    TColumnScorer(const MultiAlign& align, TModel model) : align_(align), model_(model) {
+    TColumnScorer(const MultiAlign& align, TModel model, ITableSampler& sampler)
+        : align_(align), model_(model), sampler_(sampler) {
         if (model == TModel::MutInfo) {
             measure_ = std::make_unique<MMutInfo>();
             pseudocounts_ = std::make_unique<Simple_PsCounts>();
@@ -77,6 +78,7 @@ public:
             progress.column_done(i);
             if (table.rows() <= 1 || table.cols() <= 1) continue;
             AlnColInfo* column = align_.column(i);
+            sampler_.start_column(i);
             try {
                 score(table, *column);
                 scored.push_back(column);
@@ -106,7 +108,8 @@ private:
         (*pseudocounts_)(rows, cols, table.cells());
         const double observed = statistic(table, supergroups_);
         for (double& sample : samples_) {
-            RandMatrix(rows, cols, row_margins_.data(), col_margins_.data(), random_table_.cells());
+            sampler_.fill(rows, cols, row_margins_.data(), col_margins_.data(),
+                          random_table_.cells());
             (*pseudocounts_)(rows, cols, random_table_.cells());
             sample = statistic(random_table_, no_supergroups_);
         }
@@ -116,6 +119,7 @@ private:
 
     const MultiAlign& align_;
     TModel model_;
+    ITableSampler& sampler_;
     std::unique_ptr<ITableMeasure> measure_;
     std::unique_ptr<IPseudocounts> pseudocounts_;
     std::vector<int> supergroups_;     // filled for the observed table under "lambdam"
@@ -124,6 +128,8 @@ private:
     ColumnTable random_table_;
     std::vector<double> samples_;
 };
+
+int run(int argc, char* argv[]);
 
 }  // namespace
 
@@ -146,6 +152,16 @@ void usage(std::ostream& out, int status) {
 }
 
 int marquon_main(int argc, char* argv[]) {
+    try {
+        return run(argc, argv);
+    } catch (const EFatalError& error) {
+        fatal_exit(error.what());
+    }
+}
+
+namespace {
+
+int run(int argc, char* argv[]) {
     if (argc > 0 && argv[0] != nullptr) program_path = argv[0];
     if (argc < 2) usage(std::cout, 0);
 
@@ -209,7 +225,8 @@ int marquon_main(int argc, char* argv[]) {
 
     const MultiAlign align(input_name);
     const unsigned length = align.length();
-    TColumnScorer scorer(align, model);
+    TUniformSampler sampler;  // the run's one random stream
+    TColumnScorer scorer(align, model, sampler);
     if (timer) std::cout << "\nStarting progress indication:\n";
     std::vector<AlnColInfo*> scored;
     scorer.run(scored);
@@ -236,3 +253,5 @@ int marquon_main(int argc, char* argv[]) {
     std::cout.flush();
     return 0;
 }
+
+}  // namespace

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "alignment/column_error.h"
-#include "alignment/fatal.h"
+#include "common/errors.h"
+#include "common/fatal.h"
 #include "statistics/measures.h"
 
 void method_heading(std::ostream& out, TModel model) {

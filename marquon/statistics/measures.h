@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "alignment/column_error.h"
+#include "common/errors.h"
 #include "alignment/column_table.h"
 
 // A measure of how well a bases-by-groups table separates the groups; throws EColumnError.

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "alignment/column_error.h"
+#include "common/errors.h"
 
 // A pseudocount scheme for rows x cols row-major cells.
 class IPseudocounts {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "alignment/fatal.h"
+#include "common/errors.h"
 
 namespace {
 
@@ -28,24 +28,24 @@ constexpr JumpTable kJump;
 
 // Remainder of a draw (below 2^15) by a divisor, by one multiplication:
 // floor(a*ceil(2^47/d) / 2^47) = floor(a/d) whenever a*d < 2^47.
-std::uint64_t mod_magic(std::uint32_t d) { return ((std::uint64_t{1} << 47) - 1) / d + 1; }
+constexpr std::uint64_t mod_magic(std::uint32_t d) { return ((std::uint64_t{1} << 47) - 1) / d + 1; }
 
 // Magic numbers of the divisors 1 to kSmallDivisors, the sizes of the active lists met in practice.
 constexpr unsigned kSmallDivisors = 128;
 struct MagicTable {
     std::uint64_t magic[kSmallDivisors + 1] = {};
-    MagicTable() {
+    constexpr MagicTable() {
         for (std::uint32_t d = 1; d <= kSmallDivisors; ++d) magic[d] = mod_magic(d);
     }
 };
+constexpr MagicTable kMagic;
 
 struct FastMod {
     std::uint64_t magic = 0;
     std::uint32_t d = 1;
     void set(std::uint32_t divisor) {
-        static const MagicTable table;
         d = divisor;
-        magic = divisor <= kSmallDivisors ? table.magic[divisor] : mod_magic(divisor);
+        magic = divisor <= kSmallDivisors ? kMagic.magic[divisor] : mod_magic(divisor);
     }
     std::uint32_t operator()(std::uint32_t a) const {
         const auto q = static_cast<std::uint32_t>((a * magic) >> 47);
@@ -101,13 +101,6 @@ struct SingleValues {
     std::uint32_t next() { return static_cast<std::uint32_t>(g.next()); }
 };
 
-// Working storage of RandMatrix, grown when needed and reused for every table.
-struct Scratch {
-    std::vector<int> left;
-    std::vector<unsigned> offset;
-    std::vector<unsigned> counts;
-};
-
 template <typename Source>
 void fill_counts(Source& source, ActiveList& rows, ActiveList& cols, long long total,
                  unsigned* counts) {
@@ -145,14 +138,9 @@ const std::uint16_t* TRandom15::reserve(unsigned n) {
     return ahead_ + pos_;
 }
 
-TRandom15& run_random() {
-    static TRandom15 generator;
-    return generator;
-}
-
-void RandMatrix(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
-                std::vector<float>& cells) {
-    if (rows == 0 || cols == 0) fatal_exit("\nError RandMatrix(): zero matrix!");
+void TUniformSampler::fill(unsigned rows, unsigned cols, const int* row_margins,
+                           const int* col_margins, std::vector<float>& cells) {
+    if (rows == 0 || cols == 0) throw EFatalError("\nError RandMatrix(): zero matrix!");
     const std::size_t n_cells = std::size_t{rows} * cols;
     if (cells.size() < n_cells) cells.resize(n_cells);
     if (rows == 1) {
@@ -168,22 +156,21 @@ void RandMatrix(unsigned rows, unsigned cols, const int* row_margins, const int*
     long long col_total = 0;
     for (unsigned r = 0; r < rows; ++r) total += row_margins[r];
     for (unsigned c = 0; c < cols; ++c) col_total += col_margins[c];
-    if (total != col_total) fatal_exit("\nError RandMatrix(): margins of unequal totals!");
+    if (total != col_total) throw EFatalError("\nError RandMatrix(): margins of unequal totals!");
 
-    static Scratch s;
-    if (s.left.size() < std::size_t{rows} + cols) {
-        s.left.resize(std::size_t{rows} + cols);
-        s.offset.resize(std::size_t{rows} + cols);
+    if (left_.size() < std::size_t{rows} + cols) {
+        left_.resize(std::size_t{rows} + cols);
+        offset_.resize(std::size_t{rows} + cols);
     }
-    if (s.counts.size() < n_cells) s.counts.resize(n_cells);
-    ActiveList active_rows{s.left.data(), s.offset.data(), 0, {}};
-    ActiveList active_cols{s.left.data() + rows, s.offset.data() + rows, 0, {}};
+    if (counts_.size() < n_cells) counts_.resize(n_cells);
+    ActiveList active_rows{left_.data(), offset_.data(), 0, {}};
+    ActiveList active_cols{left_.data() + rows, offset_.data() + rows, 0, {}};
     active_rows.init(row_margins, rows, cols);
     active_cols.init(col_margins, cols, 1);
-    unsigned* counts = s.counts.data();
+    unsigned* counts = counts_.data();
     for (std::size_t i = 0; i < n_cells; ++i) counts[i] = 0;
 
-    TRandom15& g = run_random();
+    TRandom15& g = random_;
     const std::uint16_t* reserved =
         total <= TRandom15::kAhead / 2 ? g.reserve(static_cast<unsigned>(2 * total)) : nullptr;
     if (reserved != nullptr) {

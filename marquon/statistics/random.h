@@ -41,10 +41,39 @@ private:
     unsigned end_ = 0;
 };
 
-// The run's one random stream, shared by all columns and samples.
-TRandom15& run_random();
+// A source of random tables with a column's exact margins: the null distribution the p-values
+// are measured against. The run owns one and hands it to the column loop; a sampler holds its
+// generator and its workspace, so two samplers never share state.
+class ITableSampler {
+public:
+    virtual ~ITableSampler() = default;
+    // Called before the random tables of the column at 0-based alignment index `column`.
+    virtual void start_column(unsigned column) = 0;
+    // Fills rows x cols row-major cells (resized when short) with random integer counts having
+    // exactly the given margins; EFatalError for an empty shape or margins of unequal totals.
+    virtual void fill(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
+                      std::vector<float>& cells) = 0;
+};
 
-// Fills rows x cols cells with random integer counts having exactly the given row and column
-// margins: each step draws a row uniformly among rows with remaining count, then a column.
-void RandMatrix(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
-                std::vector<float>& cells);
+// The program's own null: `RandMatrix` on one TRandom15 stream that runs on across all columns
+// and samples of a run (so start_column changes nothing). Each step draws a row uniformly among
+// the rows with remaining count, then a column likewise.
+class TUniformSampler : public ITableSampler {
+public:
+    // A sampler whose stream starts from the generator's default state.
+    TUniformSampler() = default;
+
+    // Nothing: the stream is shared by every column.
+    void start_column(unsigned) override {}
+    // One random table by the uniform draw pattern (RandMatrix).
+    void fill(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
+              std::vector<float>& cells) override;
+    // The stream the tables are drawn from.
+    TRandom15& random() { return random_; }
+
+private:
+    TRandom15 random_;
+    std::vector<int> left_;          // remaining count per active row, then per active column
+    std::vector<unsigned> offset_;   // cell offset per active row, then per active column
+    std::vector<unsigned> counts_;   // integer cells being filled
+};

@@ -145,10 +145,15 @@ TEST(AlnColInfo, WrongBaseWarnsAndCountsAsN) {
     EXPECT_EQ(info.count(11, 0), 1u);
 }
 
-TEST(AlnColInfo, NulCharacterIsNotAClass) {
+TEST(AlnColInfo, ControlAndHighBytesAreEchoedAsHexEscapes) {
+    // The byte itself would put a control character (or half a UTF-8 sequence) into the message.
     AlnColInfo info(0);
-    EXPECT_NE(record(info, {{'\0', 0}}).find("\nWrong base accounted: "), std::string::npos);
-    EXPECT_EQ(info.count(11, 0), 1u);
+    EXPECT_EQ(record(info, {{'\0', 0}, {'\x1b', 0}, {'\x7f', 1}, {'\xe9', 1}}),
+              "\nWrong base accounted: \\x00 in alignment position=0 group=0"
+              "\nWrong base accounted: \\x1b in alignment position=0 group=0"
+              "\nWrong base accounted: \\x7f in alignment position=0 group=1"
+              "\nWrong base accounted: \\xe9 in alignment position=0 group=1");
+    EXPECT_EQ(info.count(11, 0), 2u);
 }
 
 TEST(AlnColInfo, GroupsFromHundredOnAreIgnoredWithWarning) {

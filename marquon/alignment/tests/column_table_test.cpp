@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "alignment/column_error.h"
+#include "common/errors.h"
 
 namespace {
 

@@ -1,14 +1,17 @@
 #include "alignment/multi_align.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <sstream>
 #include <fstream>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "table_labels.h"
 
 namespace {
@@ -178,55 +181,156 @@ TEST(MultiAlign, ColumnTableOutOfRangeIsEmpty) {
 
 // ---- fatal input errors ----
 
+// The fatal error's message, or "none" when the alignment is read.
+std::string fatal_message(const std::string& path) {
+    try {
+        MultiAlign aln(path);
+    } catch (const EFatalError& e) {
+        return e.what();
+    }
+    return "none";
+}
+
 struct FatalCase {
     const char* name;
     std::string text;
-    const char* message;  // regular expression for standard error
+    const char* message;
 };
 
 class MultiAlignFatal : public ::testing::TestWithParam<FatalCase> {};
 
-TEST_P(MultiAlignFatal, EndsWithStatusOne) {
-    const std::string path = write_file(GetParam().text);
-    EXPECT_EXIT(MultiAlign aln(path), ::testing::ExitedWithCode(1), GetParam().message);
+TEST_P(MultiAlignFatal, RaisesTheFatalError) {
+    EXPECT_EQ(fatal_message(write_file(GetParam().text)), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MultiAlignFatal,
     ::testing::Values(
         FatalCase{"ConstantGap", ">s1\nAC----\n>s2\n----GT\n",
-                  "^\nError MultiAlign::MultiAlign\\(\\): There is a constant gap in alignment!$"},
+                  "\nError MultiAlign::MultiAlign(): There is a constant gap in alignment!"},
         FatalCase{"EmptyFile", "",
-                  "^\nError MultiAlign::MultiAlign\\(\\): There are no sequences in alignment!$"},
+                  "\nError MultiAlign::MultiAlign(): There are no sequences in alignment!"},
         FatalCase{"NoSequenceHeader", "title\n=Group A\nACGT\n",
-                  "^\nError MultiAlign::MultiAlign\\(\\): There are no sequences in alignment!$"},
+                  "\nError MultiAlign::MultiAlign(): There are no sequences in alignment!"},
         FatalCase{"BinaryJunk", std::string("\0\x01\x7f\x80\xff\n\xfe\xc3\xa9\0\0", 11),
-                  "^\nError MultiAlign::MultiAlign\\(\\): There are no sequences in alignment!$"},
+                  "\nError MultiAlign::MultiAlign(): There are no sequences in alignment!"},
         FatalCase{"OnlyGaps", ">s1\n----\n>s2\n..\n",
-                  "^\nError MultiAlign::MultiAlign\\(\\): There are no columns in alignment!$"},
+                  "\nError MultiAlign::MultiAlign(): There are no columns in alignment!"},
         FatalCase{"HeadersOnly", ">s1\n>s2\n=G\n>s3",
-                  "^\nError MultiAlign::MultiAlign\\(\\): There are no columns in alignment!$"}),
+                  "\nError MultiAlign::MultiAlign(): There are no columns in alignment!"}),
     [](const ::testing::TestParamInfo<FatalCase>& p) { return std::string(p.param.name); });
 
-TEST(MultiAlignFatalFile, MissingFile) {
-    const std::string path = ::testing::TempDir() + "no_such_dir/missing.aln";
-    EXPECT_EXIT(MultiAlign aln(path), ::testing::ExitedWithCode(1),
-                "^\nUnable to open the file: .*missing\\.aln$");
+TEST(MultiAlignFatalFile, MissingFileOrFolder) {
+    const std::string missing = ::testing::TempDir() + "no_such_dir/missing.aln";
+    EXPECT_EQ(fatal_message(missing), "\nUnable to open the file: " + missing);
+    // A folder opens but cannot be read: a read error, not an abort.
+    EXPECT_EQ(fatal_message(::testing::TempDir()),
+              "\nUnable to read the file: " + ::testing::TempDir());
 }
 
 TEST(MultiAlignFatalFile, RandomBytesNeverCrash) {
     // Random bytes with sequence headers: either an alignment or a clear error, never a crash.
     std::mt19937 gen(12345);
+    int read = 0, refused = 0;
     for (int round = 0; round < 20; ++round) {
         std::string text = ">";
         for (int i = 0; i < 2000; ++i) text.push_back(static_cast<char>(gen() & 0xff));
-        const std::string path = write_file(text);
-        EXPECT_EXIT(
-            {
-                MultiAlign aln(path);
-                for (unsigned i = 0; i < aln.length(); ++i) aln.column_table(i);
-                std::exit(aln.length() > 0 ? 1 : 2);
-            },
-            ::testing::ExitedWithCode(1), "");
+        std::istringstream in(text);
+        std::ostringstream warnings;
+        try {
+            MultiAlign aln(in, "random", warnings);
+            for (unsigned i = 0; i < aln.length(); ++i) aln.column_table(i);
+            ++read;
+        } catch (const EFatalError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("\nError MultiAlign::MultiAlign(): ", 0), 0u);
+            ++refused;
+        }
     }
+    EXPECT_EQ(read + refused, 20);
+}
+
+// ---- reading from a stream ----
+
+TEST(MultiAlignStream, SameAlignmentAsFromTheFile) {
+    const std::string text = "=A\n>s1\nAC-T\n>s2\nAGGT\n=B\n>s3\nTTxT\n";
+    std::istringstream in(text);
+    std::ostringstream warnings;
+    const MultiAlign from_stream(in, "stdin", warnings);
+    ::testing::internal::CaptureStderr();
+    const MultiAlign from_file(write_file(text));
+    const std::string file_warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(groups_of(from_stream), groups_of(from_file));
+    ASSERT_EQ(from_stream.length(), from_file.length());
+    for (unsigned i = 0; i < from_file.length(); ++i) {
+        EXPECT_EQ(from_stream.column_table(i).cells(), from_file.column_table(i).cells());
+        EXPECT_EQ(from_stream.column(i)->position(), from_file.column(i)->position());
+    }
+    // Warnings go to the stream given, not to standard error.
+    EXPECT_EQ(warnings.str(), "\nWrong base accounted: x in alignment position=2 group=1");
+    EXPECT_EQ(file_warnings, warnings.str());
+}
+
+TEST(MultiAlignStream, ErrorsAreRaisedNotExited) {
+    std::istringstream in(">s1\nAC----\n>s2\n----GT\n");
+    std::ostringstream warnings;
+    EXPECT_THROW(MultiAlign(in, "stdin", warnings), EFatalError);
+}
+
+// Bytes of heap in use, by the C library allocator's count.
+std::size_t heap_in_use() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// One sequence made of `gaps` leading gaps and "ACGT", produced block by block; it samples the
+// heap in use when the reader reaches the end of the input, before the alignment is checked.
+class LeadingGapStream : public std::streambuf {
+  public:
+    explicit LeadingGapStream(long long gaps) : gaps_(gaps) {}
+    std::size_t heap_at_end = 0;
+
+  protected:
+    int_type underflow() override {
+        std::string piece;
+        if (phase_ == 0) {
+            piece = ">s\n";
+            phase_ = 1;
+        } else if (phase_ == 1 && gaps_ > 0) {
+            const long long n = std::min<long long>(gaps_, 65536);
+            piece.assign(static_cast<std::size_t>(n), '-');
+            gaps_ -= n;
+        } else if (phase_ == 1) {
+            piece = "ACGT\n";
+            phase_ = 2;
+        } else {
+            heap_at_end = heap_in_use();
+            return traits_type::eof();
+        }
+        buffer_.assign(piece.begin(), piece.end());
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+  private:
+    long long gaps_;
+    int phase_ = 0;
+    std::vector<char> buffer_;
+};
+
+TEST(MultiAlignStream, LeadingGapsCostNoMemoryPerGap) {
+    // 40 million leading gaps; a slot pointer per gap would hold 320 MB at the end of input.
+    const long long gaps = 40'000'000;
+    const std::size_t before = heap_in_use();
+    LeadingGapStream buf(gaps);
+    std::istream in(&buf);
+    std::ostringstream warnings;
+    const MultiAlign aln(in, "gaps", warnings);
+    ASSERT_EQ(aln.length(), 4u);
+    EXPECT_EQ(aln.column(0)->position(), gaps);
+    EXPECT_EQ(aln.column_table(3).cells(), (std::vector<float>{1}));
+    EXPECT_EQ(row_labels(aln.column_table(3)), "t");
+#if !defined(__SANITIZE_ADDRESS__)
+    // The allocator's count is not kept under AddressSanitizer, which has its own allocator.
+    EXPECT_LT(buf.heap_at_end, before + (std::size_t{1} << 20));
+#endif
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "alignment/column_error.h"
+#include "common/errors.h"
 
 // Expects the call to throw EColumnError with exactly this message (a real error, not empty).
 template <typename F>

@@ -1,26 +1,22 @@
 #include "statistics/random.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/errors.h"
+
 namespace {
 
-// Restarts the run's stream from its default state for the length of a test.
-struct FreshStream : ::testing::Test {
-    void SetUp() override { run_random().set_state(1); }
-};
-
-using Generator = FreshStream;
-
-TEST_F(Generator, DefaultStateGivesTheClassicSequence) {
+TEST(Generator, DefaultStateGivesTheClassicSequence) {
     const int expect[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
     TRandom15 g;
     for (int v : expect) EXPECT_EQ(g.next(), v);
 }
 
-TEST_F(Generator, BatchedDrawsEqualTheSerialRecurrence) {
+TEST(Generator, BatchedDrawsEqualTheSerialRecurrence) {
     TRandom15 g;
     std::uint32_t x = 1;
     for (int i = 0; i < 5000; ++i) {
@@ -36,7 +32,10 @@ TEST_F(Generator, BatchedDrawsEqualTheSerialRecurrence) {
     EXPECT_EQ(g.next(), b);
 }
 
-using RandomTable = FreshStream;
+// A fresh sampler per test: its stream starts from the default state.
+struct RandomTable : ::testing::Test {
+    TUniformSampler sampler;
+};
 
 TEST_F(RandomTable, DrawPatternWorkedByHand) {
     // Draws 41, 18467, 6334: row 1 (41 mod 2), column 1 (18467 mod 2); then the only row left,
@@ -44,9 +43,9 @@ TEST_F(RandomTable, DrawPatternWorkedByHand) {
     const int rows[] = {2, 1};
     const int cols[] = {1, 2};
     std::vector<float> cells(4, -1.0f);
-    RandMatrix(2, 2, rows, cols, cells);
+    sampler.fill(2, 2, rows, cols, cells);
     EXPECT_EQ(cells, (std::vector<float>{1, 1, 0, 1}));
-    EXPECT_EQ(run_random().next(), 26500);  // exactly three values consumed
+    EXPECT_EQ(sampler.random().next(), 26500);  // exactly three values consumed
 }
 
 TEST_F(RandomTable, KeepsMarginsAndSkipsEmptyRows) {
@@ -54,7 +53,7 @@ TEST_F(RandomTable, KeepsMarginsAndSkipsEmptyRows) {
     const int cols[] = {4, 0, 6};
     std::vector<float> cells(12);
     for (int rep = 0; rep < 500; ++rep) {
-        RandMatrix(4, 3, rows, cols, cells);
+        sampler.fill(4, 3, rows, cols, cells);
         for (unsigned r = 0; r < 4; ++r) {
             float sum = 0;
             for (unsigned c = 0; c < 3; ++c) sum += cells[r * 3 + c];
@@ -79,7 +78,7 @@ TEST_F(RandomTable, DrawsUniformlyNotByRemainingCount) {
     int paired = 0;
     const int reps = 6000;
     for (int rep = 0; rep < reps; ++rep) {
-        RandMatrix(2, 2, rows, cols, cells);
+        sampler.fill(2, 2, rows, cols, cells);
         paired += cells[2] == 1.0f;
     }
     EXPECT_NEAR(paired / static_cast<double>(reps), 1.0 / 3.0, 0.03);
@@ -89,24 +88,47 @@ TEST_F(RandomTable, SingleRowOrColumnCopiesMarginsWithoutDrawing) {
     const int one[] = {7};
     const int three[] = {2, 0, 5};
     std::vector<float> cells(3);
-    RandMatrix(1, 3, one, three, cells);
+    sampler.fill(1, 3, one, three, cells);
     EXPECT_EQ(cells, (std::vector<float>{2, 0, 5}));
-    RandMatrix(3, 1, three, one, cells);
+    sampler.fill(3, 1, three, one, cells);
     EXPECT_EQ(cells, (std::vector<float>{2, 0, 5}));
-    EXPECT_EQ(run_random().next(), 41);
+    EXPECT_EQ(sampler.random().next(), 41);
 }
 
-TEST(RandomTableDeath, ZeroMatrixOrUnequalTotalsEndTheProcess) {
+// The fatal error's message, or "none" when the call succeeds.
+template <typename F>
+std::string fatal_message(F&& call) {
+    try {
+        call();
+    } catch (const EFatalError& e) {
+        return e.what();
+    }
+    return "none";
+}
+
+TEST_F(RandomTable, ZeroMatrixOrUnequalTotalsAreFatalErrors) {
     const int m[] = {1};
     std::vector<float> cells;
-    EXPECT_EXIT(RandMatrix(0, 1, m, m, cells), ::testing::ExitedWithCode(1),
-                "Error RandMatrix\\(\\): zero matrix!");
-    EXPECT_EXIT(RandMatrix(2, 0, m, m, cells), ::testing::ExitedWithCode(1), "zero matrix!");
+    const std::string zero = "\nError RandMatrix(): zero matrix!";
+    EXPECT_EQ(fatal_message([&] { sampler.fill(0, 1, m, m, cells); }), zero);
+    EXPECT_EQ(fatal_message([&] { sampler.fill(2, 0, m, m, cells); }), zero);
     // Margins that cannot belong to one table are refused rather than filled past their ends.
     const int rows[] = {2, 3};
     const int cols[] = {1, 1};
-    EXPECT_EXIT(RandMatrix(2, 2, rows, cols, cells), ::testing::ExitedWithCode(1),
-                "^\nError RandMatrix\\(\\): margins of unequal totals!$");
+    EXPECT_EQ(fatal_message([&] { sampler.fill(2, 2, rows, cols, cells); }),
+              "\nError RandMatrix(): margins of unequal totals!");
+    EXPECT_EQ(sampler.random().next(), 41);  // nothing drawn
+}
+
+TEST(Sampler, TwoSamplersKeepTheirOwnStreams) {
+    // The stream belongs to the sampler: drawing from one leaves the other where it was.
+    TUniformSampler a, b;
+    const int m[] = {2, 2};
+    std::vector<float> cells(4);
+    for (int i = 0; i < 100; ++i) a.fill(2, 2, m, m, cells);
+    b.start_column(7);
+    EXPECT_EQ(b.random().next(), 41);
+    EXPECT_NE(a.random().state(), b.random().state());
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST(SetStatistics, NormalTailWhenNoSampleReachesTheStatistic) {
 
 // Scores kRandomTables random tables of the given margins with mutual information, as the
 // per-column loop does, and returns the p-value of the observed table.
-double mutinfo_p_value(unsigned rows, unsigned cols, std::vector<float> observed) {
+double mutinfo_p_value(ITableSampler& sampler, unsigned rows, unsigned cols,
+                       std::vector<float> observed) {
     std::vector<int> row_margins(rows), col_margins(cols);
     ColumnTable table(rows, cols, observed.data(), std::string(rows, 'a').data(),
                       std::vector<unsigned char>(cols, 0).data());
@@ -72,7 +73,7 @@ double mutinfo_p_value(unsigned rows, unsigned cols, std::vector<float> observed
     std::vector<double> samples(kRandomTables);
     std::vector<float> cells(rows * cols);
     for (double& sample : samples) {
-        RandMatrix(rows, cols, row_margins.data(), col_margins.data(), cells);
+        sampler.fill(rows, cols, row_margins.data(), col_margins.data(), cells);
         pseudo(rows, cols, cells);
         sample = static_cast<float>(measure(rows, cols, cells));
     }
@@ -86,20 +87,22 @@ TEST(SetStatistics, RandomPermutationsOfTheColumnTieWithIt) {
     // the order of the terms, so every sample is as large as the statistic.
     std::vector<float> identity(16, 0.0f);
     for (unsigned i = 0; i < 4; ++i) identity[i * 4 + i] = 1.0f;
-    EXPECT_EQ(mutinfo_p_value(4, 4, identity), 1.0);
+    TUniformSampler sampler;
+    EXPECT_EQ(mutinfo_p_value(sampler, 4, 4, identity), 1.0);
 
     // Margins (2, 2): the random tables are the diagonal one, the anti-diagonal one (both as
-    // large as the diagonal column) and the uniform one.
-    const auto saved = run_random().state();
+    // large as the diagonal column) and the uniform one. A second sampler at the same state
+    // draws the same tables.
+    TUniformSampler twin;
+    twin.random().set_state(sampler.random().state());
     std::vector<float> cells(4);
     const int m[] = {2, 2};
     unsigned extreme = 0;
     for (unsigned i = 0; i < kRandomTables; ++i) {
-        RandMatrix(2, 2, m, m, cells);
+        twin.fill(2, 2, m, m, cells);
         extreme += cells[0] != 1.0f;
     }
-    run_random().set_state(saved);
-    EXPECT_DOUBLE_EQ(mutinfo_p_value(2, 2, {2, 0, 0, 2}), extreme / double(kRandomTables));
+    EXPECT_DOUBLE_EQ(mutinfo_p_value(sampler, 2, 2, {2, 0, 0, 2}), extreme / double(kRandomTables));
     EXPECT_GT(extreme, 0u);
 }
 

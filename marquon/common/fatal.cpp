@@ -1,4 +1,4 @@
-#include "alignment/fatal.h"
+#include "common/fatal.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,0 +1,28 @@
+#pragma once
+// The two error kinds of marquon's core. The core only raises them; the program's main turns
+// them into messages on standard error and an exit status.
+
+#include <stdexcept>
+#include <string>
+
+// The error of one column's computation: caught per column, reported, and the column dropped.
+class EColumnError : public std::logic_error {
+  public:
+    // Placeholder holding no error (empty() is true).
+    EColumnError() : std::logic_error(""), empty_(true) {}
+    // A real error carrying its message (empty() is false).
+    explicit EColumnError(const std::string& message) : std::logic_error(message), empty_(false) {}
+    // True only for a default-constructed placeholder.
+    bool empty() const { return empty_; }
+
+  private:
+    bool empty_;
+};
+
+// A condition that ends the run with status 1 (options, files, alignment format, impossible
+// margins); what() is the message exactly as it is printed, leading line feed included.
+class EFatalError : public std::runtime_error {
+  public:
+    // An error carrying the message to print.
+    explicit EFatalError(const std::string& message) : std::runtime_error(message) {}
+};
