@@ -5,9 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DMV_TESTS=OFF -DMV_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)"
-cmake --install build --prefix "$PWD/install" >/dev/null
+# A build folder of its own, so that the test script's folders keep their tests and sanitizers.
+cmake -S . -B build-release -G Ninja -DMV_TESTS=OFF -DMV_BENCHMARKS=OFF -DMV_SANITIZE=OFF \
+      -DMV_FUZZ=OFF -DCMAKE_BUILD_TYPE=Release
+cmake --build build-release -j "$(nproc)"
+cmake --install build-release --prefix "$PWD/install" >/dev/null
 export VELTRANE_REGISTRY="$PWD/install/registry"
 
 echo "== marquon on marquon/examples/example.aln (lambda tree max, XML) =="

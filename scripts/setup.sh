@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, skipping those already present.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ python3 libgtest-dev libgmock-dev libbenchmark-dev
-      libboost-math-dev libcli11-dev)
+      libboost-math-dev libcli11-dev clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything twice (plain, and with AddressSanitizer + UBSan) and runs all tests.
+# Builds everything twice (plain, and with AddressSanitizer + UBSan) and runs all tests, then
+# runs every fuzz target briefly. Every option a build needs is set here, so a folder configured
+# otherwise before (by hand) is put right; a build that registers no test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DMV_WERROR=ON
+cmake -S . -B build -G Ninja -DMV_TESTS=ON -DMV_BENCHMARKS=ON -DMV_SANITIZE=OFF -DMV_FUZZ=OFF \
+      -DMV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
-cmake -S . -B build-asan -G Ninja -DMV_WERROR=ON -DMV_SANITIZE=ON -DMV_BENCHMARKS=OFF \
-      -DCMAKE_BUILD_TYPE=Debug
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+cmake -S . -B build-asan -G Ninja -DMV_TESTS=ON -DMV_BENCHMARKS=OFF -DMV_SANITIZE=ON \
+      -DMV_FUZZ=OFF -DMV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
+bash scripts/fuzz.sh 15
