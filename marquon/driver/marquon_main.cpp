@@ -60,10 +60,8 @@ public:
     TColumnScorer(const MultiAlign& align, TModel model, ITableSampler& sampler)
         : align_(align), model_(model), sampler_(sampler) {
         if (model == TModel::MutInfo) {
-            measure_ = std::make_unique<MMutInfo>();
             pseudocounts_ = std::make_unique<Simple_PsCounts>();
         } else {
-            measure_ = std::make_unique<MLambdaMax>();
             pseudocounts_ = std::make_unique<PowCol_PsCounts>();
             supergroups_.assign(static_cast<std::size_t>(align.group_count()), 0);
         }
@@ -91,8 +89,8 @@ public:
 
 private:
     float statistic(const ColumnTable& table, std::vector<int>& supergroups) const {
-        if (model_ == TModel::MutInfo) return (*measure_)(table.rows(), table.cols(), table.cells());
-        return tree_lambda_max(table, *measure_, supergroups);
+        if (model_ == TModel::MutInfo) return mutinfo_(table.rows(), table.cols(), table.cells());
+        return tree_lambda_max(table, lambda_max_, supergroups);
     }
 
     // Observed statistic and its p-value against kRandomTables tables of the same margins.
@@ -120,7 +118,8 @@ private:
     const MultiAlign& align_;
     TModel model_;
     ITableSampler& sampler_;
-    std::unique_ptr<ITableMeasure> measure_;
+    MMutInfo mutinfo_;       // the measure of "mutinfo"
+    MLambdaMax lambda_max_;  // the measure of the "lambdam" tree
     std::unique_ptr<IPseudocounts> pseudocounts_;
     std::vector<int> supergroups_;     // filled for the observed table under "lambdam"
     std::vector<int> no_supergroups_;  // stays empty: random tables record no supergroups

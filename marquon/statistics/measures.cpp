@@ -1,29 +1,30 @@
 #include "statistics/measures.h"
 
 #include <cmath>
-#include <memory>
-#include <typeinfo>
 
 namespace {
 
-// Packed triangular index of the pair i < j.
-inline std::size_t tri(unsigned i, unsigned j) {
-    return i + static_cast<std::size_t>(j) * (j + 1) / 2;
-}
+// Working storage of one measure call: on the stack up to N values (tables have at most five
+// rows and a hundred groups), on the heap beyond. Nothing outlives the call.
+template <typename T, std::size_t N>
+class Workspace {
+  public:
+    // Room for n values, each set to init.
+    Workspace(std::size_t n, T init) {
+        if (n > N) heap_.resize(n);
+        data_ = n > N ? heap_.data() : stack_;
+        for (std::size_t i = 0; i < n; ++i) data_[i] = init;
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+    T* data() { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
 
-// Distance between clusters a and b (either order) in a packed triangular array.
-inline float& dist(std::vector<float>& d, unsigned a, unsigned b) {
-    return a < b ? d[tri(a, b)] : d[tri(b, a)];
-}
-
-// The two-entry list through which the pair operators call the column-list operators.
-std::vector<Column*>& pair_list(const Column& a, const Column& b) {
-    thread_local std::vector<Column*> list(2);
-    // The column-list operators only read the columns.
-    list[0] = const_cast<Column*>(&a);
-    list[1] = const_cast<Column*>(&b);
-    return list;
-}
+  private:
+    T stack_[N];
+    std::vector<T> heap_;
+    T* data_;
+};
 
 // The error of a lambda-max column (or cluster) holding nothing.
 const char* const kEmptyColumn = "MLambdaMax::operator(): Empty column!";
@@ -42,21 +43,18 @@ inline float list_lambda(float m, unsigned k) {
 }
 
 // Rows of a column list: those of its first column; every column must have as many.
-unsigned list_rows(const std::vector<Column*>& columns, const char* who) {
-    const int rows = columns.front()->size();
-    for (const Column* column : columns)
-        if (column->size() != rows)
+unsigned list_rows(const Column* const* columns, unsigned n, const char* who) {
+    const int rows = columns[0]->size();
+    for (unsigned i = 0; i < n; ++i)
+        if (columns[i]->size() != rows)
             throw EColumnError(std::string(who) + ": Columns of unequal lengths!");
     return static_cast<unsigned>(rows);
 }
 
-}  // namespace
-
-// ---- mutual information ----
-
-float MMutInfo::operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const {
-    thread_local std::vector<float> sums;  // row sums, then column sums; later their logarithms
-    sums.assign(static_cast<std::size_t>(rows) + cols, 0.0f);
+// Mutual information of rows x cols row-major cells.
+float mutual_information(unsigned rows, unsigned cols, const float* cells) {
+    // Row sums, then column sums; later their logarithms.
+    Workspace<float, 128> sums(static_cast<std::size_t>(rows) + cols, 0.0f);
     float* row_sum = sums.data();
     float* col_sum = sums.data() + rows;
 
@@ -93,21 +91,48 @@ float MMutInfo::operator()(unsigned rows, unsigned cols, const std::vector<float
     return info;
 }
 
-float MMutInfo::operator()(const std::vector<Column*>& columns) const {
-    if (columns.size() < 2)
-        throw EColumnError("MMutInfo::operator(): Table has less than two columns!!");
-    const unsigned rows = list_rows(columns, "MMutInfo::operator()");
-    const unsigned cols = static_cast<unsigned>(columns.size());
-    thread_local std::vector<float> cells;
-    cells.resize(static_cast<std::size_t>(rows) * cols);
-    for (unsigned c = 0; c < cols; ++c)
+// Mutual information of the table formed by n columns.
+float mutual_information(const Column* const* columns, unsigned n) {
+    if (n < 2) throw EColumnError("MMutInfo::operator(): Table has less than two columns!!");
+    const unsigned rows = list_rows(columns, n, "MMutInfo::operator()");
+    Workspace<float, 512> cells(static_cast<std::size_t>(rows) * n, 0.0f);
+    for (unsigned c = 0; c < n; ++c)
         for (unsigned r = 0; r < rows; ++r)
-            cells[r * cols + c] = columns[c]->value(static_cast<int>(r));
-    return (*this)(rows, cols, cells);
+            cells[r * n + c] = columns[c]->value(static_cast<int>(r));
+    return mutual_information(rows, n, cells.data());
+}
+
+// Lambda-max of n columns, using their stored totals.
+float lambda_max(const Column* const* columns, unsigned n) {
+    if (n < 2) throw EColumnError("MLambdaMax::operator(): Table has less than two columns!!");
+    const unsigned rows = list_rows(columns, n, "MLambdaMax::operator()");
+    Workspace<float, 16> maxima(rows, 0.0f);  // per row, the largest conditional frequency
+    for (unsigned i = 0; i < n; ++i) {
+        const float total = columns[i]->total();
+        if (total == 0.0f) throw EColumnError(kEmptyColumn);
+        for (unsigned r = 0; r < rows; ++r)
+            maxima[r] = row_max(columns[i]->value(static_cast<int>(r)) / total, maxima[r]);
+    }
+    float m = 0.0f;
+    for (unsigned r = 0; r < rows; ++r) m += maxima[r];
+    return list_lambda(m, n);
+}
+
+}  // namespace
+
+// ---- mutual information ----
+
+float MMutInfo::operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const {
+    return mutual_information(rows, cols, cells.data());
+}
+
+float MMutInfo::operator()(const std::vector<Column*>& columns) const {
+    return mutual_information(columns.data(), static_cast<unsigned>(columns.size()));
 }
 
 float MMutInfo::operator()(const Column& a, const Column& b) const {
-    return (*this)(pair_list(a, b));
+    const Column* const pair[] = {&a, &b};
+    return mutual_information(pair, 2);
 }
 
 // ---- lambda-max ----
@@ -115,8 +140,7 @@ float MMutInfo::operator()(const Column& a, const Column& b) const {
 float MLambdaMax::operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const {
     // A single group leaves nothing to tell apart (and no denominator).
     if (cols < 2) throw EColumnError("MLambdaMax::operator(): Table has less than two columns!!");
-    thread_local std::vector<float> maxima;  // per row, the largest conditional frequency
-    maxima.assign(rows, 0.0f);
+    Workspace<float, 16> maxima(rows, 0.0f);  // per row, the largest conditional frequency
     for (unsigned c = 0; c < cols; ++c) {
         float sum = 0.0f;
         for (unsigned r = 0; r < rows; ++r) sum += cells[r * cols + c];
@@ -130,125 +154,23 @@ float MLambdaMax::operator()(unsigned rows, unsigned cols, const std::vector<flo
 }
 
 float MLambdaMax::operator()(const std::vector<Column*>& columns) const {
-    if (columns.size() < 2)
-        throw EColumnError("MLambdaMax::operator(): Table has less than two columns!!");
-    const unsigned rows = list_rows(columns, "MLambdaMax::operator()");
-    thread_local std::vector<float> maxima;
-    maxima.assign(rows, 0.0f);
-    for (const Column* column : columns) {
-        const float total = column->total();
-        if (total == 0.0f) throw EColumnError(kEmptyColumn);
-        for (unsigned r = 0; r < rows; ++r)
-            maxima[r] = row_max(column->value(static_cast<int>(r)) / total, maxima[r]);
-    }
-    float m = 0.0f;
-    for (unsigned r = 0; r < rows; ++r) m += maxima[r];
-    return list_lambda(m, static_cast<unsigned>(columns.size()));
+    return lambda_max(columns.data(), static_cast<unsigned>(columns.size()));
 }
 
 float MLambdaMax::operator()(const Column& a, const Column& b) const {
-    return (*this)(pair_list(a, b));
+    const Column* const pair[] = {&a, &b};
+    return lambda_max(pair, 2);
 }
 
 // ---- tree lambda-max ----
 
 namespace {
 
-// Storage reused from call to call, so that a tree costs no allocation once warmed up.
-struct TreeScratch {
-    std::vector<std::unique_ptr<Column>> pool;  // column objects, reassigned per call
-    std::vector<Column*> clusters;              // the current clusters, in group order
-    std::vector<float> values;                  // one table column
-    std::vector<float> dist, next_dist;         // packed triangular distance arrays
-    std::vector<float> set_aside;               // distances to the cluster merged away
-};
-
-// The closest pair (h, l), h < l: the first strictly smallest distance in scan order.
-float closest_pair(const std::vector<float>& d, unsigned k, unsigned& h, unsigned& l) {
-    float dmin = 100000.0f;
-    h = 0;
-    l = 1;
-    for (unsigned i = 0; i < k; ++i) {
-        for (unsigned j = i + 1; j < k; ++j) {
-            if (d[tri(i, j)] < dmin) {
-                dmin = d[tri(i, j)];
-                h = i;
-                l = j;
-            }
-        }
-    }
-    return dmin;
-}
-
-float build_tree(const ColumnTable& table, const ITableMeasure& measure,
-                 std::vector<int>& supergroups, float score, TreeScratch& s) {
-    const unsigned groups = table.cols();
-    while (s.pool.size() < groups) s.pool.push_back(std::make_unique<Column>(nullptr, 0, 0u));
-    s.clusters.clear();
-    for (unsigned c = 0; c < groups; ++c) {
-        table.get_column(c, s.values);
-        s.pool[c]->assign(s.values.data(), static_cast<int>(s.values.size()), table.col_label(c));
-        s.clusters.push_back(s.pool[c].get());
-    }
-    std::vector<Column*>& list = s.clusters;
-    unsigned k = groups;
-
-    s.dist.resize(tri(0, k));
-    for (unsigned i = 0; i < k; ++i)
-        for (unsigned j = i + 1; j < k; ++j) s.dist[tri(i, j)] = measure(*list[i], *list[j]);
-    unsigned h, l;
-    float dmin = closest_pair(s.dist, k, h, l);
-
-    while (k > 2) {
-        const float w = list[h]->total() / (list[h]->total() + list[l]->total());
-
-        // Carry the distances over to k-1 clusters, setting aside those to cluster l.
-        const unsigned nk = k - 1;
-        s.next_dist.resize(tri(0, nk));
-        s.set_aside.resize(nk);
-        for (unsigned j = 0; j < k; ++j) {
-            if (j == l) continue;
-            const unsigned nj = j > l ? j - 1 : j;
-            for (unsigned i = 0; i < j; ++i) {
-                if (i == l) continue;
-                const unsigned ni = i > l ? i - 1 : i;
-                s.next_dist[tri(ni, nj)] = s.dist[tri(i, j)];
-            }
-            s.set_aside[nj] = dist(s.dist, j, l);
-        }
-
-        *list[h] += *list[l];
-        list.erase(list.begin() + l);
-        k = nk;
-
-        // Average linkage weighted by the cluster totals.
-        for (unsigned m = 0; m < k; ++m) {
-            if (m == h) continue;
-            float& d = dist(s.next_dist, m, h);
-            d = (1.0f - w) * s.set_aside[m] + w * d;
-        }
-        s.dist.swap(s.next_dist);
-
-        const float level = (1.0f - dmin) * measure(list);
-        if (level > score) {
-            score = level;
-            if (!supergroups.empty()) {
-                for (unsigned m = 0; m < k; ++m)
-                    for (unsigned g : list[m]->groups())
-                        if (g < supergroups.size()) supergroups[g] = static_cast<int>(m);
-            }
-        }
-        dmin = closest_pair(s.dist, k, h, l);
-    }
-    return score;
-}
-
-// ---- tree lambda-max with MLambdaMax itself ----
-//
-// The same tree on flat arrays, without the virtual calls and column lists of the general path.
-// Every float operation of MLambdaMax is made on the same operands in the same order: a cluster
-// keeps its values, its total (summed as Column does) and its conditional frequencies
-// value / total, which are the very divisions the measure makes on it for a pair or a level.
+// The average-linkage tree of a table's groups on flat arrays. Every float operation of
+// MLambdaMax is made on the same operands in the same order as the measure's own operators on
+// Column objects would make it: a cluster keeps its values, its total (summed as Column does)
+// and its conditional frequencies value / total, which are the very divisions the measure makes
+// on it for a pair or a level. The tests hold it bit for bit to a plain tree over Column objects.
 
 // Working arrays of one lambda-max tree over `groups` clusters of `rows` values. Clusters are
 // named by the table column they started from; the list keeps them in increasing order.
@@ -264,7 +186,7 @@ struct LambdaTreeArrays {
     unsigned* owner;   // cluster of each table column
 };
 
-// Sizes for which the arrays fit on the stack; larger tables use reusable storage.
+// Sizes for which the arrays fit on the stack; larger tables use heap storage of the call.
 constexpr unsigned kStackRows = 8;
 constexpr unsigned kStackGroups = 32;
 
@@ -420,7 +342,7 @@ float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups,
     return score;
 }
 
-// Runs lambda_max_tree on stack arrays, or on reused storage for a large table.
+// Runs lambda_max_tree on stack arrays, or on heap storage for a large table.
 float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups) {
     const unsigned rows = table.rows();
     const unsigned groups = table.cols();
@@ -432,8 +354,8 @@ float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups) {
         return lambda_max_tree(table, supergroups,
                                {values, freqs, totals, dist, row_min, row_arg, list, where, owner});
     }
-    thread_local std::vector<float> floats;
-    thread_local std::vector<unsigned> indices;
+    std::vector<float> floats;
+    std::vector<unsigned> indices;
     const std::size_t cells = static_cast<std::size_t>(rows) * groups;
     const std::size_t square = static_cast<std::size_t>(groups) * groups;
     floats.resize(2 * cells + square + 2 * static_cast<std::size_t>(groups));
@@ -448,25 +370,7 @@ float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups) {
 
 }  // namespace
 
-float tree_lambda_max(const ColumnTable& table, const ITableMeasure& measure,
-                      std::vector<int>& supergroups) {
-    const unsigned rows = table.rows();
-    const unsigned groups = table.cols();
-    if (rows < 2 || groups < 2) return 0.0f;
-    // MLambdaMax itself (not a class derived from it) takes the flat-array path.
-    if (typeid(measure) == typeid(MLambdaMax)) return lambda_max_tree(table, supergroups);
-    float score = measure(rows, groups, table.cells());
-    if (!supergroups.empty()) table.init_supergroups(supergroups);
-    if (groups < 3) return score;
-
-    thread_local TreeScratch scratch;
-    EColumnError caught;  // placeholder until a measure fails
-    try {
-        score = build_tree(table, measure, supergroups, score, scratch);
-    } catch (const EColumnError& error) {
-        caught = error;
-    }
-    scratch.clusters.clear();
-    if (!caught.empty()) throw caught;
-    return score;
+float tree_lambda_max(const ColumnTable& table, const MLambdaMax&, std::vector<int>& supergroups) {
+    if (table.rows() < 2 || table.cols() < 2) return 0.0f;
+    return lambda_max_tree(table, supergroups);
 }

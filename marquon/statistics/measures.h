@@ -31,7 +31,8 @@ class MMutInfo : public ITableMeasure {
 };
 
 // Lambda-max: (sum over rows of the largest conditional frequency - 1) / (columns - 1).
-class MLambdaMax : public ITableMeasure {
+// Final: the tree below computes with this measure's own arithmetic.
+class MLambdaMax final : public ITableMeasure {
   public:
     // Lambda-max of a table; every column sum must be non-zero.
     float operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const override;
@@ -41,7 +42,8 @@ class MLambdaMax : public ITableMeasure {
     float operator()(const Column& a, const Column& b) const override;
 };
 
-// Best score over the levels of the average-linkage tree of the table's groups; when supergroups
-// is not empty, leaves in it each group's supergroup at the best level (-1 for absent groups).
-float tree_lambda_max(const ColumnTable& table, const ITableMeasure& measure,
+// Best lambda-max over the levels of the average-linkage tree of the table's groups (0 for a
+// table of fewer than two rows or groups); when supergroups is not empty, leaves in it each
+// group's supergroup at the best level (-1 for absent groups). EColumnError for an empty group.
+float tree_lambda_max(const ColumnTable& table, const MLambdaMax& measure,
                       std::vector<int>& supergroups);

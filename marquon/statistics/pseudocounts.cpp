@@ -11,14 +11,6 @@ float root_pseudocount(unsigned n, float exponent) {
     return 1.0f / root;
 }
 
-// Pseudocounts already computed for the last row count, by whole count n (0 while unknown).
-// Random tables keep their column margins, so the same few counts come back table after table.
-struct PseudocountMemo {
-    static constexpr unsigned kCounts = 4096;  // counts remembered: 0 to kCounts-1
-    unsigned rows = 0;
-    std::vector<float> by_count;
-};
-
 }  // namespace
 
 void Simple_PsCounts::operator()(unsigned rows, unsigned cols, std::vector<float>& cells) const {
@@ -28,10 +20,9 @@ void Simple_PsCounts::operator()(unsigned rows, unsigned cols, std::vector<float
 
 void PowCol_PsCounts::operator()(unsigned rows, unsigned cols, std::vector<float>& cells) const {
     const float exponent = 1.0f / static_cast<float>(rows);  // the rows-th root
-    thread_local PseudocountMemo memo;
-    if (memo.rows != rows) {
-        memo.rows = rows;
-        memo.by_count.assign(PseudocountMemo::kCounts, 0.0f);
+    if (memo_rows_ != rows) {
+        memo_rows_ = rows;
+        memo_.assign(kCounts, 0.0f);
     }
     for (unsigned c = 0; c < cols; ++c) {
         unsigned n = 0;  // whole sequences in this group column
@@ -40,8 +31,8 @@ void PowCol_PsCounts::operator()(unsigned rows, unsigned cols, std::vector<float
             throw EColumnError(
                 "PowCol_PsCounts::operator(,float* mtx) Matrix - 'mtx' has nullable column!");
         float pseudocount;
-        if (n < PseudocountMemo::kCounts) {
-            float& known = memo.by_count[n];
+        if (n < kCounts) {
+            float& known = memo_[n];
             if (known == 0.0f) known = root_pseudocount(n, exponent);
             pseudocount = known;
         } else {

@@ -21,8 +21,15 @@ class Simple_PsCounts : public IPseudocounts {
 };
 
 // Adds 1/n^(1/rows) to each cell of a group column holding n whole counts (model "lambdam").
+// It remembers the values computed for the last row count (random tables keep their column
+// margins, so the same few counts come back table after table): one object per thread.
 class PowCol_PsCounts : public IPseudocounts {
   public:
     // Throws EColumnError for a column whose integer content is 0.
     void operator()(unsigned rows, unsigned cols, std::vector<float>& cells) const override;
+
+  private:
+    static constexpr unsigned kCounts = 4096;  // counts remembered: 0 to kCounts-1
+    mutable unsigned memo_rows_ = 0;           // row count the memo holds values for
+    mutable std::vector<float> memo_;          // value by whole count n, 0 while not computed
 };

@@ -282,25 +282,18 @@ std::vector<float> random_cells(std::mt19937& gen, unsigned rows, unsigned cols,
 TEST(TreeLambdaMax, MatchesFullMatrixTreeOnRandomTables) {
     std::mt19937 gen(2024);
     const MLambdaMax lm;
-    const MMutInfo mi;
     for (int round = 0; round < 200; ++round) {
         const unsigned rows = 2 + gen() % 4;
         const unsigned cols = 3 + gen() % 12;
         const ColumnTable t = make_table(rows, cols, random_cells(gen, rows, cols, 2));
-        for (const ITableMeasure* m :
-             {static_cast<const ITableMeasure*>(&lm), static_cast<const ITableMeasure*>(&mi)}) {
-            std::vector<int> got(cols, 9), want(cols, 9);
-            const float score = tree_lambda_max(t, *m, got);
-            EXPECT_EQ(score, reference_tree(t, *m, want)) << "round " << round;
-            EXPECT_EQ(got, want) << "round " << round;
-        }
+        std::vector<int> got(cols, 9), want(cols, 9);
+        const float score = tree_lambda_max(t, lm, got);
+        EXPECT_EQ(score, reference_tree(t, lm, want)) << "round " << round;
+        EXPECT_EQ(got, want) << "round " << round;
     }
 }
 
 namespace {
-
-// The lambda-max measure through the general tree path (a derived class is not MLambdaMax itself).
-class PlainLambdaMax : public MLambdaMax {};
 
 // Everything a tree call leaves behind: score bits or error message, and the supergroups.
 struct TreeOutcome {
@@ -331,11 +324,10 @@ TreeOutcome outcome_of(Tree&& tree, std::size_t supergroup_slots) {
 }  // namespace
 
 TEST(TreeLambdaMax, FastPathMatchesReferenceBitForBit) {
-    // MLambdaMax takes its own flat-array path; the full-matrix reference and the general path
-    // (through a derived class) must give the same score bits, supergroups and errors.
+    // The flat-array tree and the plain full-matrix reference over Column objects and the
+    // measure's own operators must give the same score bits, supergroups and errors.
     std::mt19937 gen(77);
     const MLambdaMax lm;
-    const PlainLambdaMax plain;
     int failures = 0;
     for (int round = 0; round < 8000; ++round) {
         const int kind = round % 5;
@@ -353,12 +345,9 @@ TEST(TreeLambdaMax, FastPathMatchesReferenceBitForBit) {
 
         const TreeOutcome fast =
             outcome_of([&](std::vector<int>& sg) { return tree_lambda_max(t, lm, sg); }, slots);
-        const TreeOutcome general =
-            outcome_of([&](std::vector<int>& sg) { return tree_lambda_max(t, plain, sg); }, slots);
         const TreeOutcome reference =
             outcome_of([&](std::vector<int>& sg) { return reference_tree(t, lm, sg); }, slots);
         EXPECT_EQ(fast, reference) << "round " << round << ": " << fast.message;
-        EXPECT_EQ(general, reference) << "round " << round;
         failures += fast.threw;
 
         std::vector<int> none;
@@ -380,24 +369,6 @@ TEST(TreeLambdaMax, FastPathMatchesReferenceBitForBit) {
     EXPECT_LT(failures, 3000);
 }
 
-namespace {
-
-// Passes the whole table but fails on the pairs, like a measure meeting a degenerate cluster.
-class FailingPairs : public MLambdaMax {
-  public:
-    float operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const override {
-        return MLambdaMax::operator()(rows, cols, cells);
-    }
-    float operator()(const std::vector<Column*>& columns) const override {
-        return MLambdaMax::operator()(columns);
-    }
-    float operator()(const Column&, const Column&) const override {
-        throw EColumnError("pair failed");
-    }
-};
-
-}  // namespace
-
 TEST(TreeLambdaMax, ColumnErrorsArePassedOn) {
     std::vector<int> supergroups(3, 9);
     const ColumnTable empty_group = make_table(2, 3, {1, 0, 2, 1, 0, 2});
@@ -405,9 +376,8 @@ TEST(TreeLambdaMax, ColumnErrorsArePassedOn) {
                         "MLambdaMax::operator(): Empty column!");
     EXPECT_EQ(supergroups, (std::vector<int>{9, 9, 9}));
 
-    const ColumnTable t = make_table(2, 4, {4, 12, 0, 2, 0, 4, 4, 2});
-    expect_column_error([&] { tree_lambda_max(t, FailingPairs(), supergroups); }, "pair failed");
     // The next tree starts afresh.
+    const ColumnTable t = make_table(2, 4, {4, 12, 0, 2, 0, 4, 4, 2});
     std::vector<int> again(4, 9);
     EXPECT_NEAR(tree_lambda_max(t, MLambdaMax(), again), 0.525f, 1e-6);
     EXPECT_EQ(again, (std::vector<int>{0, 0, 1, 0}));
