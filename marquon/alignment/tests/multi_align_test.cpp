@@ -319,8 +319,12 @@ class LeadingGapStream : public std::streambuf {
 
 TEST(MultiAlignStream, LeadingGapsCostNoMemoryPerGap) {
     // 40 million leading gaps; a slot pointer per gap would hold 320 MB at the end of input.
+#if defined(__SANITIZE_ADDRESS__)
+    const long long gaps = 4'000'000;  // the reading only: the allocator count is not kept
+#else
     const long long gaps = 40'000'000;
     const std::size_t before = heap_in_use();
+#endif
     LeadingGapStream buf(gaps);
     std::istream in(&buf);
     std::ostringstream warnings;
@@ -330,7 +334,7 @@ TEST(MultiAlignStream, LeadingGapsCostNoMemoryPerGap) {
     EXPECT_EQ(aln.column_table(3).cells(), (std::vector<float>{1}));
     EXPECT_EQ(row_labels(aln.column_table(3)), "t");
 #if !defined(__SANITIZE_ADDRESS__)
-    // The allocator's count is not kept under AddressSanitizer, which has its own allocator.
+    // The C library's count (AddressSanitizer has an allocator of its own).
     EXPECT_LT(buf.heap_at_end, before + (std::size_t{1} << 20));
 #endif
 }
