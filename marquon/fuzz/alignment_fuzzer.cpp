@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,9 +35,12 @@ long long total(const std::vector<int>& margins) {
     return sum;
 }
 
+// The statistic of a table with pseudocounts, filling supergroups when it is not empty.
+using Statistic = std::function<float(const ColumnTable&, std::vector<int>&)>;
+
 // Observed statistic and p-value of one column against a few random tables of its margins.
-void score(const ColumnTable& raw, const IPseudocounts& pseudocounts, const ITableMeasure& measure,
-           bool tree, std::size_t groups, ITableSampler& sampler) {
+void score(const ColumnTable& raw, const IPseudocounts& pseudocounts, const Statistic& statistic,
+           std::size_t groups, ITableSampler& sampler) {
     const unsigned rows = raw.rows(), cols = raw.cols();
     std::vector<int> row_margins(rows), col_margins(cols);
     raw.row_margins(row_margins.data());
@@ -46,9 +50,6 @@ void score(const ColumnTable& raw, const IPseudocounts& pseudocounts, const ITab
     ColumnTable table = raw;
     std::vector<int> supergroups(groups, 0), none;
     pseudocounts(rows, cols, table.cells());
-    const auto statistic = [&](const ColumnTable& t, std::vector<int>& sg) {
-        return tree ? tree_lambda_max(t, measure, sg) : measure(t.rows(), t.cols(), t.cells());
-    };
     const double observed = static_cast<float>(statistic(table, supergroups));
     for (int s : supergroups) require(s >= -1 && s < static_cast<int>(groups));
 
@@ -80,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TUniformSampler sampler;
         const MMutInfo mutinfo;
         const MLambdaMax lambda_max;
+        const Statistic mutual_information = [&](const ColumnTable& t, std::vector<int>&) {
+            return mutinfo(t.rows(), t.cols(), t.cells());
+        };
+        const Statistic tree = [&](const ColumnTable& t, std::vector<int>& sg) {
+            return tree_lambda_max(t, lambda_max, sg);
+        };
         const Simple_PsCounts simple;
         const PowCol_PsCounts power;
         for (unsigned i = 0; i < align.length() && i < kMaxColumns; ++i) {
@@ -91,11 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (table.rows() <= 1 || table.cols() <= 1) continue;
             sampler.start_column(i);
             try {
-                score(table, simple, mutinfo, false, groups, sampler);
+                score(table, simple, mutual_information, groups, sampler);
             } catch (const EColumnError&) {
             }
             try {
-                score(table, power, lambda_max, true, groups, sampler);
+                score(table, power, tree, groups, sampler);
             } catch (const EColumnError&) {
             }
         }
