@@ -25,8 +25,6 @@ class AlnColInfo {
     void add_seqinfo(char c, int group);
     // Contingency table of this column over groups 0 to num_groups-1 (ambiguity codes shared out).
     ColumnTable make_table(int num_groups) const;
-    // Sorts the n random-table samples, stores stat and its p-value (statistics/significance.cpp).
-    void set_statistics(double stat, double* samples, unsigned n);
 
     // Count of character class cls (0..11, index in "acgt-rykmswn") for a group.
     unsigned count(int cls, int group) const;

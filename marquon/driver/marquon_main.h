@@ -2,9 +2,10 @@
 // The marquon program: options, the per-column scoring loop, the cut-off and the report.
 
 #include <ostream>
+#include <string>
 
 // Prints the usage text (with the program path of the run) and ends the process with status.
-[[noreturn]] void usage(std::ostream& out, int status);
+[[noreturn]] void usage(std::ostream& out, const std::string& program, int status);
 
 // The whole program run; returns the exit status (errors end the process with status 1).
 int marquon_main(int argc, char* argv[]);

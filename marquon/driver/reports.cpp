@@ -1,10 +1,8 @@
 #include "driver/reports.h"
 
-#include <fstream>
 #include <iostream>
 
 #include "common/errors.h"
-#include "common/fatal.h"
 #include "statistics/measures.h"
 
 void method_heading(std::ostream& out, TModel model) {
@@ -64,7 +62,8 @@ void column_info(std::ostream& out, const AlnColInfo& column, const MultiAlign& 
     out << "</column_info>\n";
 }
 
-void detailed_block(std::ostream& out, const AlnColInfo& column, const MultiAlign& align) {
+void detailed_block(std::ostream& out, std::ostream& matrices, const AlnColInfo& column,
+                    const MultiAlign& align) {
     const std::vector<int>& supergroups = column.supergroups();
     out << "\nPosition: " << column.position() + 1 << " LambdaTreeMax: " << column.statistic()
         << " P-value:" << column.p_value();
@@ -75,27 +74,28 @@ void detailed_block(std::ostream& out, const AlnColInfo& column, const MultiAlig
         if (supergroups[g] > largest) largest = supergroups[g];
     }
 
-    // Raw counts merged by supergroup, on standard output.
+    // Raw counts merged by supergroup, to their own stream.
     const ColumnTable table = column.make_table(align.group_count());
-    std::cout << "\n";
-    if (!supergroups.empty()) std::cout << "\nThe max score ";
-    std::cout << "matrix:";
+    matrices << "\n";
+    if (!supergroups.empty()) matrices << "\nThe max score ";
+    matrices << "matrix:";
     for (unsigned r = 0; r < table.rows(); ++r) {
-        std::cout << "\n" << table.row_label(r);
+        matrices << "\n" << table.row_label(r);
         for (int s = 0; s <= largest; ++s) {
             float merged = 0.0f;
             for (unsigned c = 0; c < table.cols(); ++c) {
                 const unsigned group = table.col_label(c);
                 if (group < supergroups.size() && supergroups[group] == s) merged += table.cell(r, c);
             }
-            std::cout << "\t" << static_cast<int>(merged);
+            matrices << "\t" << static_cast<int>(merged);
         }
     }
     out << "\n//";
 }
 
-void write_report(std::ostream& out, TReportForm form, TModel model, const std::string& input_name,
-                  const MultiAlign& align, const std::vector<AlnColInfo*>& columns, double cutoff) {
+void write_report(std::ostream& out, std::ostream& matrices, TReportForm form, TModel model,
+                  const std::string& input_name, const MultiAlign& align,
+                  const std::vector<AlnColInfo*>& columns, double cutoff) {
     switch (form) {
         case TReportForm::Table:
             method_heading(out, model);
@@ -110,7 +110,7 @@ void write_report(std::ostream& out, TReportForm form, TModel model, const std::
             switch (model) {
                 case TModel::MutInfo: out << "Mutual Information\""; break;
                 case TModel::LambdaMax: out << "Lambda Tree Max\""; break;
-                default: fatal_exit("\nUnsupported statistical method!");
+                default: throw EFatalError("\nUnsupported statistical method!");
             }
             out << " length=\"" << align.length() << "\" column_number=\"" << columns.size()
                 << "\">";
@@ -122,16 +122,14 @@ void write_report(std::ostream& out, TReportForm form, TModel model, const std::
         case TReportForm::Detailed:
             method_heading(out, model);
             for (const AlnColInfo* column : columns)
-                if (cutoff >= column->p_value()) detailed_block(out, *column, align);
+                if (cutoff >= column->p_value()) detailed_block(out, matrices, *column, align);
             break;
     }
 }
 
-void binomest_dump(const std::string& file_name, unsigned length, const int* k,
-                   const double* probs) {
-    if (k == nullptr || probs == nullptr) fatal_exit("\nError binomest_dump(): no data to output!");
-    std::ofstream file(file_name, std::ios::out | std::ios::trunc);
-    if (!file) fatal_exit("\nUnable to open output file " + file_name);
-    file << "The Binomial Estimator Graph\nProb\tK";
-    for (unsigned i = 0; i < length && k[i] != 0; ++i) file << "\n" << probs[i] << "\t" << k[i];
+void binomest_dump(std::ostream& out, unsigned length, const int* k, const double* probs) {
+    if (k == nullptr || probs == nullptr)
+        throw EFatalError("\nError binomest_dump(): no data to output!");
+    out << "The Binomial Estimator Graph\nProb\tK";
+    for (unsigned i = 0; i < length && k[i] != 0; ++i) out << "\n" << probs[i] << "\t" << k[i];
 }

@@ -7,12 +7,7 @@
 
 #include "alignment/aln_col_info.h"
 #include "alignment/multi_align.h"
-
-// Statistical model of a run.
-enum class TModel { MutInfo, LambdaMax };
-
-// Report form: table, XML, or the detailed listing ("lambdam" without -o).
-enum class TReportForm { Table, Xml, Detailed };
+#include "driver/run_settings.h"
 
 // Method heading of the table and detailed forms ("Method: Mutual Information", ...).
 void method_heading(std::ostream& out, TModel model);
@@ -21,14 +16,16 @@ void table_line(std::ostream& out, const AlnColInfo& column, bool significant);
 // The XML element of one column, with its supergroups when more than two groups are present.
 void column_info(std::ostream& out, const AlnColInfo& column, const MultiAlign& align,
                  bool significant);
-// The detailed block of one column; its merged count matrix goes to standard output.
-void detailed_block(std::ostream& out, const AlnColInfo& column, const MultiAlign& align);
+// The detailed block of one column to out; its merged count matrix goes to `matrices`.
+void detailed_block(std::ostream& out, std::ostream& matrices, const AlnColInfo& column,
+                    const MultiAlign& align);
 // Text with & < > " replaced by their XML entities, for an attribute value.
 std::string xml_escape(const std::string& text);
-// The whole report of the scored columns (sorted by position) in the given form.
-void write_report(std::ostream& out, TReportForm form, TModel model, const std::string& input_name,
-                  const MultiAlign& align, const std::vector<AlnColInfo*>& columns, double cutoff);
-// Writes the estimator's graph (entries up to the first K of 0, at most length) to a file;
-// ends the process with status 1 when an array is missing or the file cannot be opened.
-void binomest_dump(const std::string& file_name, unsigned length, const int* k,
-                   const double* probs);
+// The whole report of the scored columns (sorted by position) in the given form to out; the
+// detailed form's count matrices go to `matrices` (the program gives standard output).
+void write_report(std::ostream& out, std::ostream& matrices, TReportForm form, TModel model,
+                  const std::string& input_name, const MultiAlign& align,
+                  const std::vector<AlnColInfo*>& columns, double cutoff);
+// Writes the estimator's graph (entries up to the first K of 0, at most length) to out;
+// EFatalError when an array is missing.
+void binomest_dump(std::ostream& out, unsigned length, const int* k, const double* probs);

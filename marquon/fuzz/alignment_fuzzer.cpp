@@ -65,7 +65,7 @@ void score(const ColumnTable& raw, const IPseudocounts& pseudocounts, const Stat
         sample = static_cast<float>(statistic(random_table, none));
     }
     AlnColInfo column(0);
-    column.set_statistics(observed, samples.data(), kTables);
+    set_statistics(column, observed, samples.data(), kTables);
     require(std::isnan(column.p_value()) || (column.p_value() >= 0.0 && column.p_value() <= 1.0));
 }
 

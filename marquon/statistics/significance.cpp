@@ -5,7 +5,7 @@
 
 #include "statistics/special_functions.h"
 
-void AlnColInfo::set_statistics(double stat, double* samples, unsigned n) {
+void set_statistics(AlnColInfo& column, double stat, double* samples, unsigned n) {
     std::sort(samples, samples + n);
     // A random score only rounding noise below the observed one is as large as it.
     const double threshold = stat - kTieTolerance * std::fabs(stat);
@@ -24,8 +24,8 @@ void AlnColInfo::set_statistics(double stat, double* samples, unsigned n) {
         const double sd = std::pow(squares / (n - 1.0), 0.5);
         pvalue = normal_cdf(-(stat - mean) / sd);
     }
-    set_p_value(pvalue);
-    set_statistic(stat);
+    column.set_p_value(pvalue);
+    column.set_statistic(stat);
 }
 
 double binomial_estimator(std::vector<AlnColInfo*>& columns, unsigned length, int* k,

@@ -1,7 +1,5 @@
 #pragma once
 // P-values against random tables and the alignment-wide binomial cut-off.
-// The p-value of one column is AlnColInfo::set_statistics (declared in alignment/aln_col_info.h,
-// defined in significance.cpp, since it rests on normal_cdf).
 
 #include <vector>
 
@@ -12,6 +10,10 @@ constexpr unsigned kRandomTables = 10000;
 
 // Relative margin below the observed statistic within which a random score counts as a tie.
 constexpr double kTieTolerance = 1e-5;
+
+// Sorts the n random-table samples and stores stat and its p-value in the column: the share of
+// samples at least as large (within kTieTolerance), or the fitted normal tail when none is.
+void set_statistics(AlnColInfo& column, double stat, double* samples, unsigned n);
 
 // Chooses the p-value cut-off for an alignment of `length` columns from the scored columns
 // (reordered by ascending p-value); -1 for an empty list. When k and probs are given (room for

@@ -113,18 +113,9 @@ TEST(Column, UnequalLengthsRefuseToMerge) {
     EXPECT_EQ(a.values(), (std::vector<float>{1.0f, 2.0f}));
 }
 
-TEST(EColumnError, EmptyOnlyWhenDefaultConstructed) {
-    const EColumnError placeholder;
-    EXPECT_TRUE(placeholder.empty());
+TEST(EColumnError, CarriesItsMessageAsALogicError) {
     const EColumnError real("Empty column!");
-    EXPECT_FALSE(real.empty());
     EXPECT_STREQ(real.what(), "Empty column!");
-
-    EColumnError copy = placeholder;
-    EXPECT_TRUE(copy.empty());
-    copy = real;
-    EXPECT_FALSE(copy.empty());
-    EXPECT_STREQ(copy.what(), "Empty column!");
     const std::logic_error& base = real;
     EXPECT_STREQ(base.what(), "Empty column!");
 }

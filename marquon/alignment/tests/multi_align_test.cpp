@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/tests/fatal_message.h"
 #include "table_labels.h"
 
 namespace {
@@ -182,13 +183,8 @@ TEST(MultiAlign, ColumnTableOutOfRangeIsEmpty) {
 // ---- fatal input errors ----
 
 // The fatal error's message, or "none" when the alignment is read.
-std::string fatal_message(const std::string& path) {
-    try {
-        MultiAlign aln(path);
-    } catch (const EFatalError& e) {
-        return e.what();
-    }
-    return "none";
+std::string read_error(const std::string& path) {
+    return fatal_message([&] { MultiAlign aln(path); });
 }
 
 struct FatalCase {
@@ -200,7 +196,7 @@ struct FatalCase {
 class MultiAlignFatal : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(MultiAlignFatal, RaisesTheFatalError) {
-    EXPECT_EQ(fatal_message(write_file(GetParam().text)), GetParam().message);
+    EXPECT_EQ(read_error(write_file(GetParam().text)), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MultiAlignFatalFile, MissingFileOrFolder) {
     const std::string missing = ::testing::TempDir() + "no_such_dir/missing.aln";
-    EXPECT_EQ(fatal_message(missing), "\nUnable to open the file: " + missing);
+    EXPECT_EQ(read_error(missing), "\nUnable to open the file: " + missing);
     // A folder opens but cannot be read: a read error, not an abort.
-    EXPECT_EQ(fatal_message(::testing::TempDir()),
+    EXPECT_EQ(read_error(::testing::TempDir()),
               "\nUnable to read the file: " + ::testing::TempDir());
 }
 

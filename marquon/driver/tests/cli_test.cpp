@@ -1,7 +1,11 @@
 // Runs the built marquon program and checks exit status, messages and reports byte for byte.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <fstream>
@@ -18,14 +22,30 @@ namespace {
 const std::string kExe = MARQUON_EXE;
 const std::string kData = MARQUON_TEST_DATA;
 
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> list_dir(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 struct RunResult {
     int status = -1;
     std::string out, err;
 };
 
-// Runs the program with the arguments in directory cwd, capturing both streams.
-RunResult run(const std::vector<std::string>& args, const std::string& cwd = kData) {
-    const std::string out_path = scratch_dir() + "cli_stdout.txt";
+// Runs the program with the arguments in directory cwd, capturing both streams; with
+// stdout_path, standard output goes there instead (and is not captured).
+RunResult run(const std::vector<std::string>& args, const std::string& cwd = kData,
+              const std::string& stdout_path = "") {
+    const std::string out_path = stdout_path.empty() ? scratch_dir() + "cli_stdout.txt" : stdout_path;
     const std::string err_path = scratch_dir() + "cli_stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -44,7 +64,7 @@ RunResult run(const std::vector<std::string>& args, const std::string& cwd = kDa
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = slurp(out_path);
+    r.out = stdout_path.empty() ? slurp(out_path) : "";
     r.err = slurp(err_path);
     return r;
 }
@@ -173,11 +193,104 @@ TEST(Cli, PrintFileTakesTheReportAndAnyNameLength) {
                   table.substr(table.find("Method:"), table.rfind("\nOK!") - table.find("Method:")));
         EXPECT_EQ(r.out, "..\n.................\nOK!");
     }
-    // The file is opened (and emptied) while the options are read, before they are checked.
-    const std::string stale = scratch_dir() + "stale.txt";
-    std::ofstream(stale) << "old report";
-    EXPECT_EQ(run({"-p", stale, "-o", "html", "fixture.aln"}).status, 1);
-    EXPECT_EQ(slurp(stale), "");
+}
+
+// A failed run leaves every file as it was and never says "OK!"; a run that succeeds replaces the
+// report and the graph whole. Each case runs in a fresh folder holding in.aln (the fixture),
+// keep.txt ("old report") and graph.txt ("old graph").
+struct KeepCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err_tail;  // the end of standard error
+    bool to_full = false;  // standard output goes to /dev/full
+};
+
+TEST(Cli, FailedRunsLoseNoFileAndNeverSayOk) {
+    const std::string fixture = slurp(kData + "/fixture.aln");
+    const std::string dir_in = scratch_dir() + "keep_dir/";
+    ::mkdir(dir_in.c_str(), 0700);
+    const KeepCase cases[] = {
+        // Input named as the report or the graph: refused before anything is written.
+        {{"-p", "in.aln", "in.aln"}, 1, "\nThe output file is the input file: in.aln"},
+        {{"-b", "./in.aln", "in.aln"}, 1, "\nThe output file is the input file: ./in.aln"},
+        {{"-p", "keep.txt", "-b", "keep.txt", "in.aln"}, 1,
+         "\nThe report and the graph are one file: keep.txt"},
+        // Options checked before any output file is touched.
+        {{"-p", "keep.txt", "-o", "bogus", "in.aln"}, 1, "\nUnknown output format: bogus"},
+        {{"-p", "keep.txt", "-m", "bad", "in.aln"}, 1, "\nUnsupported model accounted: bad*"},
+        {{"-p", "keep.txt", "-b", "graph.txt", "-x", "in.aln"}, 1, "acstrmed!*"},
+        // Input read before any output file is touched.
+        {{"-p", "keep.txt", "-b", "graph.txt", "missing.aln"}, 1,
+         "\nUnable to open the file: missing.aln"},
+        {{"-p", "keep.txt", dir_in}, 1, "\nUnable to read the file: " + dir_in},
+        // An output that cannot be opened or written leaves the other one as it was.
+        {{"-p", "keep.txt", "-b", "/nonexistent-dir/graph.txt", "in.aln"}, 1,
+         "\nUnable to open output file /nonexistent-dir/graph.txt"},
+        {{"-b", "graph.txt", "-p", "/proc/version", "in.aln"}, 1,
+         "\nUnable to open output file: /proc/version"},
+        {{"-b", "graph.txt", "-p", dir_in, "in.aln"}, 1, "\nUnable to open output file: " + dir_in},
+        {{"-b", "graph.txt", "-p", "/dev/full", "in.aln"}, 1,
+         "\nUnable to write output file: /dev/full"},
+        {{"-p", "keep.txt", "-b", "/dev/full", "in.aln"}, 1,
+         "\nUnable to write output file /dev/full"},
+        {{"-p", "keep.txt", "-b", "graph.txt", "in.aln"}, 1,
+         "\nUnable to write to standard output", true},
+        {{"-o", "xml", "in.aln"}, 1, "\nUnable to write to standard output", true},
+    };
+    int round = 0;
+    for (const KeepCase& c : cases) {
+        const std::string dir = scratch_dir() + "keep_" + std::to_string(round++) + "/";
+        ::mkdir(dir.c_str(), 0700);
+        std::ofstream(dir + "in.aln") << fixture;
+        std::ofstream(dir + "keep.txt") << "old report";
+        std::ofstream(dir + "graph.txt") << "old graph";
+        std::string line;
+        for (const auto& a : c.args) line += "'" + a + "' ";
+
+        const RunResult r = run(c.args, dir, c.to_full ? "/dev/full" : "");
+        EXPECT_EQ(r.status, c.status) << line;
+        const bool prefix = !c.err_tail.empty() && c.err_tail.back() == '*';
+        const std::string want = prefix ? c.err_tail.substr(0, c.err_tail.size() - 1) : c.err_tail;
+        if (prefix) {
+            EXPECT_NE(r.err.find(want), std::string::npos) << line << r.err;
+        } else {
+            ASSERT_GE(r.err.size(), want.size()) << line << r.err;
+            EXPECT_EQ(r.err.substr(r.err.size() - want.size()), want) << line;
+        }
+        EXPECT_EQ(r.out.find("OK!"), std::string::npos) << line;
+        EXPECT_EQ(slurp(dir + "in.aln"), fixture) << line;
+        EXPECT_EQ(slurp(dir + "keep.txt"), "old report") << line;
+        EXPECT_EQ(slurp(dir + "graph.txt"), "old graph") << line;
+        EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"graph.txt", "in.aln", "keep.txt"}))
+            << line;
+    }
+}
+
+TEST(Cli, SuccessfulRunReplacesReportAndGraphWhole) {
+    const std::string dir = scratch_dir() + "replace/";
+    ::mkdir(dir.c_str(), 0700);
+    std::ofstream(dir + "in.aln") << slurp(kData + "/fixture.aln");
+    std::ofstream(dir + "keep.txt") << "an old report, longer than nothing";
+    std::ofstream(dir + "graph.txt") << "old graph";
+    ::chmod((dir + "keep.txt").c_str(), 0640);
+    // The report's path is a link: the file it points to is replaced, the link stays.
+    ASSERT_EQ(::symlink("keep.txt", (dir + "link.txt").c_str()), 0);
+    const RunResult r = run({"-m", "lambdam", "-p", "link.txt", "-b", "graph.txt", "in.aln"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "\nOK!");
+    const std::string detailed = slurp(kData + "/detailed.stdout");
+    EXPECT_EQ(slurp(dir + "keep.txt").rfind(kBanner, 0), 0u);
+    EXPECT_NE(slurp(dir + "keep.txt").find("Method: Lambda Tree Max"), std::string::npos);
+    EXPECT_EQ(slurp(dir + "graph.txt"), slurp(kData + "/detailed.graph"));
+    struct stat st;
+    ASSERT_EQ(::lstat((dir + "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat((dir + "keep.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(list_dir(dir),
+              (std::vector<std::string>{"graph.txt", "in.aln", "keep.txt", "link.txt"}));
+    // Devices are written directly.
+    EXPECT_EQ(run({"-p", "/dev/null", "-b", "/dev/stderr", "in.aln"}, dir).status, 0);
 }
 
 TEST(Cli, XmlEscapesTheInputFileName) {

@@ -3,9 +3,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "common/tests/fatal_message.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -44,7 +46,7 @@ TEST(Reports, XmlEscapeOfAttributeText) {
 TEST(Reports, XmlWithoutScoredColumns) {
     const MultiAlign align(write_temp("reports_xml_empty.aln", kAlignment));
     std::ostringstream out;
-    write_report(out, TReportForm::Xml, TModel::LambdaMax, "in&put.aln", align, {}, -1.0);
+    write_report(out, out, TReportForm::Xml, TModel::LambdaMax, "in&put.aln", align, {}, -1.0);
     EXPECT_EQ(out.str(),
               "<?xml version=\"1.0\" encoding=\"ASCII\" ?><!-- Marquon v. 1.0 XML output-->"
               "<alignment input=\"in&amp;put.aln\" group_number=\"3\" method=\"Lambda Tree Max\" "
@@ -100,12 +102,11 @@ TEST(Reports, DetailedFormMergesCountsBySupergroup) {
     other.set_p_value(0.5);
     other.set_supergroups({0, 1, 2});
 
-    std::ostringstream out;
-    testing::internal::CaptureStdout();
-    write_report(out, TReportForm::Detailed, TModel::LambdaMax, "x", align, {&other, &column},
-                 0.01);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\n\nThe max score matrix:\na\t4\t0\t0\nc\t0\t0\t2");
+    // The block goes to the report stream, the merged matrix to the matrix stream.
+    std::ostringstream out, matrices;
+    write_report(out, matrices, TReportForm::Detailed, TModel::LambdaMax, "x", align,
+                 {&other, &column}, 0.01);
+    EXPECT_EQ(matrices.str(), "\n\nThe max score matrix:\na\t4\t0\t0\nc\t0\t0\t2");
     EXPECT_EQ(out.str(),
               "Method: Lambda Tree Max\nPosition: 2 LambdaTreeMax: 0.75 P-value:0.002"
               "\ngroup: One\t1\ngroup: Two\t1\ngroup: Three\t3\n//");
@@ -117,30 +118,31 @@ TEST(Reports, TableFormHeading) {
     column.set_statistic(1.5e-7);
     column.set_p_value(1.0);
     std::ostringstream out;
-    write_report(out, TReportForm::Table, TModel::MutInfo, "x", align, {&column}, 0.5);
+    write_report(out, out, TReportForm::Table, TModel::MutInfo, "x", align, {&column}, 0.5);
     EXPECT_EQ(out.str(), "Method: Mutual Information\n\nPos\tStat\tSign\n1\t\t1.5e-07\t1");
 }
 
 TEST(BinomestDump, WritesEntriesUpToTheEndMark) {
-    const std::string path = scratch_dir() + "binomest_graph.txt";
     const int k[] = {1, 3, 0, 0};
     const double f[] = {1.0, 0.6875, 0.0, 0.0};
-    binomest_dump(path, 4, k, f);
-    EXPECT_EQ(slurp(path), "The Binomial Estimator Graph\nProb\tK\n1\t1\n0.6875\t3");
+    std::ostringstream out;
+    binomest_dump(out, 4, k, f);
+    EXPECT_EQ(out.str(), "The Binomial Estimator Graph\nProb\tK\n1\t1\n0.6875\t3");
     const int full[] = {1, 2};
     const double ff[] = {1.0, 2.5e-9};
-    binomest_dump(path, 2, full, ff);
-    EXPECT_EQ(slurp(path), "The Binomial Estimator Graph\nProb\tK\n1\t1\n2.5e-09\t2");
+    std::ostringstream again;
+    binomest_dump(again, 2, full, ff);
+    EXPECT_EQ(again.str(), "The Binomial Estimator Graph\nProb\tK\n1\t1\n2.5e-09\t2");
 }
 
-TEST(BinomestDumpDeath, MissingDataOrUnwritableFile) {
+TEST(BinomestDump, MissingDataIsAFatalError) {
     const int k[] = {1};
     const double f[] = {1.0};
-    EXPECT_EXIT(binomest_dump("x", 1, nullptr, f), ::testing::ExitedWithCode(1),
-                "^\nError binomest_dump\\(\\): no data to output!$");
-    EXPECT_EXIT(binomest_dump("x", 1, k, nullptr), ::testing::ExitedWithCode(1), "no data to output");
-    EXPECT_EXIT(binomest_dump("/nonexistent-dir/graph.txt", 1, k, f), ::testing::ExitedWithCode(1),
-                "^\nUnable to open output file /nonexistent-dir/graph.txt$");
+    std::ostringstream out;
+    for (const auto& [ks, fs] : {std::pair<const int*, const double*>{nullptr, f}, {k, nullptr}})
+        EXPECT_EQ(fatal_message([&] { binomest_dump(out, 1, ks, fs); }),
+                  "\nError binomest_dump(): no data to output!");
+    EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

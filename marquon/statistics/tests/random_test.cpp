@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/errors.h"
+#include "common/tests/fatal_message.h"
 
 namespace {
 
@@ -93,17 +93,6 @@ TEST_F(RandomTable, SingleRowOrColumnCopiesMarginsWithoutDrawing) {
     sampler.fill(3, 1, three, one, cells);
     EXPECT_EQ(cells, (std::vector<float>{2, 0, 5}));
     EXPECT_EQ(sampler.random().next(), 41);
-}
-
-// The fatal error's message, or "none" when the call succeeds.
-template <typename F>
-std::string fatal_message(F&& call) {
-    try {
-        call();
-    } catch (const EFatalError& e) {
-        return e.what();
-    }
-    return "none";
 }
 
 TEST_F(RandomTable, ZeroMatrixOrUnequalTotalsAreFatalErrors) {

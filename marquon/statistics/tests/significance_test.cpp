@@ -14,7 +14,7 @@ namespace {
 
 double p_value_of(double stat, std::vector<double> samples) {
     AlnColInfo column(0);
-    column.set_statistics(stat, samples.data(), static_cast<unsigned>(samples.size()));
+    set_statistics(column, stat, samples.data(), static_cast<unsigned>(samples.size()));
     EXPECT_EQ(column.statistic(), stat);
     return column.p_value();
 }
@@ -78,7 +78,7 @@ double mutinfo_p_value(ITableSampler& sampler, unsigned rows, unsigned cols,
         sample = static_cast<float>(measure(rows, cols, cells));
     }
     AlnColInfo column(0);
-    column.set_statistics(stat, samples.data(), kRandomTables);
+    set_statistics(column, stat, samples.data(), kRandomTables);
     return column.p_value();
 }
 

@@ -1,0 +1,103 @@
+#include "driver/output_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/tests/fatal_message.h"
+#include "scratch_dir.h"
+
+namespace {
+
+// A fresh folder for one test, holding old.txt ("old").
+std::string fresh_folder(const std::string& name) {
+    const std::string dir = scratch_dir() + name + "/";
+    ::mkdir(dir.c_str(), 0700);
+    std::ofstream(dir + "old.txt") << "old";
+    return dir;
+}
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const char* const kOpen = "\nUnable to open output file: ";
+const char* const kWrite = "\nUnable to write output file: ";
+
+TEST(OutputFile, CommitReplacesThePathWhole) {
+    const std::string dir = fresh_folder("commit");
+    {
+        TOutputFile file(dir + "old.txt", kOpen, kWrite);
+        file.stream() << "new report";
+        // Until the commit the path holds what it held; the new text is in a file beside it.
+        EXPECT_EQ(slurp(dir + "old.txt"), "old");
+        EXPECT_EQ(names_in(dir).size(), 2u);
+        file.commit();
+    }
+    EXPECT_EQ(slurp(dir + "old.txt"), "new report");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"old.txt"}));
+}
+
+TEST(OutputFile, WithoutCommitThePathKeepsItsContent) {
+    const std::string dir = fresh_folder("abandon");
+    {
+        TOutputFile file(dir + "old.txt", kOpen, kWrite);
+        file.stream() << "half a report";
+        TOutputFile fresh(dir + "new.txt", kOpen, kWrite);
+        fresh.stream() << "x";
+        fresh.close();  // closed but not committed
+    }
+    EXPECT_EQ(slurp(dir + "old.txt"), "old");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"old.txt"}));
+}
+
+TEST(OutputFile, KeepsThePermissionsOfTheFileItReplaces) {
+    const std::string dir = fresh_folder("mode");
+    ::chmod((dir + "old.txt").c_str(), 0604);
+    TOutputFile file(dir + "old.txt", kOpen, kWrite);
+    file.commit();
+    struct stat st;
+    ASSERT_EQ(::stat((dir + "old.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+TEST(OutputFile, DevicesAreWrittenDirectlyAndChecked) {
+    TOutputFile null("/dev/null", kOpen, kWrite);
+    null.stream() << "gone";
+    EXPECT_EQ(fatal_message([&] { null.commit(); }), "none");
+
+    TOutputFile full("/dev/full", kOpen, kWrite);
+    full.stream() << "no room";
+    EXPECT_EQ(fatal_message([&] { full.commit(); }), std::string(kWrite) + "/dev/full");
+}
+
+TEST(OutputFile, PathsThatCannotBeOpened) {
+    const std::string dir = fresh_folder("unopenable");
+    for (const std::string& path : {std::string("/nonexistent-dir/report.txt"), dir,
+                                    std::string("/proc/version")})
+        EXPECT_EQ(fatal_message([&] { TOutputFile file(path, kOpen, kWrite); }), kOpen + path);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"old.txt"}));
+}
+
+TEST(OutputFile, SameFile) {
+    const std::string dir = fresh_folder("same");
+    EXPECT_TRUE(same_file(dir + "old.txt", dir + "./old.txt"));
+    EXPECT_FALSE(same_file(dir + "old.txt", dir + "missing.txt"));
+    EXPECT_FALSE(same_file(dir + "missing.txt", dir + "missing.txt"));  // nothing to lose
+}
+
+}  // namespace
