@@ -165,7 +165,9 @@ void TMeltReactionImpl::compute(const char* s1, const char* s2, std::uint32_t le
             realigned.get_alignment(b1.data() + 1, b2.data() + 1, L);
             std::vector<TNemMessageInfo> collected;
             realigned.get_messages(collected);
-            if (r.dG < result.dG) {  // adopted only when strictly more stable
+            // Adopted when strictly more stable, and always in place of a failed scoring:
+            // a result that carries the error bit never wins against a valid realignment.
+            if (!result.is_ok() || r.dG < result.dG) {
                 result = r;
                 columns = static_cast<std::uint32_t>(L);
                 messages.swap(collected);

@@ -46,6 +46,8 @@ struct TdGdH {
     bool is_ok() const { return (flags & 1) == 0; }
     // True when any warning or error code above the error bit is set.
     bool has_warnings() const { return flags > 1; }
+    // True when the value deserves a message record: a warning or the error bit.
+    bool needs_report() const { return flags != 0; }
 };
 
 // Sum: values added, flags ORed.

@@ -224,11 +224,11 @@ TdGdH score_duplex(const char* s1, const char* s2, int n, TThermODyn& thermo,
             tail += loopE + stepE;
             list = &tail_msgs;
         }
-        if (loopE.has_warnings()) {
+        if (loopE.needs_report()) {
             list->emplace_back(loopE.flags, static_cast<std::uint8_t>(ST_LOOP));
             list->back().place(i - 1 - stepLen, loopLen);
         }
-        if (stepE.has_warnings()) {
+        if (stepE.needs_report()) {
             list->emplace_back(stepE.flags, static_cast<std::uint8_t>(st));
             list->back().place(i, stepLen);
         }

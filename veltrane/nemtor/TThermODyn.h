@@ -67,7 +67,7 @@ class TThermODyn {
 };
 
 // Free energy and enthalpy of the duplex of n aligned columns (s1 == s2: perfect-match mode);
-// appends a record to messages for every motif whose value carries a warning.
+// appends a record to messages for every motif whose value carries a warning or an error.
 TdGdH score_duplex(const char* s1, const char* s2, int n, TThermODyn& thermo,
                    std::vector<TNemMessageInfo>& messages);
 

@@ -89,13 +89,20 @@ inline int base_code_as_g(char x, TdGdH& r) {
 }
 
 // The letters of a 1x1 loop: closing pairs a (5') and b (3'), mismatch m between them.
+// `where` names the lookup in its error messages.
 TdGdH sim2_letters(const TNemtor& md, char ax, char ay, char mx, char my, char bx, char by,
-                   const char* message) {
+                   const char* where) {
     TdGdH r;
     const int c1 = class_as_g(ax, ay, r), c2 = class_as_g(bx, by, r);
     int m = mismatch_as_g_marked(mx, my, r);
-    if (c1 < 0 || c1 > 5 || c2 < 0 || c2 > 5 || m < 0 || m == 12) {
-        report(message);
+    if (c1 < 0 || c1 > 5 || c2 < 0 || c2 > 5 || m < 0) {
+        std::fprintf(stderr, "\nError TdGdH TNemtor::%s()const: unrecognized base pair!", where);
+        return error_result();
+    }
+    if (m == 12) {
+        // The two loop letters are a Watson-Crick pair: the motif is a stacked run, not a loop.
+        std::fprintf(stderr, "\nError TdGdH TNemtor::%s()const: the letters of the 1x1 loop pair!",
+                     where);
         return error_result();
     }
     if (md.sim2_dg.transposed(c1, c2)) m = swap_mismatch(m);
@@ -360,10 +367,12 @@ TdGdH TNemtor::iloop_ends_gapped(const TStrands& s, int i, int n) const {
     const int k = std::min(len1, len2);
 
     TdGdH five, three, inner;
+    int paired5 = 0;  // compact positions 0 .. paired5 are joined by the stacks of the 5' side
     for (int t = 1; t < k; ++t) {
         if (is_pair(cs, TPos{t, t})) {
             inner += get_stack(cs, TPos{t - 1, t - 1}, TPos{t, t});
             inner.mark(W_INLSTACK_NM);
+            paired5 = t;
         } else {
             five = iloopapp_open(cs, TPos{t - 1, t - 1});
             break;
@@ -371,6 +380,9 @@ TdGdH TNemtor::iloop_ends_gapped(const TStrands& s, int i, int n) const {
     }
     for (int t = 1; t < k; ++t) {
         const TPos at{len1 - 1 - t, len2 - 1 - t};
+        // A loop that pairs through: the 5' side holds these letters already, and each inner
+        // stack counts once.
+        if (at.i <= paired5 || at.j <= paired5) break;
         if (is_pair(cs, at)) {
             inner += get_stack(cs, at, TPos{len1 - t, len2 - t});
             inner.mark(W_INLSTACK_NM);
@@ -386,16 +398,14 @@ TdGdH TNemtor::iloop_ends_gapped(const TStrands& s, int i, int n) const {
 
 TdGdH TNemtor::get_sim2(const TStrands& s, TPos p) const {
     return sim2_letters(*this, s.s1[p.i - 2], s.s2[p.j - 2], s.s1[p.i - 1], s.s2[p.j - 1],
-                        s.s1[p.i], s.s2[p.j],
-                        "\nError TdGdH TNemtor::get_sim2()const: unrecognized base pair!");
+                        s.s1[p.i], s.s2[p.j], "get_sim2");
 }
 
 TdGdH TNemtor::sim2(const TStrands& s, int i, int n) const {
     char mx = '-', my = '-';
     nearest_letters(s.s1, i, n, &mx, 1);
     nearest_letters(s.s2, i, n, &my, 1);
-    return sim2_letters(*this, s.s1[i - 1 - n], s.s2[i - 1 - n], mx, my, s.s1[i], s.s2[i],
-                        "\nError TdGdH TNemtor::sim2()const: unrecognized base pair!");
+    return sim2_letters(*this, s.s1[i - 1 - n], s.s2[i - 1 - n], mx, my, s.s1[i], s.s2[i], "sim2");
 }
 
 TdGdH TNemtor::sim4(const TStrands& s, TPos p) const {

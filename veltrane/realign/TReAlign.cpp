@@ -114,7 +114,10 @@ void TReAlign::scan(const char* strand1, const char* strand2, int column_count,
     const NearestNeighbour::TStrands gapped{strand1, strand2};
     int p1 = 0, p2 = 0, run = 0;
     TPair run_start{0, 0};
-    bool short_run = false;
+    // Something between the last helix and the next one that makes the gap worth searching:
+    // a run of pairs too short for a helix, or a column with a gap (opposite gaps a few columns
+    // apart leave the same number of letters on both strands, yet may hide a longer helix).
+    bool irregular = false;
     for (int c = 0; c < column_count; ++c) {
         // A column with a gap is never a formed pair, whatever the pairing test says of it
         // (inosine over a gap would otherwise join a helix and shift its strand-2 positions).
@@ -123,8 +126,9 @@ void TReAlign::scan(const char* strand1, const char* strand2, int column_count,
             if (run == 0) run_start = {p1, p2};
             ++run;
         } else {
-            if (run >= min_stem) close_helix(run_start, run, short_run, regions);
-            else if (run > 0) short_run = true;
+            if (run >= min_stem) close_helix(run_start, run, irregular, regions);
+            else if (run > 0) irregular = true;
+            if (gap) irregular = true;
             run = 0;
         }
         if (strand1[c] != '-') ++p1;
@@ -135,19 +139,19 @@ void TReAlign::scan(const char* strand1, const char* strand2, int column_count,
     if (run < min_stem) {
         if (!stems.empty()) regions.push_back({stems.back()->last_pair(), {n1 - 1, n2 - 1}});
     } else {
-        close_helix(run_start, run, short_run, regions);
+        close_helix(run_start, run, irregular, regions);
     }
 }
 
-void TReAlign::close_helix(TPair run_start, int run, bool& short_run, std::vector<TReAlReg>& regions) {
+void TReAlign::close_helix(TPair run_start, int run, bool& irregular, std::vector<TReAlReg>& regions) {
     if (stems.empty()) {
         if (run_start != TPair{0, 0}) regions.push_back({{0, 0}, run_start});
     } else {
         const TPair e = stems.back()->last_pair();
-        if (run_start.first - e.first != run_start.second - e.second || short_run)
+        if (run_start.first - e.first != run_start.second - e.second || irregular)
             regions.push_back({e, run_start});
     }
-    short_run = false;
+    irregular = false;
     stems.push_back(new TStem(run_start, run));
 }
 
@@ -273,7 +277,7 @@ TAlignWeight TReAlign::score_stem(TStem* h) const {
     TAlignWeight total(0.0, 0.0);
     for (int k = h->len - 1; k >= 1; --k) {
         const TdGdH s = model.get_stack(strands(), TPos{i + k - 1, j + k - 1}, TPos{i + k, j + k});
-        if (s.has_warnings()) h->set_message(static_cast<unsigned>(k), s.flags);
+        if (s.needs_report()) h->set_message(static_cast<unsigned>(k), s.flags);
         total += s;
     }
     return total;
@@ -472,7 +476,7 @@ int TReAlign::get_messages(std::vector<TNemMessageInfo>& list) const {
     list.clear();
     if (!path_found) return 0;
     const TdGdH total = sink.best_weight;
-    if (!total.has_warnings()) return total.flags;
+    if (!total.needs_report()) return total.flags;
 
     TPair bound{n1, n2};
     const TGrVertex* start = &sink.start();
@@ -482,7 +486,7 @@ int TReAlign::get_messages(std::vector<TNemMessageInfo>& list) const {
     TAlignWeight w(0.0, 0.0);
     while (cur != start) {
         cur->find_link(next, k, w);
-        if (w.has_warnings()) {
+        if (w.needs_report()) {
             const TPair e = cur->last_pair();
             list.push_back(motif_message(w.flags, k, bound, bound.first - e.first - 1,
                                          bound.second - e.second - 1));
@@ -493,7 +497,7 @@ int TReAlign::get_messages(std::vector<TNemMessageInfo>& list) const {
         cur = cur->best_pred;
     }
     start->find_link(next, k, w);
-    if (w.has_warnings())
+    if (w.needs_report())
         list.push_back(motif_message(w.flags, k, bound, bound.first - 1, bound.second - 1));
     return total.flags;
 }

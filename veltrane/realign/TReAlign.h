@@ -56,7 +56,7 @@ public:
     int length() const;
     // Writes exactly length() columns (no terminator) into out1 and out2; false if capacity is short.
     bool get_alignment(char* out1, char* out2, int capacity) const;
-    // Fills list with the warnings of the best path from the 3' end; returns the total's flag word.
+    // Fills list with the warnings and errors of the best path, 3' end first; returns its flags.
     int get_messages(std::vector<NearestNeighbour::TNemMessageInfo>& list) const;
 
 protected:
@@ -86,7 +86,7 @@ private:
     NearestNeighbour::TStrands strands() const { return {seq1 + 1, seq2 + 1}; }
     void scan(const char* strand1, const char* strand2, int column_count,
               std::vector<TReAlReg>& regions);          // helices and regions of the given alignment
-    void close_helix(TPair run_start, int run, bool& short_run,
+    void close_helix(TPair run_start, int run, bool& irregular,
                      std::vector<TReAlReg>& regions);   // appends a helix of the given alignment
     void search_region(const TReAlReg& r);              // new helices of one region
     void extend_to_right(TStem* h) const;               // grows a helix along its diagonal to the 3' end

@@ -250,6 +250,100 @@ TEST(ComReactionRealignment, AdoptedOnlyWhenStrictlyMoreStable) {
     }
 }
 
+// Hand-written damage of a clean alignment: a gap put in the wrong column.
+struct Damage {
+    const char* name;
+    std::string clean1, clean2;  // the correct alignment
+    std::string s1, s2;          // the same strands, damaged
+};
+
+// A perfect duplex x with a gap in strand 1 before column p and one in strand 2 before column
+// p + k (k < 0: strand 2's gap comes first); the letters between the gaps face their neighbours.
+Damage staggered(const char* name, const std::string& x, int p, int k) {
+    const auto gap_at = [&x](int c) { return x.substr(0, c) + "-" + x.substr(c); };
+    return {name, x, x, gap_at(p), gap_at(p + k)};
+}
+
+// x against x without its letter q (a one-letter bulge in strand 1), the gap written `off`
+// columns away from q.
+Damage moved_bulge(const char* name, const std::string& x, int q, int off) {
+    const std::string y = x.substr(0, q) + x.substr(q + 1);
+    return {name, x, y.substr(0, q) + "-" + y.substr(q), x, y.substr(0, q + off) + "-" + y.substr(q + off)};
+}
+
+TEST(ComReactionRealignment, DamagedAlignmentsScoreLikeTheCleanOnes) {
+    const std::string a = "cagtcgatgctacg";              // 14 bp, no repeat across the gaps
+    const std::string b = "ggggctacggtttcg";             // a stagger whose loop pairs through
+    const std::string r = "gactgcattcgtagc";             // a TT run at 7..8
+    const std::string p = "gcatgcgtacgttagcctagcaagt";  // 25 bp
+    struct Row {
+        Damage d;
+        bool exact;  // dG equal to the clean one; otherwise never below it
+    };
+    const Row rows[] = {
+        {staggered("stagger 1", a, 7, 1), true},
+        {staggered("stagger 1, strand 2 first", a, 8, -1), true},
+        {staggered("stagger 2", a, 6, 2), true},
+        {staggered("stagger 3", a, 5, 3), true},
+        {staggered("stagger 3, loop pairs through", b, 9, -3), true},
+        {staggered("stagger 2, 25 bp", p, 12, 2), true},
+        {staggered("stagger 3, 25 bp", p, 10, -3), true},
+        {moved_bulge("bulge in a run, -1 (just outside)", r, 7, -1), false},
+        {moved_bulge("bulge in a run, -2", r, 7, -2), false},
+        {moved_bulge("bulge in a run, +1 (inside)", r, 7, 1), false},
+        {moved_bulge("bulge in a run, +2 (just outside)", r, 7, 2), false},
+        {moved_bulge("bulge, -1", p, 12, -1), false},
+        {moved_bulge("bulge, +1", p, 12, 1), false},
+        {moved_bulge("bulge, -2", p, 12, -2), false},
+        {moved_bulge("bulge, +2", p, 12, 2), false},
+        // a 3' overhang of strand 1 written as a terminal mismatch (the gap one column early)
+        {{"3' overhang as mismatch", a + "a", a + "-", a + "a", a.substr(0, 13) + "-" + a.substr(13)}, true},
+        // the same at the 5' end
+        {{"5' overhang as mismatch", "t" + a, "-" + a, "t" + a, a.substr(0, 1) + "-" + a.substr(1)}, true},
+    };
+    for (const Row& row : rows) {
+        const Damage& d = row.d;
+        ASSERT_EQ(d.s1.size(), d.s2.size()) << d.name;
+        Reaction clean, damaged;
+        ::testing::internal::CaptureStderr();
+        const Outcome c = run(clean.r, d.clean1, d.clean2);
+        const Outcome o = run(damaged.r, d.s1, d.s2);
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(c.ret, 1) << d.name;
+        EXPECT_EQ(o.ret, 1) << d.name << ": " << d.s1 << " / " << d.s2;
+        const double want = clean->last_result().dG, got = damaged->last_result().dG;
+        if (row.exact)
+            EXPECT_NEAR(got, want, 0.005) << d.name << ": " << d.s1 << " / " << d.s2;
+        else
+            EXPECT_GE(got, want - 0.005) << d.name << ": " << d.s1 << " / " << d.s2;
+    }
+}
+
+TEST(ComReactionRealignment, FailingMotifIsReportedWithItsStateAndColumn) {
+    // Opposite gaps one column apart between runs of two pairs: the 1x1 loop's letters pair
+    // (T over T), and no helix of three pairs is left for a realignment.
+    Reaction r;
+    INemMessagePacket* p = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(r->compute_duplex("gc-tgc", "gct-gc", 6, 0, 0, &p), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("\nError TdGdH TNemtor::sim2()const: the letters of the 1x1 loop pair!"),
+              std::string::npos)
+        << err;
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->count(), 2);
+    INemMessage* m = nullptr;
+    ASSERT_TRUE(p->get_message(0, &m));
+    EXPECT_EQ(m->get_state(), 3) << "the 1x1 loop";
+    EXPECT_TRUE(m->has_flag(1)) << "its error";
+    const std::vector<TNemMessageInfo>& list = r->last_messages();
+    EXPECT_EQ(list[0].pos1, 4) << "closed by the pair in column 4";
+    EXPECT_EQ(list[0].len1, 2) << "after two loop columns";
+    EXPECT_EQ(list[1].state, 10) << "then the record of the failed computation";
+    m->Release();
+    p->Release();
+}
+
 TEST(ComReactionDerived, FailedResultFailsSoftlyAndSilently) {
     Reaction r;
     ASSERT_EQ(run(r.r, "", "").ret, 0);

@@ -262,6 +262,16 @@ TEST_F(TerminalMismatchTest, GappedLoopCountsInnerStacks) {
     EXPECT_NEAR(r.dG, -1.44 + 101 + 3, 1e-5);
     EXPECT_EQ(r.flags, bit(W_INLSTACK_NM));
 
+    // A gapped "loop" that pairs through: columns A.T [c a - / - c a] T.A read "acat" on both
+    // strands; its three stacks count once each, with no terminal mismatch:
+    // A.T/C.G -1.44 + C.G/A.T -2.0 + A.T/T.A -0.25 = -3.69 (counted twice it would be -7.38).
+    m.stack_dg.at(1, 0) = -2.0f;
+    m.stack_dg.at(0, 3) = -0.25f;
+    const Duplex through("aca-t", "a-cat");
+    const TdGdH all = m.iloop_ends_gapped(through.strands(), 4, 3);
+    EXPECT_NEAR(all.dG, -3.69, 1e-5);
+    EXPECT_EQ(all.flags, bit(W_INLSTACK_NM));
+
     const Duplex plain("aaact", "acagt");  // no gap next to either closing pair
     EXPECT_EQ(m.iloop_ends_gapped(plain.strands(), 4, 3).dG,
               m.iloop_ends(plain.strands(), TPos{4, 4}, 3, 3).dG);
@@ -287,6 +297,16 @@ TEST_F(LookupsTest, Sim2IsStrandSymmetricAndReadsGappedMismatch) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "\nError TdGdH TNemtor::get_sim2()const: unrecognized base pair!"
               "\nError TdGdH TNemtor::sim2()const: unrecognized base pair!");
+
+    // Loop letters that pair with each other (a staggered pair of opposite gaps) are named as such.
+    const Duplex paired("aga", "aga");
+    const Duplex staggered("ag-a", "a-ga");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(m.get_sim2(paired.strands(), TPos{2, 2}).is_ok());
+    EXPECT_FALSE(m.sim2(staggered.strands(), 3, 2).is_ok());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "\nError TdGdH TNemtor::get_sim2()const: the letters of the 1x1 loop pair!"
+              "\nError TdGdH TNemtor::sim2()const: the letters of the 1x1 loop pair!");
 }
 
 TEST_F(LookupsTest, Sim4IsStrandSymmetricAndGapped) {
