@@ -21,11 +21,15 @@ struct TDuplex {
     const char* b() const { return s2.c_str() + 1; }
 };
 
-// A random duplex of `columns` columns in which, every `spacing` columns, strand 2 lacks one
-// letter and the gap is written two columns too late (two mismatch columns before it).
-TDuplex misplaced_bulges(int columns, int spacing) {
+// A duplex of `columns` columns in which, every `spacing` columns, strand 2 lacks one letter
+// and the gap is written two columns too late (two mismatch columns before it). The letters are
+// random, or the repeated `unit` when one is given (a low-complexity duplex, where helices on
+// neighbouring diagonals overlap over long stretches).
+TDuplex misplaced_bulges(int columns, int spacing, const std::string& unit = "") {
     std::uint32_t state = 12345u;
-    const auto next_base = [&state] {
+    std::size_t at = 0;
+    const auto next_base = [&state, &at, &unit] {
+        if (!unit.empty()) return unit[at++ % unit.size()];
         state = state * 1664525u + 1013904223u;
         return "acgt"[(state >> 16) & 3u];
     };
@@ -77,5 +81,12 @@ void BM_Realign1000Columns(benchmark::State& state) {
     run_realign(state, misplaced_bulges(1000, static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_Realign1000Columns)->Arg(50)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_Realign1000ColumnsRepeat(benchmark::State& state) {
+    const char* units[] = {"a", "ac", "aac"};
+    run_realign(state, misplaced_bulges(1000, 20, units[state.range(0)]));
+}
+// poly-A, (AC)n and (AAC)n
+BENCHMARK(BM_Realign1000ColumnsRepeat)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

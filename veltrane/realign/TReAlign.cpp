@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <set>
+#include <tuple>
 
 #include "dgdh/fatal.h"
 #include "nemtor/coding.h"
@@ -219,15 +222,67 @@ void TReAlign::search_region(const TReAlReg& r) {
     keep_grown(start_touching, &TReAlign::extend_to_left);
 }
 
-void TReAlign::build_graph(const std::vector<TReAlReg>& regions) {
-    for (const TReAlReg& r : regions) search_region(r);
-
+void TReAlign::sort_stems() {
     // By first pair, then shorter first; helices equal in both keep the order of their finding.
     std::stable_sort(stems.begin(), stems.end(), [](const TStem* a, const TStem* b) {
         if (a->start_i != b->start_i) return a->start_i < b->start_i;
         if (a->start_j != b->start_j) return a->start_j < b->start_j;
         return a->len < b->len;
     });
+}
+
+void TReAlign::add_trimmed_copies() {
+    // Two helices on different diagonals that overlap on a strand cannot both be on a path, yet
+    // the best pairing often uses parts of both: a bulge written a column or two away from its
+    // place, or next to a run of one base, leaves exactly that. Over an overlap of t pairs the
+    // bulge may sit anywhere, so each overlapping pair gets copies of the 5' helix shortened at
+    // its 3' end and copies of the 3' helix shortened at its 5' end, by 1 .. t pairs: a copy of
+    // one shortened by x abuts, on the overlapping strand, the copy of the other shortened by
+    // t - x, and a bulge joins them. Only helices whose diagonals lie one or two apart (a bulge
+    // of one or two letters) are trimmed; long overlaps (repeats) get the nearest kMaxTrim trims
+    // and the whole trim t only; and beyond kFreeCopies the copies never outnumber the helices
+    // they come from. A copy takes about as many links as its helix, so on large graphs this
+    // keeps the linking cost within four times that of the helices alone.
+    constexpr int kMaxShift = 2;
+    constexpr int kMaxTrim = 6;
+    constexpr std::size_t kFreeCopies = 256;
+    const std::size_t max_copies = std::max(stems.size(), kFreeCopies);
+    std::set<std::tuple<int, int, int>> known;
+    for (const TStem* h : stems) known.emplace(h->start_i, h->start_j, h->len);
+    std::vector<TStem*> copies;
+    const auto add = [&](TPair first, int length) {
+        if (length >= min_stem && copies.size() < max_copies &&
+            known.emplace(first.first, first.second, length).second)
+            copies.push_back(new TStem(first, length));
+    };
+    for (std::size_t x = 0; x < stems.size() && copies.size() < max_copies; ++x) {
+        const TStem* a = stems[x];
+        const TPair e = a->last_pair();
+        for (std::size_t y = x + 1; y < stems.size(); ++y) {
+            const TStem* b = stems[y];
+            const TPair s = b->first_pair();
+            if (s.first > e.first && s.second > e.second) continue;  // no overlap
+            const int shift = std::abs((s.first - s.second) - (a->start_i - a->start_j));
+            if (shift == 0 || shift > kMaxShift) continue;  // one diagonal, or too far apart
+            const TPair f = b->last_pair();
+            if (s.first <= a->start_i || s.second <= a->start_j || f.first <= e.first ||
+                f.second <= e.second)
+                continue;  // b does not lie after a on both strands
+            const int t = std::max(e.first - s.first, e.second - s.second) + 1;
+            for (int k = 1; k <= t; k = (k < kMaxTrim || k == t) ? k + 1 : t) {
+                add(a->first_pair(), a->len - k);
+                add({s.first + k, s.second + k}, b->len - k);
+            }
+        }
+    }
+    stems.insert(stems.end(), copies.begin(), copies.end());
+}
+
+void TReAlign::build_graph(const std::vector<TReAlReg>& regions) {
+    for (const TReAlReg& r : regions) search_region(r);
+    sort_stems();
+    add_trimmed_copies();
+    sort_stems();
 
     char kind = 10;
     for (std::size_t x = 0; x < stems.size(); ++x) {
@@ -241,12 +296,15 @@ void TReAlign::build_graph(const std::vector<TReAlReg>& regions) {
             }
         }
     }
+    // Any helix may begin or end the duplex: the best pairing may leave out what lies before
+    // or after it (a shortened copy above all). The given alignment's ends are linked already.
+    TGrVertex& start = sink.start();
     for (TStem* h : stems) {
-        if (h->in_degree == 0) {
+        if (start.links.count(h) == 0) {
             const TAlignWeight w = score_loop(nullptr, h, kind);
-            sink.start().link(h, w, kind);
+            start.link(h, w, kind);
         }
-        if (h->links.empty()) {
+        if (h->links.count(&sink) == 0) {
             const TAlignWeight w = score_loop(h, nullptr, kind);
             h->link(&sink, w, kind);
         }

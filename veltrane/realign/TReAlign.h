@@ -89,6 +89,8 @@ private:
     void close_helix(TPair run_start, int run, bool& irregular,
                      std::vector<TReAlReg>& regions);   // appends a helix of the given alignment
     void search_region(const TReAlReg& r);              // new helices of one region
+    void sort_stems();                                  // by first pair, then length, stably
+    void add_trimmed_copies();                          // shortened copies of overlapping helices
     void extend_to_right(TStem* h) const;               // grows a helix along its diagonal to the 3' end
     void extend_to_left(TStem* h) const;                // grows a helix along its diagonal to the 5' end
     bool read_path();                                   // checks the best path and computes its length

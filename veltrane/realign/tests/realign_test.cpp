@@ -134,6 +134,14 @@ const TCase kCases[] = {
     {"5' overhang", "aagcatgcatgc", "--gcatgcatgc", "aagcatgcatgc", "--gcatgcatgc", -7.2, {9, 9}},
     // helix at (0, 0) frayed: (-0.2 - 0.5 + 0.4) + 1.9 + (0.5 - 6 x 1.0) beats 0.4 + 1.9 ...
     {"frayed 5' pair", "aagcgcgc", "aagcgcgc", "aagcgcgc", "aagcgcgc", -3.9, {9, 9}},
+    // opposite gaps one column apart: the gap columns make a region, which holds the whole
+    // duplex as one helix: 1.9 + 7 x (-1.0)
+    {"staggered opposite gaps", "gcac-gtgc", "gcacg-tgc", "gcacgtgc", "gcacgtgc", -5.1, {9, 9}},
+    // a bulge of one C of the run "cc" written one column before the run: the helices "gcac" and
+    // "cgtgc" overlap by one pair on strand 2; "gcac" joins a copy of the second one shortened to
+    // "gtgc" across the bulge: 1.9 - 3 + (1.0 - 1.0) - 3 (a copy of the first one shortened to
+    // "gca" joins "cgtgc" at the same free energy; the link relaxed first stays)
+    {"bulge outside its run", "gcaccgtgc", "gc-acgtgc", "gcaccgtgc", "gcac-gtgc", -4.1, {9, 7, 9}},
 };
 
 TEST_F(ReAlignFlat, EdgeCases) {
@@ -234,11 +242,13 @@ TEST(ReAlignUnset, NoPathBelowOneHundredIsAFailedRealignment) {
 }
 
 // The best complete path may run through a helix that no path reached (its weight stayed 100.0
-// and it has no predecessor) when the helix itself weighs far below zero.
+// and it has no predecessor) when the helix itself weighs far below zero. Every dangling end is
+// unset here, so the helix's own 5' exterior loop weighs 10000 and the only path below 100.0
+// that reaches it would run through the unset C.G steps.
 TEST(ReAlignUnset, BestPathThroughUnreachedHelixIsAFailedRealignment) {
     TNemtor model;
     for (int p = 0; p < 6; ++p)
-        for (int k = 0; k < 8; ++k) model.dangle_dg[p][k] = model.dangle_dh[p][k] = 0.0f;
+        for (int k = 0; k < 8; ++k) model.dangle_dg[p][k] = model.dangle_dh[p][k] = 10000.0f;
     model.stack_dg.at(0, 0) = -20000.0f;  // AT then AT; C.G steps stay unset (10000)
     model.stack_dh.at(0, 0) = 0.0f;
     model.sim2_dg.at(1, 0) = std::vector<float>(12, 0.0f);
