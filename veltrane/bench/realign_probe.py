@@ -12,11 +12,13 @@ Damage kinds (every one keeps the same two strands, only the columns move):
 Each damaged alignment goes through the reaction (scoring, and realignment where the alignment
 is doubtful) and is compared with its clean alignment through the same reaction:
   recovered      valid, free energy equal to the clean one (within 0.005 kcal/mol)
-  better         valid and more stable than the clean alignment, but not more stable than the
-                 realignment of the clean alignment (a better pairing of the same strands,
-                 found from the clean alignment too)
+  better         valid and more stable than the clean alignment, and either not more stable
+                 than the realignment of the clean alignment, or backed by the alignment the
+                 realignment wrote, which scores the same when given as such (a better pairing
+                 of the same strands)
   worse          valid, less stable than the clean one
-  too stable     valid, more stable than both the clean alignment and its realignment
+  too stable     valid, more stable than the clean alignment and its realignment, and not
+                 backed by an alignment (a wrong energy)
   error          no valid result
 
 Usage: realign_probe.py [--probe PATH] [--duplexes N] [--seed S] [--check]
@@ -76,7 +78,7 @@ def cases(rng, duplexes):
 
 
 def score(probe, all_cases):
-    """Runs the scorer; returns one (clean dG, best dG, valid, dG) per case."""
+    """Runs the scorer; returns one (clean dG, best dG, valid, dG, backed) per case."""
     text = "".join("%s\t%s\t%s\t%s\t%s\n" % ((kind,) + clean + damaged)
                    for kind, clean, damaged in all_cases)
     out = subprocess.run([probe], input=text, capture_output=True, text=True)
@@ -85,14 +87,14 @@ def score(probe, all_cases):
     rows = [r.split("\t") for r in out.stdout.splitlines()]
     if len(rows) != len(all_cases):
         sys.exit("%s answered %d of %d cases" % (probe, len(rows), len(all_cases)))
-    return [(float(r[1]), float(r[2]), r[3] == "1", float(r[4])) for r in rows]
+    return [(float(r[1]), float(r[2]), r[3] == "1", float(r[4]), r[5] == "1") for r in rows]
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--probe", default=os.path.join(here, "../../build/veltrane/bench/veltrane_probe"))
-    ap.add_argument("--duplexes", type=int, default=500)
+    ap.add_argument("--duplexes", type=int, default=2000)
     ap.add_argument("--seed", type=int, default=17)
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
@@ -102,7 +104,7 @@ def main():
 
     table = {}
     worst_too_stable = 0.0
-    for (kind, clean, damaged), (c_dg, best_dg, d_valid, d_dg) in zip(all_cases, scores):
+    for (kind, clean, damaged), (c_dg, best_dg, d_valid, d_dg, d_backed) in zip(all_cases, scores):
         if math.isnan(c_dg):
             sys.exit("clean alignment failed: %s / %s" % clean)
         if not d_valid:
@@ -111,7 +113,7 @@ def main():
             outcome = "recovered"
         elif d_dg > c_dg:
             outcome = "worse"
-        elif d_dg > best_dg - 0.005:
+        elif d_dg > best_dg - 0.005 or d_backed:
             outcome = "better"
         else:
             outcome = "too stable"
