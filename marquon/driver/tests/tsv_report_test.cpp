@@ -1,0 +1,99 @@
+// The tab-separated report and the plot's axis steps, on a hand-made alignment with hand-set
+// results.
+#include "driver/tsv_report.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "driver/svg_plot.h"
+#include "scratch_dir.h"
+
+namespace {
+
+// Three groups of two sequences (the columns are described in TsvReport.LambdaMaxTable).
+const char* const kAlignment =
+    "=One\n>s1\naaat\n>s2\naagt\n"
+    "=Two\n>s3\ncagc\n>s4\ncaac\n"
+    "=Three\n>s5\ngcy\n>s6\ngcy\n";
+
+std::string aln_file(const std::string& name, const std::string& text) {
+    const std::string path = scratch_dir() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(TsvReport, PValueText) {
+    const double r = p_resolution(10000);
+    EXPECT_EQ(r, 1e-4);
+    EXPECT_EQ(p_value_text(0.0, r), "<1e-04");
+    EXPECT_EQ(p_value_text(3e-7, r), "<1e-04");
+    EXPECT_EQ(p_value_text(1e-4, r), "0.0001");  // exactly one random table as large: not a bound
+    EXPECT_EQ(p_value_text(0.0003, r), "0.0003");
+    EXPECT_EQ(p_value_max(3e-7, r), 1e-4);
+    EXPECT_EQ(p_value_max(0.25, r), 0.25);
+}
+
+TEST(TsvReport, LambdaMaxTable) {
+    const MultiAlign align(aln_file("tsv.aln", kAlignment));
+    ASSERT_EQ(align.length(), 4u);
+    // Column 1: a a | c c | g g, each group fixed and private. Column 2: a a | a a | c c, the a
+    // shared by One and Two. Column 3: a g | g a | y y, nothing fixed (R, R, Y). Column 4:
+    // t t | c c | nothing (Three has ended).
+    const double p[] = {0.0, 0.02, 0.5, 3e-5};
+    const double stat[] = {1.5, 0.5, 0.1, 0.9};
+    const std::vector<std::vector<int>> supergroups = {{0, 1, 2}, {0, 0, 1}, {}, {0, 1, -1}};
+    std::vector<AlnColInfo*> columns;
+    for (unsigned i = 0; i < 4; ++i) {
+        AlnColInfo* column = align.column(i);
+        column->set_p_value(p[i]);
+        column->set_statistic(stat[i]);
+        column->set_supergroups(supergroups[i]);
+        columns.push_back(column);
+    }
+    std::ostringstream out;
+    write_tsv(out, TModel::LambdaMax, align, columns, 0.02, 1e-4);
+    // q-values, Benjamini-Hochberg over the p-values at their bound, 1e-4 1e-4 0.02 0.5 (m = 4):
+    // 0.5*4/4 = 0.5; 0.02*4/3 = 0.0266667; 1e-4*4/2 = 2e-4; min(1e-4*4/1, 2e-4) = 2e-4.
+    EXPECT_EQ(out.str(),
+              "position\tstatistic\tp_value\tp_value_max\tq_value\tsignificant\tsequences"
+              "\tOne_counts\tOne_consensus\tOne_class\tTwo_counts\tTwo_consensus\tTwo_class"
+              "\tThree_counts\tThree_consensus\tThree_class\tsupergroups\n"
+              "1\t1.5\t<1e-04\t1e-04\t0.0002\tTRUE\t6\tA2\tA\tfixed_private\tC2\tC\tfixed_private"
+              "\tG2\tG\tfixed_private\tOne | Two | Three\n"
+              "2\t0.5\t0.02\t0.02\t0.0266667\tTRUE\t6\tA2\tA\tfixed_shared\tA2\tA\tfixed_shared"
+              "\tC2\tC\tfixed_private\tOne+Two | Three\n"
+              "3\t0.1\t0.5\t0.5\t0.5\tFALSE\t6\tA1,G1\tR\tnot_fixed\tA1,G1\tR\tnot_fixed"
+              "\tY2\tY\tnot_fixed\t\n"
+              "4\t0.9\t<1e-04\t1e-04\t0.0002\tTRUE\t4\tT2\tT\tfixed_private\tC2\tC\tfixed_private"
+              "\t\t\t\tOne | Two\n");
+
+    // Mutual information has no supergroups field; no column at all leaves the header alone.
+    std::ostringstream header;
+    write_tsv(header, TModel::MutInfo, align, {}, 0.02, 1e-4);
+    EXPECT_EQ(header.str(),
+              "position\tstatistic\tp_value\tp_value_max\tq_value\tsignificant\tsequences"
+              "\tOne_counts\tOne_consensus\tOne_class\tTwo_counts\tTwo_consensus\tTwo_class"
+              "\tThree_counts\tThree_consensus\tThree_class\n");
+}
+
+TEST(TsvReport, GroupLabels) {
+    // Sequences before the first group line form an unnamed group; a tab in a name is a space.
+    const MultiAlign align(aln_file("labels.aln", ">s0\nac\n=A\tB\n>s1\ngt\n"));
+    ASSERT_EQ(align.group_count(), 2);
+    EXPECT_EQ(group_label(align, 0), "group_1");
+    EXPECT_EQ(group_label(align, 1), "A B");
+}
+
+TEST(SvgPlot, TickSteps) {
+    const struct {
+        double span;
+        int ticks;
+        double step;
+    } cases[] = {{100, 10, 10}, {59, 10, 10}, {4, 6, 1}, {1500, 10, 200}, {30, 10, 5}, {0, 10, 1}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(tick_step(c.span, c.ticks), c.step) << c.span;
+}
+
+}  // namespace
