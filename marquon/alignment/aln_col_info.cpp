@@ -1,39 +1,10 @@
 #include "alignment/aln_col_info.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 #include <string>
 
-namespace {
-
-// Character classes: the index of a character in this text.
-constexpr char kClassChars[] = "acgt-rykmswn";
-constexpr int kPlainClasses = 5;  // a, c, g, t and the gap have rows of their own
-constexpr int kClassN = 11;       // stands for every row
-// Letters that also stand for several bases and are counted as n without a warning.
-constexpr char kOtherCodes[] = "bdhv";
-// The two bases of each two-base code r, y, k, m, s, w (classes 5 to 10).
-constexpr char kCodeBases[6][2] = {{'a', 'g'}, {'c', 't'}, {'g', 't'},
-                                   {'a', 'c'}, {'c', 'g'}, {'a', 't'}};
-
-int char_class(char c) {
-    const void* hit = std::memchr(kClassChars, c, sizeof(kClassChars) - 1);
-    if (hit == nullptr) return -1;
-    return static_cast<int>(static_cast<const char*>(hit) - kClassChars);
-}
-
-bool other_code(char c) { return std::memchr(kOtherCodes, c, sizeof(kOtherCodes) - 1) != nullptr; }
-
-// An input byte as it is echoed in a message: itself when printable, else \xNN.
-std::string printable(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7f) return std::string(1, c);
-    constexpr char kHex[] = "0123456789abcdef";
-    return std::string{'\\', 'x', kHex[u >> 4], kHex[u & 15]};
-}
-
-}  // namespace
+#include "alignment/char_classes.h"
 
 AlnColInfo::AlnColInfo(int position) : position_(position) {}
 

@@ -2,6 +2,7 @@
 // Character classes of an alignment column: the four bases, the gap and the IUPAC codes.
 
 #include <cstring>
+#include <string>
 
 // Character classes: the index of a lower-case character in this text.
 inline constexpr char kClassChars[] = "acgt-rykmswn";
@@ -29,4 +30,12 @@ inline int char_class(char c) {
 // True for the letters b, d, h and v.
 inline bool other_code(char c) {
     return c != '\0' && std::memchr(kOtherCodes, c, sizeof(kOtherCodes) - 1) != nullptr;
+}
+
+// An input byte as it is echoed in a message: itself when printable, else \xNN.
+inline std::string printable(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f) return std::string(1, c);
+    constexpr char kHex[] = "0123456789abcdef";
+    return std::string{'\\', 'x', kHex[u >> 4], kHex[u & 15]};
 }

@@ -1,7 +1,6 @@
 #include "alignment/fasta_groups.h"
 
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <unordered_map>
@@ -13,15 +12,6 @@ namespace {
 
 // At most this many ids are named in one message.
 constexpr std::size_t kNamedIds = 10;
-
-// A character as it appears in a message: 'x', or \xNN when it is not printable.
-std::string shown_char(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isprint(u) != 0) return std::string("'") + c + "'";
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
-    return hex;
-}
 
 // The items joined by ", ", at most kNamedIds of them, then " and 4 more".
 std::string listed(const std::vector<std::string>& items) {
@@ -75,7 +65,7 @@ std::vector<std::string> fields_of(const std::string& line) {
 }
 
 [[noreturn]] void unreadable(const std::string& name) {
-    throw EInputError("\nUnable to read the file: " + name);
+    throw EFatalError("\nUnable to read the file: " + name);
 }
 
 }  // namespace
@@ -99,28 +89,28 @@ std::vector<TFastaRecord> read_fasta(std::istream& in, const std::string& name) 
             TFastaRecord record;
             record.id = line.substr(begin, end - begin);
             record.line = number;
-            if (record.id.empty()) throw EInputError(at_line + "a '>' header without a sequence id");
+            if (record.id.empty()) throw EFatalError(at_line + "a '>' header without a sequence id");
             const auto seen = header_line.emplace(record.id, number);
             if (!seen.second)
-                throw EInputError(at_line + "duplicate sequence id '" + record.id +
+                throw EFatalError(at_line + "duplicate sequence id '" + record.id +
                                   "' (first at line " + std::to_string(seen.first->second) + ")");
             records.push_back(std::move(record));
             continue;
         }
-        if (records.empty()) throw EInputError(at_line + "sequence text before the first '>' header");
+        if (records.empty()) throw EFatalError(at_line + "sequence text before the first '>' header");
         TFastaRecord& record = records.back();
         for (; i < line.size(); ++i) {
             const char c = line[i];
             if (is_space(c)) continue;
             if (!sequence_char(c))
-                throw EInputError(at_line + "sequence '" + record.id + "' has " + shown_char(c) +
+                throw EFatalError(at_line + "sequence '" + record.id + "' has " + "'" + printable(c) + "'" +
                                   " at position " + std::to_string(record.residues.size() + 1) +
                                   ", which is not a base, an IUPAC code or a gap (- or .)");
             record.residues.push_back(c == 'u' ? 't' : c == 'U' ? 'T' : c);
         }
     }
     if (in.bad()) unreadable(name);
-    if (records.empty()) throw EInputError(where + ": no sequences (no line begins with '>')");
+    if (records.empty()) throw EFatalError(where + ": no sequences (no line begins with '>')");
 
     // Unequal lengths: name every sequence whose length differs from the most common one.
     std::map<std::size_t, std::size_t> lengths;  // length -> number of sequences
@@ -136,7 +126,7 @@ std::vector<TFastaRecord> read_fasta(std::istream& in, const std::string& name) 
         for (const TFastaRecord& record : records)
             if (record.residues.size() != common)
                 odd.push_back(quoted(record.id) + " has " + std::to_string(record.residues.size()));
-        throw EInputError(where + ": sequences of unequal length: " + std::to_string(most) + " of " +
+        throw EFatalError(where + ": sequences of unequal length: " + std::to_string(most) + " of " +
                           std::to_string(records.size()) + " have " + std::to_string(common) +
                           " positions, but " + listed(odd));
     }
@@ -170,14 +160,14 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
             if (!column.empty() || record_of.count(fields[0]) == 0) {
                 if (column.empty()) {
                     if (fields.size() < 2)
-                        throw EInputError(at_line + "the header line has no second column");
+                        throw EFatalError(at_line + "the header line has no second column");
                 } else {
                     key = 0;
                     while (key < fields.size() && fields[key] != column) ++key;
                     if (key == fields.size()) {
                         std::vector<std::string> names;
                         for (const std::string& field : fields) names.push_back(quoted(field));
-                        throw EInputError(at_line + "no column '" + column +
+                        throw EFatalError(at_line + "no column '" + column +
                                           "' in the header line (columns: " + listed(names) + ")");
                     }
                 }
@@ -186,18 +176,18 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
             }
         }
         if (fields.size() < 2)
-            throw EInputError(at_line + "expected a sequence id, a tab and a group");
+            throw EFatalError(at_line + "expected a sequence id, a tab and a group");
         const std::string& id = fields[0];
-        if (id.empty()) throw EInputError(at_line + "a row without a sequence id");
+        if (id.empty()) throw EFatalError(at_line + "a row without a sequence id");
         if (fields.size() <= key || fields[key].empty())
-            throw EInputError(at_line + "sequence " + quoted(id) + " has no value in column " +
+            throw EFatalError(at_line + "sequence " + quoted(id) + " has no value in column " +
                               quoted(key_name));
         const std::string& group = fields[key];
         if (group[0] == '=')
-            throw EInputError(at_line + "group name " + quoted(group) + " begins with '='");
+            throw EFatalError(at_line + "group name " + quoted(group) + " begins with '='");
         const auto seen = row_line.emplace(id, number);
         if (!seen.second)
-            throw EInputError(at_line + "duplicate id " + quoted(id) + " (first at line " +
+            throw EFatalError(at_line + "duplicate id " + quoted(id) + " (first at line " +
                               std::to_string(seen.first->second) + ")");
         const auto known = group_number.emplace(group, static_cast<int>(grouping.names.size()));
         if (known.second) grouping.names.push_back(group);
@@ -219,9 +209,9 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
     if (!unknown.empty())
         message += where + ": " + std::to_string(unknown.size()) + " id(s) not found in " +
                    fasta_name + ": " + listed(unknown);
-    if (!message.empty()) throw EInputError(message);
+    if (!message.empty()) throw EFatalError(message);
     if (grouping.names.size() > static_cast<std::size_t>(kMaxGroups))
-        throw EInputError(where + ": " + std::to_string(grouping.names.size()) +
+        throw EFatalError(where + ": " + std::to_string(grouping.names.size()) +
                           " groups in column " + quoted(key_name) + "; at most " +
                           std::to_string(kMaxGroups) + " can be analysed");
     return grouping;
@@ -244,9 +234,9 @@ std::string grouped_text(const std::vector<TFastaRecord>& records, const TGroupi
 std::string fasta_groups_text(const std::string& fasta_file, const std::string& groups_file,
                               const std::string& column) {
     std::ifstream fasta(fasta_file, std::ios::binary);
-    if (!fasta) throw EInputError("\nUnable to open the file: " + fasta_file);
+    if (!fasta) throw EFatalError("\nUnable to open the file: " + fasta_file);
     const std::vector<TFastaRecord> records = read_fasta(fasta, fasta_file);
     std::ifstream groups(groups_file, std::ios::binary);
-    if (!groups) throw EInputError("\nUnable to open the file: " + groups_file);
+    if (!groups) throw EFatalError("\nUnable to open the file: " + groups_file);
     return grouped_text(records, read_group_table(groups, groups_file, column, records, fasta_file));
 }

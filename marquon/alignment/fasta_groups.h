@@ -2,16 +2,10 @@
 // Aligned FASTA plus a group table (or sample sheet), turned into the grouped alignment text.
 
 #include <istream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-// A fatal problem of FASTA or group-table input; the message begins with a line feed.
-class EInputError : public std::runtime_error {
-  public:
-    // Error with its message.
-    explicit EInputError(const std::string& message) : std::runtime_error(message) {}
-};
+#include "common/errors.h"
 
 // One aligned sequence: its id (first word of the header) and its bases and gaps, U read as T.
 struct TFastaRecord {
@@ -26,13 +20,13 @@ struct TGrouping {
     std::vector<int> group_of;       // group number of each FASTA record, in FASTA order
 };
 
-// Reads aligned FASTA (any line length, CRLF, any case); throws EInputError naming ids and
+// Reads aligned FASTA (any line length, CRLF, any case); throws EFatalError naming ids and
 // 1-based positions for bad characters, duplicate ids and unequal lengths.
 std::vector<TFastaRecord> read_fasta(std::istream& in, const std::string& name);
 
 // Reads a tab-separated group table (id, group; header optional; '#' comments) or a sample sheet
 // (header line, id first) and groups the FASTA records by `column` (empty: the second column);
-// throws EInputError for ids missing on either side, duplicates and malformed lines.
+// throws EFatalError for ids missing on either side, duplicates and malformed lines.
 TGrouping read_group_table(std::istream& in, const std::string& name, const std::string& column,
                            const std::vector<TFastaRecord>& records, const std::string& fasta_name);
 
@@ -40,6 +34,6 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
 // in table order, sequences in FASTA order within a group.
 std::string grouped_text(const std::vector<TFastaRecord>& records, const TGrouping& grouping);
 
-// Opens and reads both files and returns the grouped alignment text; throws EInputError.
+// Opens and reads both files and returns the grouped alignment text; throws EFatalError.
 std::string fasta_groups_text(const std::string& fasta_file, const std::string& groups_file,
                               const std::string& column);

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 // States a character class stands for: one bit per plain class; none for n (unknown base).
 unsigned class_states(int cls) {
     if (cls < kPlainClasses) return 1u << cls;

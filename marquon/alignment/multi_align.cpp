@@ -131,8 +131,13 @@ void MultiAlign::read(std::streambuf& in, std::ostream& warnings) {
                 } else if (u == '-' || u == '.') {
                     ++pending_gaps;
                     ++pos;
+                } else if (u == '?') {
+                    ++notes_.question;
+                } else if (u == '~') {
+                    ++notes_.tilde;
                 }
             }
+            notes_.lengths.push_back(pos);
         }
         // Any other line is ignored.
     }

@@ -33,6 +33,15 @@ class MultiAlign {
     // Contingency table of column i; an empty table when i >= length().
     ColumnTable column_table(unsigned i) const;
 
+    // What the format lets pass without a word: sequence lengths and skipped '?' and '~'.
+    struct TFormatNotes {
+        std::vector<unsigned> lengths;  // positions (letters and gaps) of each sequence, in order
+        unsigned long long question = 0;  // '?' characters inside sequences, skipped
+        unsigned long long tilde = 0;     // '~' characters inside sequences, skipped
+    };
+    // The notes gathered while reading.
+    const TFormatNotes& format_notes() const { return notes_; }
+
   private:
     struct Group {
         std::string name;
@@ -42,6 +51,7 @@ class MultiAlign {
     void record(unsigned pos, char c, int group, std::ostream& warnings);
 
     std::vector<Group> groups_;
+    TFormatNotes notes_;
     // Columns from file position first_ on; a null slot is a column no sequence reached yet.
     std::deque<std::unique_ptr<AlnColInfo>> columns_;
     unsigned first_ = 0;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +25,7 @@ std::string convert(const std::string& fasta_text, const std::string& table,
         const std::vector<TFastaRecord> records = fasta(fasta_text);
         std::istringstream in(table);
         return grouped_text(records, read_group_table(in, "g.tsv", column, records, "in.fa"));
-    } catch (const EInputError& error) {
+    } catch (const EFatalError& error) {
         return error.what();
     }
 }
@@ -53,7 +53,7 @@ TEST(FastaGroups, BadInputsNameIdsAndPositions) {
          f + " line 2: sequence 'a' has '~' at position 3, which is not a base, an IUPAC code or a "
              "gap (- or .)"},
         {">a\nA\x01\n", "", "",
-         f + " line 2: sequence 'a' has \\x01 at position 2, which is not a base, an IUPAC code or "
+         f + " line 2: sequence 'a' has '\\x01' at position 2, which is not a base, an IUPAC code or "
              "a gap (- or .)"},
         {">a\nACG*\n", "", "",
          f + " line 2: sequence 'a' has '*' at position 4, which is not a base, an IUPAC code or a "
@@ -133,13 +133,9 @@ TEST(FastaGroups, BundledExampleGivesTheGroupedAlignment) {
     const std::string dir = std::string(root) + "/marquon/examples/";
     const std::string text =
         fasta_groups_text(dir + "example.fasta", dir + "example_groups.tsv", "");
-    const std::string converted = ::testing::TempDir() + "marquon_fasta_groups_example.aln";
-    {
-        std::ofstream out(converted, std::ios::binary);
-        out << text;
-    }
+    std::istringstream converted(text);
     const MultiAlign original(dir + "example.aln");
-    const MultiAlign from_fasta(converted);
+    const MultiAlign from_fasta(converted, "example.fasta", std::cerr);
     EXPECT_EQ(from_fasta.group_count(), 4);
     EXPECT_EQ(counts_of(from_fasta), counts_of(original));
 }
@@ -149,12 +145,12 @@ TEST(FastaGroups, MissingFilesAreNamed) {
         {
             try {
                 fasta_groups_text("/nonexistent/x.fa", "/nonexistent/g.tsv", "");
-            } catch (const EInputError& error) {
+            } catch (const EFatalError& error) {
                 EXPECT_STREQ(error.what(), "\nUnable to open the file: /nonexistent/x.fa");
                 throw;
             }
         },
-        EInputError);
+        EFatalError);
 }
 
 }  // namespace
