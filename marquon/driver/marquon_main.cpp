@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "alignment/fasta_groups.h"
+#include "alignment/format_warnings.h"
 #include "alignment/multi_align.h"
 #include "common/errors.h"
 #include "common/fatal.h"
@@ -15,6 +19,8 @@
 #include "driver/output_file.h"
 #include "driver/reports.h"
 #include "driver/run_settings.h"
+#include "driver/svg_plot.h"
+#include "driver/tsv_report.h"
 #include "statistics/random.h"
 #include "statistics/significance.h"
 
@@ -24,9 +30,15 @@ namespace {
 
 // Long names are tried in this order, as prefixes: new options go at the end, so that every
 // existing prefix keeps its meaning.
+// Values of the long options that have no short letter.
+enum TLongOnly : int { kFasta = 256, kGroups, kGroupColumn, kPlot, kValidate };
+
 const cli::option kLongOptions[] = {
     {"help", 0, nullptr, 'h'},  {"model", 1, nullptr, 'm'}, {"output", 1, nullptr, 'o'},
     {"print", 1, nullptr, 'p'}, {"timer", 0, nullptr, 't'}, {"binomest", 1, nullptr, 'b'},
+    {"fasta", 1, nullptr, kFasta}, {"groups", 1, nullptr, kGroups},
+    {"group-column", 1, nullptr, kGroupColumn}, {"plot", 1, nullptr, kPlot},
+    {"validate", 0, nullptr, kValidate},
     {nullptr, 0, nullptr, 0},
 };
 const char* const kShortOptions = "hm:o:p:tb:";
@@ -48,6 +60,7 @@ TRunSettings parse_options(int argc, char* argv[]) {
 
     TRunSettings settings;
     bool model_given = false, form_given = false;
+    bool fasta_given = false, groups_given = false, column_given = false;
     std::string model_name, form_name;
     cli::optind = 1;
     for (int opt; (opt = cli::getopt_long(argc, argv, kShortOptions, kLongOptions)) != -1;) {
@@ -64,14 +77,42 @@ TRunSettings parse_options(int argc, char* argv[]) {
             case 'p': settings.report_name = cli::optarg; break;
             case 't': settings.timer = true; break;
             case 'b': settings.graph_name = cli::optarg; break;
+            case kFasta:
+                fasta_given = true;
+                settings.input_name = cli::optarg;
+                break;
+            case kGroups:
+                groups_given = true;
+                settings.groups_name = cli::optarg;
+                break;
+            case kGroupColumn:
+                column_given = true;
+                settings.group_column = cli::optarg;
+                break;
+            case kPlot: settings.plot_name = cli::optarg; break;
+            case kValidate: settings.validate = true; break;
             case ':': std::exit(1);  // the parser has named the option without its parameter
             default: refuse("\nError: wrong option acstrmed!", program);
         }
     }
 
-    if (argc - cli::optind != 1) refuse("\nError: extra parameter acstrmed!", program);
-    settings.input_name = argv[cli::optind];
-    if (settings.input_name.empty()) refuse("\nThe input file isn't accounted!", program);
+    // The input: one alignment argument, or a FASTA file and its group table (no argument).
+    settings.fasta_input = fasta_given || groups_given || column_given;
+    if (settings.fasta_input) {
+        if (!fasta_given || settings.input_name.empty())
+            fatal_exit("\nError: --groups and --group-column need --fasta FILE (aligned FASTA)");
+        if (!groups_given || settings.groups_name.empty())
+            fatal_exit("\nError: --fasta needs --groups FILE (a table: sequence_id<TAB>group)");
+        if (column_given && settings.group_column.empty())
+            fatal_exit("\nError: --group-column needs a column name");
+        if (argc - cli::optind != 0)
+            fatal_exit("\nError: the alignment is given with --fasta; unexpected argument: " +
+                       std::string(argv[cli::optind]));
+    } else {
+        if (argc - cli::optind != 1) refuse("\nError: extra parameter acstrmed!", program);
+        settings.input_name = argv[cli::optind];
+        if (settings.input_name.empty()) refuse("\nThe input file isn't accounted!", program);
+    }
 
     if (model_given) {
         if (model_name == "mutinfo") {
@@ -87,19 +128,34 @@ TRunSettings parse_options(int argc, char* argv[]) {
     if (form_given) {
         if (form_name == "table") settings.form = TReportForm::Table;
         else if (form_name == "xml") settings.form = TReportForm::Xml;
+        else if (form_name == "tsv") settings.form = TReportForm::Tsv;
         else fatal_exit("\nUnknown output format: " + form_name);
     }
     return settings;
 }
 
-// Refuses output paths that would overwrite the input, or each other.
+// True when both paths are given and name one file.
+bool one_file(const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && (a == b || same_file(a, b));
+}
+
+// Refuses output paths that would overwrite an input, or each other.
 void check_output_paths(const TRunSettings& s) {
-    for (const std::string* name : {&s.report_name, &s.graph_name})
-        if (!name->empty() && (*name == s.input_name || same_file(*name, s.input_name)))
+    for (const std::string* name : {&s.report_name, &s.graph_name, &s.plot_name})
+        if (one_file(*name, s.input_name) || one_file(*name, s.groups_name))
             throw EFatalError("\nThe output file is the input file: " + *name);
-    if (!s.report_name.empty() &&
-        (s.report_name == s.graph_name || same_file(s.report_name, s.graph_name)))
+    if (one_file(s.report_name, s.graph_name))
         throw EFatalError("\nThe report and the graph are one file: " + s.report_name);
+    if (one_file(s.plot_name, s.report_name) || one_file(s.plot_name, s.graph_name))
+        throw EFatalError("\nThe plot and another output are one file: " + s.plot_name);
+}
+
+// The alignment of the run: the grouped file, or the FASTA file and its table turned into the
+// grouped text (so that the run is the grouped-format run of the same data).
+std::unique_ptr<MultiAlign> read_alignment(const TRunSettings& s) {
+    if (!s.fasta_input) return std::make_unique<MultiAlign>(s.input_name);
+    std::istringstream text(fasta_groups_text(s.input_name, s.groups_name, s.group_column));
+    return std::make_unique<MultiAlign>(text, s.input_name, std::cerr);
 }
 
 // ---- the run ----
@@ -116,30 +172,40 @@ void check_standard_output() {
 int run(const TRunSettings& settings) {
     check_output_paths(settings);
     const bool to_stdout = settings.report_name.empty();
-    if (to_stdout && settings.form != TReportForm::Xml) {
+    // The XML and tab-separated reports have no banner; the tab-separated one is the table alone,
+    // with progress and "OK!" on standard error.
+    const bool banner = settings.form != TReportForm::Xml && settings.form != TReportForm::Tsv;
+    std::ostream& progress = settings.form == TReportForm::Tsv ? std::cerr : std::cout;
+    if (to_stdout && banner) {
         std::cout << kBanner;
         std::cout.flush();
     }
 
-    const MultiAlign align(settings.input_name);
+    const std::unique_ptr<MultiAlign> read_align = read_alignment(settings);
+    const MultiAlign& align = *read_align;
+    if (settings.validate && !settings.fasta_input) std::cerr << format_warnings(align);
     const unsigned length = align.length();
 
     std::optional<TOutputFile> report_file, graph_file;
     if (!to_stdout) {
         report_file.emplace(settings.report_name, "\nUnable to open output file: ",
                             "\nUnable to write output file: ");
-        if (settings.form != TReportForm::Xml) report_file->stream() << kBanner;
+        if (banner) report_file->stream() << kBanner;
     }
     if (!settings.graph_name.empty())
         graph_file.emplace(settings.graph_name, "\nUnable to open output file ",
                            "\nUnable to write output file ");
+    std::optional<TOutputFile> plot_file;
+    if (!settings.plot_name.empty())
+        plot_file.emplace(settings.plot_name, "\nUnable to open output file: ",
+                          "\nUnable to write output file: ");
     std::ostream& out = to_stdout ? std::cout : report_file->stream();
 
     TUniformSampler sampler;  // the run's one random stream
     TColumnScorer scorer(align, settings.model, sampler);
-    if (settings.timer) std::cout << "\nStarting progress indication:\n";
+    if (settings.timer) progress << "\nStarting progress indication:\n";
     std::vector<AlnColInfo*> scored;
-    scorer.run(scored, std::cout, std::cerr);
+    scorer.run(scored, progress, std::cerr);
 
     double cutoff = 0.0;
     if (!graph_file) {
@@ -156,13 +222,22 @@ int run(const TRunSettings& settings) {
     });
     write_report(out, std::cout, settings.form, settings.model, settings.input_name, align, scored,
                  cutoff);
+    if (plot_file) {
+        const TPlotTitle title{settings.input_name, settings.model == TModel::MutInfo
+                                                        ? "Mutual Information"
+                                                        : "Lambda Tree Max"};
+        write_svg_plot(plot_file->stream(), title, align, scored, cutoff,
+                       p_resolution(kRandomTables));
+    }
 
     check_standard_output();
     if (graph_file) graph_file->close();
     if (report_file) report_file->close();
+    if (plot_file) plot_file->close();
     if (graph_file) graph_file->commit();
     if (report_file) report_file->commit();
-    std::cout << "\nOK!";
+    if (plot_file) plot_file->commit();
+    progress << "\nOK!";
     check_standard_output();
     return 0;
 }

@@ -3,7 +3,9 @@
 #include <iostream>
 
 #include "common/errors.h"
+#include "driver/tsv_report.h"
 #include "statistics/measures.h"
+#include "statistics/significance.h"
 
 void method_heading(std::ostream& out, TModel model) {
     out << (model == TModel::MutInfo ? "Method: Mutual Information" : "Method: Lambda Tree Max");
@@ -123,6 +125,9 @@ void write_report(std::ostream& out, std::ostream& matrices, TReportForm form, T
             method_heading(out, model);
             for (const AlnColInfo* column : columns)
                 if (cutoff >= column->p_value()) detailed_block(out, matrices, *column, align);
+            break;
+        case TReportForm::Tsv:
+            write_tsv(out, model, align, columns, cutoff, p_resolution(kRandomTables));
             break;
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The three report forms and the binomial-estimator graph file.
+// The report forms and the binomial-estimator graph file.
 
 #include <ostream>
 #include <string>

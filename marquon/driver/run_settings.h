@@ -6,15 +6,20 @@
 // Statistical model of a run.
 enum class TModel { MutInfo, LambdaMax };
 
-// Report form: table, XML, or the detailed listing ("lambdam" without -o).
-enum class TReportForm { Table, Xml, Detailed };
+// Report form: table, XML, the detailed listing ("lambdam" without -o), or tab-separated values.
+enum class TReportForm { Table, Xml, Detailed, Tsv };
 
 // The settings gathered from the options.
 struct TRunSettings {
     TModel model = TModel::MutInfo;         // -m
     TReportForm form = TReportForm::Table;  // -m, then -o
-    std::string input_name;                 // the one argument left after the options
+    std::string input_name;                 // the one argument left after the options, or --fasta
     std::string report_name;                // -p; empty: the report goes to standard output
     std::string graph_name;                 // -b; empty: no graph
     bool timer = false;                     // -t
+    bool fasta_input = false;               // --fasta and --groups instead of the argument
+    std::string groups_name;                // --groups: the group table or sample sheet
+    std::string group_column;               // --group-column; empty: the table's second column
+    std::string plot_name;                  // --plot; empty: no plot
+    bool validate = false;                  // --validate: warnings about grouped input
 };

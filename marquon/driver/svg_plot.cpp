@@ -10,8 +10,8 @@
 namespace {
 
 // Drawing size and the plot area inside it, in SVG user units (pixels).
-constexpr double kWidth = 960, kHeight = 480;
-constexpr double kLeft = 78, kRight = 24, kTop = 64, kBottom = 62;
+constexpr double kWidth = 960, kHeight = 500;
+constexpr double kLeft = 78, kRight = 24, kTop = 60, kBottom = 86;
 constexpr double kAreaW = kWidth - kLeft - kRight, kAreaH = kHeight - kTop - kBottom;
 
 const char* const kPlain = "#6b7b8c";        // columns that are not significant
@@ -70,12 +70,16 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
     double top = 1.0;
     for (const AlnColInfo* column : columns)
         top = std::max(top, -std::log10(p_value_max(column->p_value(), resolution)));
-    if (cutoff > 0.0 && cutoff <= 1.0) top = std::max(top, -std::log10(cutoff));
-    top = std::ceil(top);
+    const bool has_cutoff = cutoff > 0.0 && cutoff <= 1.0;
+    if (has_cutoff) top = std::max(top, -std::log10(p_value_max(cutoff, resolution)));
+    top = std::ceil(top - 0.01);  // a value a hair above a whole number needs no more room
+    const double y_max = top * 1.1;  // headroom above the top tick for points and the cut-off label
     const auto x_of = [&](double position) {
         return kLeft + (position - first) / (last - first) * kAreaW;
     };
-    const auto y_of = [&](double value) { return kTop + kAreaH - value / top * kAreaH; };
+    const auto y_of = [&](double value) {
+        return kTop + kAreaH - std::min(value, y_max) / y_max * kAreaH;
+    };
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << num(kWidth)
@@ -113,20 +117,21 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
     // Axes and their labels.
     out << "<path d=\"M" << num(kLeft) << " " << num(kTop) << "V" << num(kTop + kAreaH) << "H"
         << num(kLeft + kAreaW) << "\" fill=\"none\" stroke=\"#222\" stroke-width=\"1.2\"/>\n"
-        << "<text x=\"" << num(kLeft + kAreaW / 2) << "\" y=\"" << num(kHeight - 16)
+        << "<text x=\"" << num(kLeft + kAreaW / 2) << "\" y=\"" << num(kTop + kAreaH + 42)
         << "\" text-anchor=\"middle\">Alignment position</text>\n"
         << "<text transform=\"translate(22 " << num(kTop + kAreaH / 2)
         << ") rotate(-90)\" text-anchor=\"middle\">&#8722;log10(p-value)</text>\n";
 
     // The cut-off: columns with p at or below it are significant.
-    if (cutoff > 0.0 && cutoff <= 1.0) {
-        const double y = y_of(-std::log10(cutoff));
+    if (has_cutoff) {
+        const double y = y_of(-std::log10(p_value_max(cutoff, resolution)));
         out << "<line x1=\"" << num(kLeft) << "\" y1=\"" << num(y) << "\" x2=\""
             << num(kLeft + kAreaW) << "\" y2=\"" << num(y) << "\" stroke=\"" << kCutoff
             << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n"
             << "<text x=\"" << num(kLeft + kAreaW - 4) << "\" y=\"" << num(y - 6)
-            << "\" text-anchor=\"end\" fill=\"" << kCutoff << "\">cut-off p = "
-            << tick_label(cutoff) << "</text>\n";
+            << "\" text-anchor=\"end\" fill=\"" << kCutoff << "\">cut-off p "
+            << (cutoff < resolution ? "" : "= ") << xml_escape(p_value_text(cutoff, resolution))
+            << "</text>\n";
     }
 
     // One point per scored column; significant ones drawn last, on top.
@@ -149,8 +154,8 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
         out << "<text x=\"" << num(kLeft + kAreaW / 2) << "\" y=\"" << num(kTop + kAreaH / 2)
             << "\" text-anchor=\"middle\" fill=\"#888\">no scored columns</text>\n";
 
-    // Legend, above the plot area on the right.
-    const double lx = kLeft + kAreaW - 470, ly = kTop - 8;
+    // Legend, centred below the axis label.
+    const double lx = kLeft + kAreaW / 2 - 235, ly = kHeight - 12;
     dot(out, lx, ly - 4, 4, kSignificant);
     out << "<text x=\"" << num(lx + 8) << "\" y=\"" << num(ly) << "\">significant</text>\n";
     dot(out, lx + 100, ly - 4, 3, kPlain);

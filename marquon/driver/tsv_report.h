@@ -8,7 +8,7 @@
 
 #include "alignment/aln_col_info.h"
 #include "alignment/multi_align.h"
-#include "driver/reports.h"
+#include "driver/run_settings.h"
 
 // Smallest p-value that `tables` random tables can show: 1/tables.
 double p_resolution(unsigned tables);

@@ -126,7 +126,7 @@ class TsvAndPlot(unittest.TestCase):
         self.assertEqual(len(triangles) - 1, bounded)
         red = [e for e in dots + triangles if e.get("fill") == "#d62728"]
         self.assertEqual(len(red) - 1, significant)
-        self.assertTrue(any(t.startswith("cut-off p = ") for t in texts))
+        self.assertTrue(any(t.startswith("cut-off p ") for t in texts))
         for e in dots:
             for a in ("cx", "cy"):
                 self.assertTrue(0 <= float(e.get(a)) <= float(root.get("width" if a == "cx" else "height")))
