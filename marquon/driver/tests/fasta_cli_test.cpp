@@ -1,0 +1,169 @@
+// The program with FASTA and group-table input, the tab-separated report and the plot: the same
+// results as the grouped format, messages of bad input, and the streams each output goes to.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+#include "scratch_dir.h"
+
+namespace {
+
+const std::string kExamples = MARQUON_EXAMPLES;
+
+// The text with every occurrence of `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+using Args = std::vector<std::string>;
+
+Args operator+(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(FastaCli, SameResultsAsTheGroupedFormat) {
+    // example.fasta lists the groups interleaved; messy.fasta has CRLF line ends, lower and upper
+    // case, U for T, descriptions after the ids and short lines, and its table comments and no
+    // header; samples.tsv is a sample sheet whose "clade" column holds the groups.
+    const std::string aln = kExamples + "/example.aln";
+    struct Input {
+        Args args;
+        std::string fasta;
+        std::vector<Args> forms;
+    };
+    const std::vector<Args> all_forms = {
+        {}, {"-m", "lambdam"}, {"-m", "lambdam", "-o", "xml"}, {"-o", "tsv"}};
+    const std::vector<Args> two_forms = {{}, {"-m", "lambdam", "-o", "tsv"}};
+    const std::string messy = kData + "/messy.fasta";
+    const Input inputs[] = {
+        {{"--fasta", kExamples + "/example.fasta", "--groups", kExamples + "/example_groups.tsv"},
+         kExamples + "/example.fasta", all_forms},
+        {{"--fasta=" + messy, "--groups=" + kData + "/messy_groups.tsv"}, messy, two_forms},
+        {{"--fasta", messy, "--groups", kData + "/samples.tsv", "--group-column", "clade"}, messy,
+         two_forms},
+    };
+    for (const Input& input : inputs) {
+        for (const Args& form : input.forms) {
+            const RunResult grouped = run(form + Args{aln});
+            const RunResult fasta = run(form + input.args);
+            const std::string what = input.args[1] + " " + (form.empty() ? "" : form.back());
+            ASSERT_EQ(grouped.status, 0) << what;
+            EXPECT_EQ(fasta.status, 0) << what;
+            // Only the XML names its input.
+            EXPECT_EQ(fasta.out, replaced(grouped.out, aln, input.fasta)) << what;
+            EXPECT_EQ(fasta.err, grouped.err) << what;
+        }
+    }
+    // The estimator's graph too.
+    const std::string g1 = scratch_dir() + "grouped.graph", g2 = scratch_dir() + "fasta.graph";
+    ASSERT_EQ(run({"-b", g1, aln}).status, 0);
+    ASSERT_EQ(run(Args{"-b", g2} + inputs[1].args).status, 0);
+    EXPECT_EQ(slurp(g2), slurp(g1));
+    EXPECT_NE(slurp(g1), "");
+}
+
+struct ErrorCase {
+    Args args;
+    std::string err;
+};
+
+TEST(FastaCli, BadInputEndsWithItsMessage) {
+    const ErrorCase cases[] = {
+        {{"--fasta", "messy.fasta"},
+         "\nError: --fasta needs --groups FILE (a table: sequence_id<TAB>group)"},
+        {{"--groups", "messy_groups.tsv", "fixture.aln"},
+         "\nError: --groups and --group-column need --fasta FILE (aligned FASTA)"},
+        {{"--fasta", "messy.fasta", "--groups", "messy_groups.tsv", "fixture.aln"},
+         "\nError: the alignment is given with --fasta; unexpected argument: fixture.aln"},
+        {{"--fasta", "messy.fasta", "--groups", "samples.tsv", "--group-column="},
+         "\nError: --group-column needs a column name"},
+        {{"-o", "tsv", "--fasta", "none.fa", "--groups", "messy_groups.tsv"},
+         "\nUnable to open the file: none.fa"},
+        {{"-o", "tsv", "--fasta", "messy.fasta", "--groups", "none.tsv"},
+         "\nUnable to open the file: none.tsv"},
+        {{"-o", "tsv", "--fasta", "messy.fasta", "--groups", "samples.tsv", "--group-column",
+          "family"},
+         "\nError read_group_table(): samples.tsv line 1: no column 'family' in the header line "
+         "(columns: 'id', 'lineage', 'clade', 'country')"},
+        // The grouped format is not FASTA: its title line comes before any '>' line.
+        {{"-o", "tsv", "--fasta", "fixture.aln", "--groups", "samples.tsv"},
+         "\nError read_fasta(): fixture.aln line 1: sequence text before the first '>' header"},
+        // The groups of messy.fasta, but its sequences are not those of fixture.aln's ids.
+        {{"-o", "tsv", "--fasta", "messy.fasta", "--groups", "messy_groups.tsv", "--group-column",
+          "clade"},
+         "\nError read_group_table(): messy_groups.tsv line 3: no column 'clade' in the header "
+         "line (columns: 'clade_1_6', 'Clade 1')"},
+        {{"--fasta", "messy.fasta", "--groups", "messy_groups.tsv", "-o", "csv"},
+         "\nUnknown output format: csv"},
+        {{"-o", "tsv", "--plot", "/nonexistent-dir/p.svg", "--fasta", "messy.fasta", "--groups",
+          "messy_groups.tsv"},
+         "*\nUnable to open output file: /nonexistent-dir/p.svg"},
+    };
+    for (const ErrorCase& c : cases) {
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        if (c.err[0] == '*') {
+            const std::string tail = c.err.substr(1);
+            ASSERT_GE(r.err.size(), tail.size()) << c.args[1];
+            EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << c.args[1];
+        } else {
+            EXPECT_EQ(r.err, c.err) << c.args[1];
+        }
+        if (c.args[0] == "-o") {
+            EXPECT_EQ(r.out, "") << c.args[1];  // nothing of a report
+        }
+    }
+}
+
+TEST(FastaCli, TsvProgressGoesToStandardError) {
+    const RunResult r = run({"-t", "-o", "tsv", "-m", "lambdam", "fixture.aln"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("position\tstatistic\tp_value\t", 0), 0u);
+    // Every line has the header's number of fields: no progress dots or "OK!" in between.
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    const auto fields = std::count(line.begin(), line.end(), '\t');
+    int rows = 0;
+    for (; std::getline(lines, line); ++rows)
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), fields) << line;
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_EQ(r.err.rfind("\nStarting progress indication:\n.", 0), 0u);
+    EXPECT_EQ(r.err.substr(r.err.size() - 4), "\nOK!");
+    // With -p the report goes to the file, unchanged.
+    const std::string file = scratch_dir() + "report.tsv";
+    ASSERT_EQ(run({"-t", "-o", "tsv", "-m", "lambdam", "-p", file, "fixture.aln"}).status, 0);
+    EXPECT_EQ(slurp(file), r.out);
+}
+
+TEST(FastaCli, ValidateWarnsAboutGroupedInput) {
+    // Lengths 5, 3, 3 (the '?' takes no position): one differs from the most common; group A
+    // opened twice; one '?'.
+    const std::string path = scratch_dir() + "loose.aln";
+    std::ofstream(path) << "=A\n>s1\nacgta\n=B\n>s2\nac?t\n=A\n>s3\nacg\n";
+    const RunResult plain = run({"-o", "tsv", path});
+    const RunResult checked = run({"-o", "tsv", "--validate", path});
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(checked.status, 0);
+    EXPECT_EQ(checked.out, plain.out);
+    EXPECT_EQ(checked.err,
+              "\nWarning: 1 of 3 sequences differ in length from the most common 3 positions "
+              "(shortest 3, longest 5); positions past the end of a sequence are read as its "
+              "terminal gaps"
+              "\nWarning: 1 group name(s) open more than one group ('A'): each '=' line starts a "
+              "new group, so a group's sequences must stand together"
+              "\nWarning: 1 '?' inside sequences skipped without taking a position, which shifts "
+              "the rest of those sequences; write gaps as '-' and unknown bases as 'n'" +
+                  plain.err);
+}
+
+}  // namespace
