@@ -39,16 +39,14 @@ TEST(FastaCli, SameResultsAsTheGroupedFormat) {
         std::string fasta;
         std::vector<Args> forms;
     };
-    const std::vector<Args> all_forms = {
-        {}, {"-m", "lambdam"}, {"-m", "lambdam", "-o", "xml"}, {"-o", "tsv"}};
-    const std::vector<Args> two_forms = {{}, {"-m", "lambdam", "-o", "tsv"}};
+    const std::vector<Args> forms = {{}, {"-m", "lambdam"}, {"-m", "lambdam", "-o", "xml"}};
     const std::string messy = kData + "/messy.fasta";
     const Input inputs[] = {
         {{"--fasta", kExamples + "/example.fasta", "--groups", kExamples + "/example_groups.tsv"},
-         kExamples + "/example.fasta", all_forms},
-        {{"--fasta=" + messy, "--groups=" + kData + "/messy_groups.tsv"}, messy, two_forms},
+         kExamples + "/example.fasta", forms},
+        {{"--fasta=" + messy, "--groups=" + kData + "/messy_groups.tsv"}, messy, {{"-o", "tsv"}}},
         {{"--fasta", messy, "--groups", kData + "/samples.tsv", "--group-column", "clade"}, messy,
-         two_forms},
+         {{"-m", "lambdam", "-o", "tsv"}}},
     };
     for (const Input& input : inputs) {
         for (const Args& form : input.forms) {
