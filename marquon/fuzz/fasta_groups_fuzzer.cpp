@@ -2,6 +2,7 @@
 // reader. The input is the FASTA text, a NUL byte, then the group table; a second NUL byte
 // starts the name of the grouping column. Refusals (EFatalError) are expected; anything else, a
 // sanitizer report or a broken invariant is a finding.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
