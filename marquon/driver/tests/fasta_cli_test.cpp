@@ -104,6 +104,15 @@ TEST(FastaCli, BadInputEndsWithItsMessage) {
         {{"-o", "tsv", "--plot", "/nonexistent-dir/p.svg", "--fasta", "messy.fasta", "--groups",
           "messy_groups.tsv"},
          "*\nUnable to open output file: /nonexistent-dir/p.svg"},
+        // Refused before anything is read or written: no input is overwritten by an output.
+        {{"-o", "tsv", "--plot", "messy_groups.tsv", "--fasta", "messy.fasta", "--groups",
+          "messy_groups.tsv"},
+         "\nThe output file is the input file: messy_groups.tsv"},
+        {{"-o", "tsv", "-p", "fixture.aln", "--plot", "p.svg", "fixture.aln"},
+         "\nThe output file is the input file: fixture.aln"},
+        {{"-o", "tsv", "-p", scratch_dir() + "r.svg", "--plot", scratch_dir() + "r.svg",
+          "fixture.aln"},
+         "\nThe plot and another output are one file: " + scratch_dir() + "r.svg"},
     };
     for (const ErrorCase& c : cases) {
         const RunResult r = run(c.args);
