@@ -3,8 +3,9 @@
  *
  * A client loads the library, asks DllGetClassObject for the class object of
  * MeltReaction_DNA, creates IMeltReaction objects with it, and releases every
- * object it received. IMeltReaction2, reached through QueryInterface on the same
- * reaction object, adds the choice of salt model. The C++ interfaces below are abstract classes whose
+ * object it received. IMeltReaction2 and IMeltBatch, reached through QueryInterface
+ * on the same reaction object, add the choice of salt model and many duplexes in one
+ * call. The C++ interfaces below are abstract classes whose
  * virtual tables are laid out exactly like the C tables (object pointer first),
  * so C and C++ clients call the same slots. include/veltrane/client.h does the
  * loading for C++ clients. Energies in kcal/mol, temperatures in degrees C,
@@ -14,6 +15,7 @@
 
 #include <stdint.h>
 
+#include "TDuplexRecord.h"
 #include "TReactionConditions.h"
 
 #ifdef __cplusplus
@@ -56,6 +58,8 @@ static const GUID IID_IMeltReaction = {
     0x7c1e5a93u, 0x2d48u, 0x4f0bu, {0xa6u, 0xe3u, 0x91u, 0xb0u, 0x4du, 0x2cu, 0x8fu, 0x57u}};
 static const GUID IID_IMeltReaction2 = {
     0x39198b6eu, 0xf72fu, 0x4601u, {0xbdu, 0xd1u, 0x31u, 0xcau, 0x9fu, 0x30u, 0x27u, 0xb6u}};
+static const GUID IID_IMeltBatch = {
+    0xcb82f520u, 0x0720u, 0x4be9u, {0xa2u, 0x25u, 0x61u, 0x5fu, 0x09u, 0x10u, 0x25u, 0xacu}};
 static const GUID IID_INemMessagePacket = {
     0xb85f0c2eu, 0x64a1u, 0x4d97u, {0x9eu, 0x3bu, 0x0au, 0x7du, 0x52u, 0xc6u, 0xe1u, 0xf8u}};
 static const GUID IID_INemMessage = {
@@ -162,6 +166,21 @@ protected:
     ~IMeltReaction2() = default;
 };
 
+/* Many duplexes in one call, under the conditions of the reaction object that answers it. */
+struct IMeltBatch : IUnknown {
+    /* Duplex k takes the next lengths1[k] letters of strands1 and lengths2[k] of strands2
+     * (strands written one after the other, no separators); results[k] gets what
+     * compute_duplex, get_dGdH, get_corrected_dGdH and getTm give for it, and unequal
+     * lengths are refused as bad input. packets (may be null) gets each duplex's message
+     * packet, owned by the caller, or null when it has no message. The reaction keeps the
+     * last duplex as its result. S_OK, E_POINTER for a missing array, E_FAIL without a model. */
+    virtual HRESULT compute_duplexes(uint32_t count, const char* strands1, const uint32_t* lengths1,
+                                     const char* strands2, const uint32_t* lengths2,
+                                     TDuplexRecord* results, INemMessagePacket** packets) = 0;
+protected:
+    ~IMeltBatch() = default;
+};
+
 #else /* C clients: the same tables as structs of function pointers */
 
 /* Each implementation's destructor entries follow the last slot listed here; they are
@@ -171,6 +190,7 @@ typedef struct IUnknown IUnknown;
 typedef struct IClassFactory IClassFactory;
 typedef struct IMeltReaction IMeltReaction;
 typedef struct IMeltReaction2 IMeltReaction2;
+typedef struct IMeltBatch IMeltBatch;
 typedef struct INemMessagePacket INemMessagePacket;
 typedef struct INemMessage INemMessage;
 
@@ -265,6 +285,16 @@ typedef struct IMeltReaction2Vtbl {
     HRESULT (*get_salt_model)(IMeltReaction2* self, int32_t* model);
 } IMeltReaction2Vtbl;
 struct IMeltReaction2 { const IMeltReaction2Vtbl* lpVtbl; };
+typedef struct IMeltBatchVtbl {
+    HRESULT (*QueryInterface)(IMeltBatch* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltBatch* self);
+    uint32_t (*Release)(IMeltBatch* self);
+    HRESULT (*compute_duplexes)(IMeltBatch* self, uint32_t count, const char* strands1,
+                                const uint32_t* lengths1, const char* strands2,
+                                const uint32_t* lengths2, TDuplexRecord* results,
+                                INemMessagePacket** packets);
+} IMeltBatchVtbl;
+struct IMeltBatch { const IMeltBatchVtbl* lpVtbl; };
 
 #endif /* __cplusplus */
 

@@ -34,9 +34,15 @@ TMeltReactionImpl::TMeltReactionImpl(const TNemtor* energy_model) : model(energy
 TMeltReactionImpl::~TMeltReactionImpl() { object_destroyed(); }
 
 HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
-    // IMeltReaction2 extends IMeltReaction: both are this object's one table.
+    // IMeltReaction2 extends IMeltReaction: both are this object's first table.
     if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltReaction2)) {
         *out = static_cast<IMeltReaction2*>(this);
+        AddRef();
+        return S_OK;
+    }
+    // IMeltBatch is the second table of the same object.
+    if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltBatch)) {
+        *out = static_cast<IMeltBatch*>(this);
         AddRef();
         return S_OK;
     }
@@ -186,13 +192,18 @@ void TMeltReactionImpl::compute(const char* s1, const char* s2, std::uint32_t le
     }
 }
 
-int32_t TMeltReactionImpl::compute_duplex(const char* strand1, const char* strand2,
-                                          uint32_t length, int32_t /*reserved1*/,
-                                          int32_t /*reserved2*/, INemMessagePacket** packet) {
-    if (packet) *packet = nullptr;
-    if (model == nullptr) return 0;
+bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const char* strand2,
+                            std::uint32_t length2) {
     try {
-        compute(strand1, strand2, length);
+        if (length1 == length2) {
+            compute(strand1, strand2, length1);
+        } else {
+            result = TdGdH();
+            messages.clear();
+            columns = 0;
+            result.mark(E_ERROR_NM);
+            result.mark(E_INPUT_NM);
+        }
         if (!result.is_ok()) {
             // One closing record carries the flags of the failed computation.
             TNemMessageInfo failure(result.flags, 10);
@@ -203,11 +214,54 @@ int32_t TMeltReactionImpl::compute_duplex(const char* strand1, const char* stran
         result = TdGdH();
         result.mark(E_ERROR_NM);
         messages.clear();
-        return 0;
+        return false;
     }
+    return true;
+}
+
+int32_t TMeltReactionImpl::compute_duplex(const char* strand1, const char* strand2,
+                                          uint32_t length, int32_t /*reserved1*/,
+                                          int32_t /*reserved2*/, INemMessagePacket** packet) {
+    if (packet) *packet = nullptr;
+    if (model == nullptr) return 0;
+    if (!run(strand1, length, strand2, length)) return 0;
     // The packet copies the messages; a client that passed no out pointer gets none.
     if (packet) *packet = TNemMessagePacketImpl::create(messages);
     return result.is_ok() ? 1 : 0;
+}
+
+HRESULT TMeltReactionImpl::compute_duplexes(uint32_t count, const char* strands1,
+                                            const uint32_t* lengths1, const char* strands2,
+                                            const uint32_t* lengths2, TDuplexRecord* results,
+                                            INemMessagePacket** packets) {
+    if (count == 0) return S_OK;
+    if (lengths1 == nullptr || lengths2 == nullptr || results == nullptr) return E_POINTER;
+    if (packets)
+        for (uint32_t k = 0; k < count; ++k) packets[k] = nullptr;
+    if (model == nullptr) return E_FAIL;
+    const char* s1 = strands1;
+    const char* s2 = strands2;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t n1 = lengths1[k], n2 = lengths2[k];
+        TDuplexRecord& r = results[k];
+        std::memset(&r, 0, sizeof r);
+        run(s1, n1, s2, n2);
+        if (n1 == n2 && s1 != nullptr && s2 != nullptr)
+            for (uint32_t i = 0; i < n1; ++i) r.columns += !(s1[i] == '-' && s2[i] == '-');
+        float values[2];
+        r.valid = static_cast<uint8_t>(get_dGdH(values));
+        r.dG = values[0];
+        r.dH = values[1];
+        get_corrected_dGdH(values);
+        r.dG_corrected = values[0];
+        r.dH_corrected = values[1];
+        r.Tm = getTm(&r.dS);
+        r.messages = static_cast<int32_t>(messages.size());
+        if (packets && !messages.empty()) packets[k] = TNemMessagePacketImpl::create(messages);
+        if (s1) s1 += n1;
+        if (s2) s2 += n2;
+    }
+    return S_OK;
 }
 
 void TMeltReactionImpl::reset() {

@@ -1,7 +1,7 @@
 #pragma once
 // IMeltReaction (and IMeltReaction2, its salt-model extension): one melting-reaction context. Borrows the shared energy model and
 // owns its conditions, the result of its last duplex computation and that
-// computation's messages.
+// computation's messages. The same object answers IMeltBatch (many duplexes per call).
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -14,7 +14,7 @@
 
 namespace NearestNeighbour {
 
-class TMeltReactionImpl final : public IMeltReaction2 {
+class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch {
 public:
     static constexpr std::uint32_t kMaxColumns = 1000;  // longest accepted alignment
     static constexpr int kMinStem = 3;                  // pairs that make a helix when realigning
@@ -22,7 +22,7 @@ public:
     // A context over model (may be null: then nothing can be computed); count 1, default conditions.
     explicit TMeltReactionImpl(const TNemtor* model);
 
-    HRESULT QueryInterface(REFIID iid, void** out) override;  // IUnknown, IMeltReaction or IMeltReaction2
+    HRESULT QueryInterface(REFIID iid, void** out) override;  // IUnknown, IMeltReaction(2) or IMeltBatch
     uint32_t AddRef() override;                               // new count
     uint32_t Release() override;                              // new count; deletes itself at 0
 
@@ -46,6 +46,10 @@ public:
     HRESULT set_salt_model(int32_t model) override;   // 0 default, 1 Owczarzy 2008; E_INVALIDARG otherwise
     HRESULT get_salt_model(int32_t* model) override;  // the model in force; E_POINTER for null
 
+    HRESULT compute_duplexes(uint32_t count, const char* strands1, const uint32_t* lengths1,
+                             const char* strands2, const uint32_t* lengths2, TDuplexRecord* results,
+                             INemMessagePacket** packets) override;  // IMeltBatch: one record per duplex
+
     virtual ~TMeltReactionImpl();  // after the last method in the table
 
     // Read access for tests and the command-line client's diagnostics.
@@ -58,6 +62,9 @@ private:
     bool valid() const { return !result.is_zero() && result.is_ok(); }
     // Checks, compacts and scores the strands; fills result, messages and columns.
     void compute(const char* strand1, const char* strand2, std::uint32_t length);
+    // compute() for strands of lengths length1 and length2 (unequal lengths are bad input),
+    // with the closing message of a failure; false when memory ran out (no messages then).
+    bool run(const char* strand1, std::uint32_t length1, const char* strand2, std::uint32_t length2);
     // Copy of result with the MChip correction applied.
     TdGdH corrected() const;
 

@@ -1,0 +1,120 @@
+"""The library's C interface as ctypes declarations: identifiers, records and the
+tables of function pointers (include/veltrane/veltrane.h). Interface pointers are
+passed as plain addresses; every table starts with QueryInterface, AddRef, Release."""
+
+import ctypes
+from ctypes import (CFUNCTYPE, POINTER, Structure, c_char_p, c_float, c_int32, c_uint8,
+                    c_uint32, c_void_p)
+
+HRESULT = c_int32
+
+S_OK = 0
+S_FALSE = 1
+E_NOINTERFACE = -0x7FFFBFFE  # 0x80004002 as a signed 32-bit result
+
+
+class GUID(Structure):
+    """16-byte interface or class identifier."""
+    _fields_ = [("Data1", c_uint32), ("Data2", ctypes.c_uint16), ("Data3", ctypes.c_uint16),
+                ("Data4", c_uint8 * 8)]
+
+    @classmethod
+    def parse(cls, text):
+        """The identifier written as 8-4-4-4-12 hexadecimal digits."""
+        h = text.strip("{}").replace("-", "")
+        return cls(int(h[0:8], 16), int(h[8:12], 16), int(h[12:16], 16),
+                   (c_uint8 * 8)(*bytes.fromhex(h[16:32])))
+
+    def __str__(self):
+        d = bytes(self.Data4)
+        return "{%08x-%04x-%04x-%s-%s}" % (self.Data1, self.Data2, self.Data3, d[:2].hex(),
+                                           d[2:].hex())
+
+
+CLSID_MeltReaction_DNA = GUID.parse("3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415")
+IID_IClassFactory = GUID.parse("00000001-0000-0000-c000-000000000046")
+IID_IMeltReaction = GUID.parse("7c1e5a93-2d48-4f0b-a6e3-91b04d2c8f57")
+IID_IMeltBatch = GUID.parse("cb82f520-0720-4be9-a225-615f091025ac")
+
+INPROC_KEY = "CLSID\\{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}\\InprocServer32"
+
+
+class TReactionConditions(Structure):
+    """Reaction conditions, the 28-byte record of set_conditions (mol/l)."""
+    _fields_ = [("Na", c_float), ("Mg", c_float), ("Olig", c_float), ("OligCFactor", c_uint8),
+                ("reserved", c_uint8 * 3), ("dNTP", c_float), ("OligTop", c_float),
+                ("OligBot", c_float)]
+
+
+RECORD_SIZE = 36  # bytes of one TDuplexRecord
+# TDuplexRecord without its message count: valid, 3 reserved bytes, six reals, columns.
+RECORD_HEAD = "<?3x6fI4x"
+RECORD_FIELDS = ("valid", "dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "columns",
+                 "messages")
+RECORD_FORMATS = ("?", "<f4", "<f4", "<f4", "<f4", "<f4", "<f4", "<u4", "<i4")
+RECORD_OFFSETS = (0, 4, 8, 12, 16, 20, 24, 28, 32)
+
+# Exported server functions.
+DllGetClassObject = (HRESULT, POINTER(GUID), POINTER(GUID), POINTER(c_void_p))
+DllCanUnloadNow = (HRESULT,)
+DllRegisterServer = (HRESULT,)
+DllUnregisterServer = (HRESULT,)
+
+
+def _slots(*signatures):
+    """A table of function pointers: the three IUnknown slots, then the given ones."""
+    unknown = [("QueryInterface", (HRESULT, c_void_p, POINTER(GUID), POINTER(c_void_p))),
+               ("AddRef", (c_uint32, c_void_p)),
+               ("Release", (c_uint32, c_void_p))]
+    fields = [(name, CFUNCTYPE(*types)) for name, types in unknown + list(signatures)]
+    return type("Vtbl", (Structure,), {"_fields_": fields})
+
+
+IClassFactoryVtbl = _slots(
+    ("CreateInstance", (HRESULT, c_void_p, c_void_p, POINTER(GUID), POINTER(c_void_p))),
+    ("LockServer", (HRESULT, c_void_p, c_int32)))
+
+IMeltReactionVtbl = _slots(
+    ("set_conditions", (c_int32, c_void_p, POINTER(TReactionConditions))),
+    ("reset_all", (c_int32, c_void_p, c_char_p)),
+    ("get_conditions", (c_void_p, c_void_p, POINTER(TReactionConditions))),
+    ("setMChip_corrections", (None, c_void_p, c_uint8)),
+    ("setMChip_user_corrections", (None, c_void_p, c_void_p, c_void_p)),
+    ("getMChip_corrections", (c_uint8, c_void_p, c_void_p, c_void_p)),
+    ("compute_duplex", (c_int32, c_void_p, c_char_p, c_char_p, c_uint32, c_int32, c_int32,
+                        POINTER(c_void_p))),
+    ("reset", (None, c_void_p)),
+    ("is_valid", (c_int32, c_void_p)),
+    ("get_dGdH", (c_int32, c_void_p, c_void_p)),
+    ("get_corrected_dGdH", (c_int32, c_void_p, c_void_p)),
+    ("getTm", (c_float, c_void_p, c_void_p)),
+    ("get_dGm_net", (HRESULT, c_void_p, c_void_p, c_void_p, c_float, c_void_p)),
+    ("getTm_net", (HRESULT, c_void_p, c_void_p, c_void_p, c_void_p)))
+
+IMeltBatchVtbl = _slots(
+    ("compute_duplexes", (HRESULT, c_void_p, c_uint32, c_char_p, c_void_p, c_char_p, c_void_p,
+                          c_void_p, c_void_p)))
+
+INemMessagePacketVtbl = _slots(
+    ("is_empty", (c_int32, c_void_p)),
+    ("count", (c_int32, c_void_p)),
+    ("get_message", (c_int32, c_void_p, c_int32, POINTER(c_void_p))))
+
+INemMessageVtbl = _slots(
+    ("get_state", (c_uint8, c_void_p)),
+    ("get_coordinates", (None, c_void_p, c_void_p, c_void_p, c_void_p, c_void_p)),
+    ("message_is_ok", (c_int32, c_void_p)),
+    ("has_flag", (c_int32, c_void_p, c_uint8)),
+    ("get_text_length", (c_int32, c_void_p)),
+    ("get_text", (c_int32, c_void_p, ctypes.c_char_p, c_uint32)))
+
+
+def table(address, vtbl):
+    """The table of function pointers of the interface pointer at address."""
+    return ctypes.cast(ctypes.cast(address, POINTER(c_void_p))[0], POINTER(vtbl))[0]
+
+
+def release(address, vtbl):
+    """Releases one reference on the interface pointer at address (none for 0/None)."""
+    if address:
+        table(address, vtbl).Release(address)

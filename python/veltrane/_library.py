@@ -1,0 +1,225 @@
+"""The loaded libveltrane.so, shared by every reaction of the process: found through the
+registry store, loaded at the first reaction, unloaded after the last one is closed when
+the library says that nothing of it is alive any more (DllCanUnloadNow)."""
+
+import contextlib
+import ctypes
+import os
+import sys
+import tempfile
+import threading
+
+import _ctypes
+
+from . import _capi, _registry
+
+
+class LibraryError(RuntimeError):
+    """The library cannot be found, loaded, registered or asked for an object."""
+
+
+# Held while the process's standard error stream or environment is changed for a call.
+_PROCESS_LOCK = threading.Lock()
+
+
+@contextlib.contextmanager
+def captured_stderr():
+    """Collects what the library writes to file descriptor 2 meanwhile; the text (library
+    messages begin with a line feed, stripped here) is in the list yielded, once the block
+    has ended. Other threads' output to descriptor 2 during the block is collected too."""
+    box = []
+    with _PROCESS_LOCK:
+        try:
+            sys.stderr.flush()
+        except (AttributeError, ValueError, OSError):
+            pass
+        try:
+            saved = os.dup(2)
+        except OSError:  # no standard error stream: nothing to collect
+            yield box
+            box.append("")
+            return
+        with tempfile.TemporaryFile() as tmp:
+            os.dup2(tmp.fileno(), 2)
+            try:
+                yield box
+            finally:
+                os.dup2(saved, 2)
+                os.close(saved)
+                tmp.seek(0)
+                box.append(tmp.read().decode("utf-8", "replace").strip("\r\n"))
+
+
+@contextlib.contextmanager
+def _registry_env(registry):
+    """VELTRANE_REGISTRY set to registry for the block (unchanged when registry is None)."""
+    if registry is None:
+        yield
+        return
+    old = os.environ.get("VELTRANE_REGISTRY")
+    os.environ["VELTRANE_REGISTRY"] = os.fspath(registry)
+    try:
+        yield
+    finally:
+        if old is None:
+            del os.environ["VELTRANE_REGISTRY"]
+        else:
+            os.environ["VELTRANE_REGISTRY"] = old
+
+
+class _Exports:
+    """One dlopen of the library file at path and its four server functions."""
+
+    def __init__(self, path):
+        try:
+            self._dll = ctypes.CDLL(path, mode=os.RTLD_NOW | os.RTLD_LOCAL)
+        except OSError as e:
+            raise LibraryError("cannot load %s: %s" % (path, e)) from None
+        self.path = path
+        try:
+            for name in ("DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer",
+                         "DllUnregisterServer"):
+                fn = getattr(self._dll, name)
+                fn.restype, *fn.argtypes = getattr(_capi, name)
+                setattr(self, name, fn)
+        except AttributeError:
+            self.close(force=True)
+            raise LibraryError(path + " does not export the four server functions") from None
+
+    def close(self, force=False):
+        """Unloads the library when it says it can be unloaded (or force); True when done."""
+        if self._dll is None:
+            return True
+        if not force and self.DllCanUnloadNow() != _capi.S_OK:
+            return False
+        handle, self._dll = self._dll._handle, None
+        _ctypes.dlclose(handle)
+        return True
+
+
+def installed_library():
+    """The library installed beside this package, or None (package used from the sources)."""
+    try:
+        from . import _install
+    except ImportError:
+        return None
+    path = os.path.normpath(os.path.join(os.path.dirname(__file__), _install.LIBRARY))
+    return path if os.path.exists(path) else None
+
+
+def registered_library():
+    """Path of the library file registered for MeltReaction_DNA; LibraryError otherwise."""
+    try:
+        return _registry.query(_capi.INPROC_KEY)
+    except _registry.StoreError as e:
+        raise LibraryError("the library is not registered; call veltrane.register() (%s)" % e) \
+            from None
+
+
+class Server:
+    """The library as loaded for reactions: one load, counted users, unload at the last."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._exports = None
+        self._users = 0
+
+    def acquire(self):
+        """A new IMeltReaction object (address) and the loaded exports; loads the library
+        at the first one. LibraryError when it is not registered or refuses."""
+        with self._lock:
+            if self._exports is None:
+                # Checked before loading: an unregistered library cannot find its data.
+                self._exports = _Exports(registered_library())
+            try:
+                reaction = self._create_reaction()
+            except BaseException:
+                self._unload_if_unused()
+                raise
+            self._users += 1
+            return reaction
+
+    def release(self):
+        """One user fewer; unloads the library when it was the last and nothing is alive."""
+        with self._lock:
+            self._users -= 1
+            self._unload_if_unused()
+
+    def loaded_path(self):
+        """Path of the loaded library file, or None."""
+        with self._lock:
+            return self._exports.path if self._exports else None
+
+    def _unload_if_unused(self):
+        if self._users == 0 and self._exports is not None and self._exports.close():
+            self._exports = None
+
+    def _create_reaction(self):
+        factory = ctypes.c_void_p()
+        hr = self._exports.DllGetClassObject(ctypes.byref(_capi.CLSID_MeltReaction_DNA),
+                                             ctypes.byref(_capi.IID_IClassFactory),
+                                             ctypes.byref(factory))
+        if hr != _capi.S_OK or not factory:
+            raise LibraryError("the library gave no class object (0x%08X)" % (hr & 0xFFFFFFFF))
+        reaction = ctypes.c_void_p()
+        try:
+            hr = _capi.table(factory.value, _capi.IClassFactoryVtbl).CreateInstance(
+                factory.value, None, ctypes.byref(_capi.IID_IMeltReaction),
+                ctypes.byref(reaction))
+        finally:
+            _capi.release(factory.value, _capi.IClassFactoryVtbl)
+        if hr != _capi.S_OK or not reaction:
+            raise LibraryError("cannot create a reaction object (0x%08X)" % (hr & 0xFFFFFFFF))
+        return reaction.value
+
+
+SERVER = Server()
+
+
+def _server_call(name, registry, library):
+    """Calls the server function name of the library file with VELTRANE_REGISTRY set to
+    registry; its HRESULT and what it wrote to standard error."""
+    with captured_stderr() as text, _registry_env(registry):
+        exports = _Exports(library)
+        try:
+            hr = getattr(exports, name)()
+        finally:
+            exports.close()
+    return hr, text[0]
+
+
+def register(registry=None, library=None):
+    """Registers the library: writes its five entries into the registry store.
+
+    registry: path of the store; default $VELTRANE_REGISTRY, else
+    $XDG_CONFIG_HOME/veltrane/registry, else ~/.config/veltrane/registry. Reactions read
+    the store named by VELTRANE_REGISTRY, so export it when you use a store of your own.
+    library: the library file; default the one installed beside this package.
+    LibraryError with the library's message when it fails."""
+    library = library or installed_library()
+    if library is None:
+        raise LibraryError("no library installed beside the veltrane package; "
+                           "give library=PATH/libveltrane.so")
+    hr, text = _server_call("DllRegisterServer", registry, os.fspath(library))
+    if hr != _capi.S_OK:
+        raise LibraryError(text or "registration failed (0x%08X)" % (hr & 0xFFFFFFFF))
+
+
+def unregister(registry=None, library=None):
+    """Removes the library's five entries from the registry store (registry as in
+    register()). library: default the registered library file, else the installed one.
+    LibraryError when it was not registered, or not completely (the entries found are
+    removed all the same)."""
+    if library is None:
+        with _registry_env(registry):
+            try:
+                library = registered_library()
+            except LibraryError:
+                library = installed_library()
+    if library is None:
+        raise LibraryError("no library registered or installed beside the veltrane package; "
+                           "give library=PATH/libveltrane.so")
+    hr, text = _server_call("DllUnregisterServer", registry, os.fspath(library))
+    if hr != _capi.S_OK:
+        raise LibraryError(text or "the library was not registered, or not completely; "
+                                   "the entries found were removed")
