@@ -99,6 +99,11 @@ class Reaction:
                 accepted = vt.set_conditions(self._reaction, ctypes.byref(conditions))
             if not accepted:
                 raise ValueError(said[0] or "the library refused the reaction conditions")
+            kept = _capi.TReactionConditions()
+            vt.get_conditions(self._reaction, ctypes.byref(kept))
+            if kept.OligCFactor != factor:
+                raise ValueError("the library does not know strand factor %d (it would take %d)"
+                                 % (factor, kept.OligCFactor))
         except BaseException:
             self.close()
             raise

@@ -28,6 +28,7 @@ endif()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --component veltrane --prefix ${prefix} ${config_arg})
 
 foreach(f include/veltrane/veltrane.h include/veltrane/client.h include/veltrane/TReactionConditions.h
+          include/veltrane/TDuplexRecord.h
           ${LIBDIR}/libveltrane.so ${LIBDIR}/mfold/stack.dgd bin/veltrane)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")

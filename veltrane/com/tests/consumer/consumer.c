@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     float tm2, dS2;
     INemMessagePacket* packet = NULL;
     INemMessage* message = NULL;
+    IMeltBatch* batch = NULL;
+    TDuplexRecord records[2];
+    INemMessagePacket* packets[2];
+    const uint32_t lengths[2] = {9, 25};
     TReactionConditions c, *cp;
     float dGdH[2], dS, tm;
     const char* s1 = "gcatgcgtacgttagcctagcaagt";
@@ -89,6 +93,20 @@ int main(int argc, char** argv) {
     if (reaction2->lpVtbl->set_salt_model(reaction2, VELTRANE_SALT_MODEL_DEFAULT) != S_OK) return 1;
     if (reaction->lpVtbl->getTm(reaction, &dS2) != tm) return 1;
     reaction2->lpVtbl->Release(reaction2);
+
+    /* A refused duplex and the same one again in one call through IMeltBatch; the
+       reaction keeps the last one as its result. */
+    if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltBatch, (void**)&batch) != S_OK) return 1;
+    if (batch->lpVtbl->compute_duplexes(batch, 2, "acgtnacgt" "gcatgcgtacgttagcctagcaagt", lengths,
+                                        "acgtaacgt" "gcatgcgtacgttagcctagcaagt", lengths, records,
+                                        packets) != S_OK)
+        return 1;
+    if (records[0].valid != 0 || records[0].messages != 1 || packets[0] == NULL) return 1;
+    packets[0]->lpVtbl->Release(packets[0]);
+    if (records[1].valid != 1 || records[1].Tm != tm || records[1].dS != dS || records[1].columns != 25 ||
+        records[1].messages != 0 || packets[1] != NULL)
+        return 1;
+    batch->lpVtbl->Release(batch);
 
     /* MChip coefficients: type 1 adds 3.2 to dG and 24 to dH. */
     if (reaction->lpVtbl->getMChip_corrections(reaction, g, h) != 0 || g[0] != 1 || h[1] != 0) return 1;

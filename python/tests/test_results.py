@@ -1,0 +1,151 @@
+"""Duplex results from Python equal those of the veltrane program, one at a time and in
+batches; rejected input raises with the library's message."""
+
+import math
+
+import pytest
+
+import veltrane
+
+PCR = dict(na=0.05, mg=0.0015, dntp=0.0002, oligo=2.5e-7)
+PCR_ARGS = ["--na", "0.05", "--mg", "0.0015", "--dntp", "0.0002", "--oligo", "2.5e-7"]
+
+# (name, strand 1, strand 2 in the aligned convention, Reaction keywords, program options)
+CASES = [
+    ("perfect", "gcatgcgtacgttagcctagcaagt", "gcatgcgtacgttagcctagcaagt", {}, []),
+    ("perfect, PCR buffer", "gcatgcaagtcagtcgatgc", "gcatgcaagtcagtcgatgc", PCR, PCR_ARGS),
+    ("C.C mismatch", "gcatgcaagtcagtcgatgc", "gcatgcaagtgagtcgatgc", PCR, PCR_ARGS),
+    ("terminal mismatch", "gcatgcaagtcagtcgatgc", "gcatgcaagtcagtcgatga", {}, []),
+    ("bulge in strand 1", "gcatgcaagtacagtcgatgc", "gcatgcaagt-cagtcgatgc", {}, []),
+    ("two-base bulge", "gcatgcaagtcaagtcgatgcat", "gcatgcaagt--agtcgatgcat", {}, []),
+    ("bulge in strand 2", "gcatgcaagtc-gtcgatgc", "gcatgcaagtcagtcgatgc", {}, []),
+    ("dangling ends", "agcatgcaagtcagtcgatgct", "-gcatgcaagtcagtcgatgc-", {}, []),
+    ("inosine", "gcatgcaagtiagtcgatgc", "gcatgcaagtgagtcgatgc", {}, []),
+    ("inosine tandem, approximated", "gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc", {}, []),
+    ("upper case", "GCATGCAAGTCAGTCGATGC", "GCATGCAAGTCAGTCGATGC", {}, []),
+    ("self-complementary", "gcgcatatgcgc", "gcgcatatgcgc", {}, []),
+    ("unequal strands", "gcatgcaagtcagtcgatgc", "gcatgcaagtcagtcgatgc",
+     dict(top=1e-6, bottom=5e-7, factor=2), ["--top", "1e-6", "--bot", "5e-7", "--factor", "2"]),
+]
+
+
+def program_result(cli, s1, s2, args):
+    """The program's answer for one duplex: {label: text} and the message texts."""
+    rc, out, err = cli("tm", *args, "--", s1, s2)
+    head, sep, tail = out.partition("\nmessages\t")
+    fields = dict(line.split("\t")[:2] for line in head.splitlines())
+    count, _, texts = tail.partition("\n")
+    fields["messages"] = count
+    # Each message is printed as its text (which begins with a line feed) and a line feed.
+    messages = [t for t in texts.split("\n\n")] if texts else []
+    if messages:
+        messages[0] = messages[0][1:]
+        messages[-1] = messages[-1][:-1]
+    return rc, fields, messages
+
+
+def assert_as_program(d, fields, messages):
+    assert d.valid == (fields["valid"] == "1")
+    for name in ("dG", "dH", "dG_corrected", "dH_corrected", "Tm"):
+        assert "%.2f" % getattr(d, name) == fields[name], name
+    assert "%.5f" % d.dS == fields["dS"]
+    assert d.columns == int(fields["columns"])
+    assert list(d.messages) == messages
+    assert int(fields["messages"]) == len(messages)
+
+
+@pytest.mark.parametrize("name,s1,s2,kw,args", CASES, ids=[c[0] for c in CASES])
+def test_duplex_equals_program(cli, name, s1, s2, kw, args):
+    rc, fields, messages = program_result(cli, s1, s2, args)
+    assert rc == 0, fields
+    with veltrane.Reaction(**kw) as r:
+        d = r.duplex(s1, s2)
+    assert_as_program(d, fields, messages)
+    assert d.valid and -10 < d.Tm < 100
+
+
+def test_cases_carry_messages():
+    # The table is worth its name: the texts of messages are compared too.
+    with veltrane.Reaction() as r:
+        assert any(d.messages for d in r.duplexes([(c[1], c[2]) for c in CASES]))
+
+
+def test_partner_form_gives_the_aligned_result(cli):
+    s1, partner = "gcatgcaagtcagtcgatgc", "gcatcgactgacttgcatgc"
+    rc, fields, messages = program_result(cli, s1, partner, ["--partner"] + PCR_ARGS)
+    with veltrane.Reaction(**PCR) as r:
+        d = r.duplex(s1, partner, partner=True)
+        assert d == r.duplex(s1, s1)
+        assert r.duplexes([(s1, partner), (s1, partner.upper())], partner=True) == [d, d]
+    assert_as_program(d, fields, messages)
+
+
+def test_batch_equals_program_batch(cli):
+    pairs = [(c[1], c[2]) for c in CASES if not c[3]] + [
+        ("acgtnacgt", "acgtaacgt"),    # a letter the library refuses
+        ("aaaaaaaaaa", "acgtgcgtgc"),  # low identity
+        ("acgtacgt", "acgtacg"),       # unequal lengths
+        ("", ""),                      # empty
+    ]
+    lines = "".join("d%d\t%s\t%s\n" % (k, s1, s2) for k, (s1, s2) in enumerate(pairs))
+    rc, out, err = cli("tm", "--batch", "-", stdin=lines)
+    rows = [line.split("\t") for line in out.splitlines()[1:]]
+    assert rc == 0 and len(rows) == len(pairs)
+    with veltrane.Reaction() as r:
+        results = r.duplexes(pairs)
+    assert len(results) == len(pairs)
+    for row, d in zip(rows, results):
+        name, valid, dG, dH, dGc, dHc, dS, Tm, count = row
+        if dG == "NA":  # refused by the program before the library saw it
+            assert not d.valid and any("E_INPUT_NM" in t for t in d.messages)
+            continue
+        assert (d.valid, "%.2f" % d.dG, "%.2f" % d.dH, "%.2f" % d.dG_corrected,
+                "%.2f" % d.dH_corrected, "%.5f" % d.dS, "%.2f" % d.Tm, len(d.messages)) == \
+            (valid == "1", dG, dH, dGc, dHc, dS, Tm, int(count)), name
+    assert [d.valid for d in results[-4:]] == [False] * 4
+    assert "E_LOWID_NM" in results[-3].messages[0]
+
+
+def test_array_holds_the_list_values():
+    numpy = pytest.importorskip("numpy")
+    pairs = [(c[1], c[2]) for c in CASES if not c[3]] + [("acgtnacgt", "acgtaacgt")]
+    with veltrane.Reaction(**PCR) as r:
+        listed = r.duplexes(pairs)
+        arr = r.duplexes(pairs, as_array=True)
+        assert r.duplexes([], as_array=True).shape == (0,)
+    assert arr.dtype == veltrane.record_dtype() and arr.shape == (len(pairs),)
+    for row, d in zip(arr, listed):
+        assert bool(row["valid"]) == d.valid
+        assert int(row["columns"]) == d.columns and int(row["messages"]) == len(d.messages)
+        for name in ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm"):
+            assert row[name] == numpy.float32(getattr(d, name)), name
+
+
+@pytest.mark.parametrize("s1,s2,partner,text", [
+    ("acgtnacgt", "acgtaacgt", False, "Warnings= {7:E_INPUT_NM}"),
+    ("", "", False, "Warnings= {7:E_INPUT_NM}"),
+    ("a" * 1001, "a" * 1001, False, "Warnings= {7:E_INPUT_NM}"),
+    ("aaaaaaaaaa", "acgtgcgtgc", False, "Warnings= {8:E_LOWID_NM}"),
+    ("acgt\u00e9cgt", "acgtacgt", False, "Warnings= {7:E_INPUT_NM}"),
+    ("acgtacgt", "acgtacg", False, "the two strands differ in length (8 and 7)"),
+    ("acgtacgt", "acg-acgt", True, "the partner strand holds a gap"),
+], ids=["bad letter", "empty", "too long", "low identity", "not ASCII", "lengths", "partner gap"])
+def test_rejected_input_raises_with_the_message(s1, s2, partner, text):
+    with veltrane.Reaction() as r:
+        with pytest.raises(ValueError) as e:
+            r.duplex(s1, s2, partner=partner)
+        assert text in str(e.value)
+        assert r.duplex("gcatgcaagtcagtcgatgc", "gcatgcaagtcagtcgatgc").valid  # still usable
+
+
+def test_result_is_immutable_and_closed_reaction_refuses():
+    r = veltrane.Reaction()
+    d = r.duplex("gcatgcaagtcagtcgatgc", "gcatgcaagtcagtcgatgc")
+    with pytest.raises(AttributeError):
+        d.Tm = 0.0
+    assert isinstance(d.messages, tuple) and math.isfinite(d.Tm)
+    r.close()
+    r.close()
+    assert r.closed
+    with pytest.raises(ValueError, match="closed"):
+        r.duplex("acgt", "acgt")
