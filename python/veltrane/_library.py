@@ -107,10 +107,11 @@ def installed_library():
     return path if os.path.exists(path) else None
 
 
-def registered_library():
-    """Path of the library file registered for MeltReaction_DNA; LibraryError otherwise."""
+def registered_library(registry=None):
+    """Path of the library file registered for MeltReaction_DNA in the store registry
+    (default: the one VELTRANE_REGISTRY names); LibraryError otherwise."""
     try:
-        return _registry.query(_capi.INPROC_KEY)
+        return _registry.query(_capi.INPROC_KEY, registry and os.fspath(registry))
     except _registry.StoreError as e:
         raise LibraryError("the library is not registered; call veltrane.register() (%s)" % e) \
             from None
@@ -211,11 +212,10 @@ def unregister(registry=None, library=None):
     LibraryError when it was not registered, or not completely (the entries found are
     removed all the same)."""
     if library is None:
-        with _registry_env(registry):
-            try:
-                library = registered_library()
-            except LibraryError:
-                library = installed_library()
+        try:
+            library = registered_library(registry)
+        except LibraryError:
+            library = installed_library()
     if library is None:
         raise LibraryError("no library registered or installed beside the veltrane package; "
                            "give library=PATH/libveltrane.so")
