@@ -9,12 +9,33 @@ def test_conditions_reach_the_library():
     with veltrane.Reaction(na=0.05, mg=0.0015, dntp=0.0002, oligo=2.5e-7, factor=2, top=2e-7,
                            bottom=5e-8) as r:
         c = r.conditions()
+    assert c.pop("salt_model") == "default"
     expected = dict(na=0.05, mg=0.0015, dntp=0.0002, oligo=2.5e-7, factor=2, top=2e-7,
                     bottom=5e-8)
     assert c == pytest.approx(expected, rel=1e-6)  # 32-bit reals in the library
     with veltrane.Reaction() as r:
         assert r.conditions() == dict(na=1.0, mg=0.0, dntp=0.0, oligo=pytest.approx(1e-4),
-                                      factor=4, top=0.0, bottom=0.0)
+                                      factor=None, top=0.0, bottom=0.0, salt_model="default")
+    with veltrane.Reaction(factor=1, salt_model="owczarzy2008") as r:
+        c = r.conditions()
+        assert (c["factor"], c["salt_model"]) == (1, "owczarzy2008")
+
+
+def test_salt_model_reaches_the_library(cli):
+    s = "gcatgcaagtcagtcgatgc"
+    # At 1 mol/l Na+ and no magnesium neither model corrects the 1 M values.
+    with veltrane.Reaction() as a, veltrane.Reaction(salt_model="owczarzy2008") as b:
+        assert b.duplex(s, s) == a.duplex(s, s)
+    mg_buffer = dict(na=0.05, mg=0.002)
+    with veltrane.Reaction(**mg_buffer) as a, \
+            veltrane.Reaction(salt_model="owczarzy2008", **mg_buffer) as b:
+        default, owczarzy = a.duplex(s, s), b.duplex(s, s)
+    assert owczarzy.dG == default.dG and abs(owczarzy.Tm - default.Tm) > 0.1
+    rc, out, err = cli("tm", "--help")
+    if "--salt-model" not in out:
+        pytest.skip("the veltrane program has no --salt-model option to compare with")
+    rc, out, err = cli("tm", "--na", "0.05", "--mg", "0.002", "--salt-model", "owczarzy2008", s, s)
+    assert rc == 0 and "Tm\t%.2f\tC\n" % owczarzy.Tm in out
 
 
 def test_salt_lowers_tm():
@@ -42,7 +63,7 @@ def test_refused_conditions_raise_with_the_library_message(kw, message, capfd):
     (dict(factor=3), "does not know strand factor 3"),
     (dict(factor=256), "factor must be a whole number"),
     (dict(factor=2.0), "factor must be a whole number"),
-    (dict(salt_model="magnesium"), "unknown salt model 'magnesium'"),
+    (dict(salt_model="magnesium"), "unknown salt model 'magnesium'; known: 'default', "),
 ], ids=["factor 3", "factor 256", "factor 2.0", "salt model"])
 def test_unknown_factor_or_salt_model_raises(kw, message):
     with pytest.raises(ValueError, match=message):

@@ -23,7 +23,12 @@ CASES = [
     ("inosine", "gcatgcaagtiagtcgatgc", "gcatgcaagtgagtcgatgc", {}, []),
     ("inosine tandem, approximated", "gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc", {}, []),
     ("upper case", "GCATGCAAGTCAGTCGATGC", "GCATGCAAGTCAGTCGATGC", {}, []),
-    ("self-complementary", "gcgcatatgcgc", "gcgcatatgcgc", {}, []),
+    # Without a factor, a duplex whose strand 1 is its own partner is taken as one strand.
+    ("self-complementary", "gcgcatatgcgc", "gcgcatatgcgc", {}, ["--factor", "1"]),
+    ("self-complementary, mismatch", "gcgcaaatgcgc", "gcgcatttgcgc", {}, ["--factor", "1"]),
+    ("self-complementary, factor 4", "gcgcatatgcgc", "gcgcatatgcgc", dict(factor=4), []),
+    ("self-complementary, factor 1", "gcgcatatgcgc", "gcgcatatgcgc", dict(factor=1),
+     ["--factor", "1"]),
     ("unequal strands", "gcatgcaagtcagtcgatgc", "gcatgcaagtcagtcgatgc",
      dict(top=1e-6, bottom=5e-7, factor=2), ["--top", "1e-6", "--bot", "5e-7", "--factor", "2"]),
 ]
@@ -81,7 +86,7 @@ def test_partner_form_gives_the_aligned_result(cli):
 
 
 def test_batch_equals_program_batch(cli):
-    pairs = [(c[1], c[2]) for c in CASES if not c[3]] + [
+    pairs = [(c[1], c[2]) for c in CASES if not c[3] and not c[4]] + [
         ("acgtnacgt", "acgtaacgt"),    # a letter the library refuses
         ("aaaaaaaaaa", "acgtgcgtgc"),  # low identity
         ("acgtacgt", "acgtacg"),       # unequal lengths
@@ -91,7 +96,7 @@ def test_batch_equals_program_batch(cli):
     rc, out, err = cli("tm", "--batch", "-", stdin=lines)
     rows = [line.split("\t") for line in out.splitlines()[1:]]
     assert rc == 0 and len(rows) == len(pairs)
-    with veltrane.Reaction() as r:
+    with veltrane.Reaction(factor=4) as r:  # the program's batch factor
         results = r.duplexes(pairs)
     assert len(results) == len(pairs)
     for row, d in zip(rows, results):
@@ -106,6 +111,17 @@ def test_batch_equals_program_batch(cli):
     assert "E_LOWID_NM" in results[-3].messages[0]
 
 
+def test_batch_equals_one_at_a_time():
+    # Self-complementary duplexes among others take their own factor in a batch too.
+    pairs = [(c[1], c[2]) for c in CASES if not c[3]]
+    assert any("self-complementary" in c[0] for c in CASES if not c[3])
+    with veltrane.Reaction(**PCR) as r:
+        assert r.duplexes(pairs) == [r.duplex(*p) for p in pairs]
+        partners = [(s1, s2[::-1].translate(str.maketrans("acgtACGT", "tgcatgca")))
+                    for s1, s2 in pairs if "-" not in s2]
+        assert r.duplexes(partners, partner=True) == [r.duplex(*p, partner=True) for p in partners]
+
+
 def test_array_holds_the_list_values():
     numpy = pytest.importorskip("numpy")
     pairs = [(c[1], c[2]) for c in CASES if not c[3]] + [("acgtnacgt", "acgtaacgt")]
@@ -113,6 +129,7 @@ def test_array_holds_the_list_values():
         listed = r.duplexes(pairs)
         arr = r.duplexes(pairs, as_array=True)
         assert r.duplexes([], as_array=True).shape == (0,)
+        assert r.duplexes([]) == []
     assert arr.dtype == veltrane.record_dtype() and arr.shape == (len(pairs),)
     for row, d in zip(arr, listed):
         assert bool(row["valid"]) == d.valid

@@ -34,7 +34,11 @@ class GUID(Structure):
 CLSID_MeltReaction_DNA = GUID.parse("3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415")
 IID_IClassFactory = GUID.parse("00000001-0000-0000-c000-000000000046")
 IID_IMeltReaction = GUID.parse("7c1e5a93-2d48-4f0b-a6e3-91b04d2c8f57")
+IID_IMeltReaction2 = GUID.parse("39198b6e-f72f-4601-bdd1-31ca9f3027b6")
 IID_IMeltBatch = GUID.parse("cb82f520-0720-4be9-a225-615f091025ac")
+
+# Salt models of IMeltReaction2, by the names the veltrane program gives them.
+SALT_MODELS = {"default": 0, "owczarzy2008": 1}
 
 INPROC_KEY = "CLSID\\{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}\\InprocServer32"
 
@@ -74,7 +78,7 @@ IClassFactoryVtbl = _slots(
     ("CreateInstance", (HRESULT, c_void_p, c_void_p, POINTER(GUID), POINTER(c_void_p))),
     ("LockServer", (HRESULT, c_void_p, c_int32)))
 
-IMeltReactionVtbl = _slots(
+_MELT_REACTION_SLOTS = (
     ("set_conditions", (c_int32, c_void_p, POINTER(TReactionConditions))),
     ("reset_all", (c_int32, c_void_p, c_char_p)),
     ("get_conditions", (c_void_p, c_void_p, POINTER(TReactionConditions))),
@@ -90,6 +94,10 @@ IMeltReactionVtbl = _slots(
     ("getTm", (c_float, c_void_p, c_void_p)),
     ("get_dGm_net", (HRESULT, c_void_p, c_void_p, c_void_p, c_float, c_void_p)),
     ("getTm_net", (HRESULT, c_void_p, c_void_p, c_void_p, c_void_p)))
+IMeltReactionVtbl = _slots(*_MELT_REACTION_SLOTS)
+IMeltReaction2Vtbl = _slots(*_MELT_REACTION_SLOTS,
+                            ("set_salt_model", (HRESULT, c_void_p, c_int32)),
+                            ("get_salt_model", (HRESULT, c_void_p, POINTER(c_int32))))
 
 IMeltBatchVtbl = _slots(
     ("compute_duplexes", (HRESULT, c_void_p, c_uint32, c_char_p, c_void_p, c_char_p, c_void_p,
