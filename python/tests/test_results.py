@@ -24,9 +24,10 @@ CASES = [
     ("inosine tandem, approximated", "gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc", {}, []),
     ("upper case", "GCATGCAAGTCAGTCGATGC", "GCATGCAAGTCAGTCGATGC", {}, []),
     # Without a factor, a duplex whose strand 1 is its own partner is taken as one strand.
-    ("self-complementary", "gcgcatatgcgc", "gcgcatatgcgc", {}, ["--factor", "1"]),
-    ("self-complementary, mismatch", "gcgcaaatgcgc", "gcgcatttgcgc", {}, ["--factor", "1"]),
-    ("self-complementary, factor 4", "gcgcatatgcgc", "gcgcatatgcgc", dict(factor=4), []),
+    ("self-complementary", "gcgcatatgcgc", "gcgcatatgcgc", {}, []),
+    ("self-complementary, mismatch", "gcgcaaatgcgc", "gcgcatttgcgc", {}, []),
+    ("self-complementary, factor 4", "gcgcatatgcgc", "gcgcatatgcgc", dict(factor=4),
+     ["--factor", "4"]),
     ("self-complementary, factor 1", "gcgcatatgcgc", "gcgcatatgcgc", dict(factor=1),
      ["--factor", "1"]),
     ("unequal strands", "gcatgcaagtcagtcgatgc", "gcatgcaagtcagtcgatgc",
@@ -38,7 +39,7 @@ def program_result(cli, s1, s2, args):
     """The program's answer for one duplex: {label: text} and the message texts."""
     rc, out, err = cli("tm", *args, "--", s1, s2)
     head, sep, tail = out.partition("\nmessages\t")
-    fields = dict(line.split("\t")[:2] for line in head.splitlines())
+    fields = dict(line.split("\t")[:2] for line in head.splitlines() if "\t" in line)
     count, _, texts = tail.partition("\n")
     fields["messages"] = count
     # Each message is printed as its text (which begins with a line feed) and a line feed.
@@ -96,7 +97,7 @@ def test_batch_equals_program_batch(cli):
     rc, out, err = cli("tm", "--batch", "-", stdin=lines)
     rows = [line.split("\t") for line in out.splitlines()[1:]]
     assert rc == 0 and len(rows) == len(pairs)
-    with veltrane.Reaction(factor=4) as r:  # the program's batch factor
+    with veltrane.Reaction() as r:
         results = r.duplexes(pairs)
     assert len(results) == len(pairs)
     for row, d in zip(rows, results):
