@@ -7,11 +7,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DMV_TESTS=ON -DMV_BENCHMARKS=ON -DMV_SANITIZE=OFF -DMV_FUZZ=OFF \
-      -DMV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      -DMV_MPI=ON -DMV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DMV_TESTS=ON -DMV_BENCHMARKS=OFF -DMV_SANITIZE=ON \
-      -DMV_FUZZ=OFF -DMV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
+      -DMV_FUZZ=OFF -DMV_MPI=OFF -DMV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"

@@ -1,29 +1,38 @@
 #include "driver/column_scorer.h"
 
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include "common/errors.h"
 #include "statistics/significance.h"
 
 namespace {
 
-// A dot per column and a line end at every tenth of the alignment reached exactly; a mark
-// skipped over is never printed.
-class TProgress {
-  public:
-    TProgress(unsigned length, std::ostream& out) : length_(length), out_(out) {}
-    void column_done(unsigned i) {
-        out_ << ".";
-        const float percent = static_cast<float>((i + 1) * 100u) / static_cast<float>(length_);
-        if (static_cast<int>(percent) == next_mark_) {
-            out_ << "\n";
-            next_mark_ += 10;
-        }
-        out_.flush();
+// One column through a scorer: skipped, scored, or dropped with its error.
+TColumnOutcome score_one(TColumnScorer& scorer, const MultiAlign& align, unsigned i) {
+    TColumnOutcome outcome;
+    const ColumnTable table = align.column_table(i);
+    if (table.rows() <= 1 || table.cols() <= 1) return outcome;
+    try {
+        scorer.score(i);
+        outcome.state = TColumnOutcome::Scored;
+    } catch (const EColumnError& error) {
+        outcome.state = TColumnOutcome::Failed;
+        outcome.error = error.what();
     }
+    return outcome;
+}
 
-  private:
-    unsigned length_;
-    std::ostream& out_;
-    int next_mark_ = 10;
+// The columns shared out among scoring threads, and what each became.
+struct TSharedColumns {
+    std::mutex lock;
+    std::condition_variable finished;
+    unsigned next = 0;  // next column to take
+    bool stop = false;  // take no more columns
+    std::vector<char> done;
+    std::vector<std::exception_ptr> failures;
 };
 
 }  // namespace
@@ -37,25 +46,6 @@ TColumnScorer::TColumnScorer(const MultiAlign& align, TModel model, ITableSample
         supergroups_.assign(static_cast<std::size_t>(align.group_count()), 0);
     }
     samples_.resize(kRandomTables);
-}
-
-void TColumnScorer::run(std::vector<AlnColInfo*>& scored, std::ostream& progress,
-                        std::ostream& warnings) {
-    const unsigned length = align_.length();
-    TProgress dots(length, progress);
-    for (unsigned i = 0; i < length; ++i) {
-        const ColumnTable table = align_.column_table(i);
-        dots.column_done(i);
-        if (table.rows() <= 1 || table.cols() <= 1) continue;
-        AlnColInfo* column = align_.column(i);
-        try {
-            score(i);
-            scored.push_back(column);
-        } catch (const EColumnError& error) {
-            warnings << "\nException catched in function main(): at alignment position "
-                     << column->position() + 1 << ":" << error.what();
-        }
-    }
 }
 
 float TColumnScorer::statistic(const ColumnTable& table, std::vector<int>& supergroups) const {
@@ -84,4 +74,93 @@ void TColumnScorer::score(unsigned i) {
     }
     set_statistics(column, observed, samples_.data(), kRandomTables);
     if (model_ == TModel::LambdaMax) column.set_supergroups(supergroups_);
+}
+
+std::vector<TColumnOutcome> score_columns(const MultiAlign& align, TModel model,
+                                          const std::vector<ITableSampler*>& samplers,
+                                          const std::vector<bool>& mine, const TColumnDone& done) {
+    const unsigned length = align.length();
+    std::vector<TColumnOutcome> outcomes(length);
+    auto is_mine = [&](unsigned i) { return mine.empty() || mine[i]; };
+    if (samplers.size() <= 1) {
+        TColumnScorer scorer(align, model, *samplers.at(0));
+        for (unsigned i = 0; i < length; ++i) {
+            if (is_mine(i)) outcomes[i] = score_one(scorer, align, i);
+            if (done) done(i, outcomes[i]);
+        }
+        return outcomes;
+    }
+
+    TSharedColumns shared;
+    shared.done.assign(length, 0);
+    shared.failures.resize(length);
+    auto work = [&](ITableSampler* sampler) {
+        TColumnScorer scorer(align, model, *sampler);
+        for (;;) {
+            unsigned i = 0;
+            {
+                std::lock_guard<std::mutex> hold(shared.lock);
+                while (shared.next < length && !is_mine(shared.next))
+                    shared.done[shared.next++] = 1;
+                if (shared.stop || shared.next >= length) break;
+                i = shared.next++;
+            }
+            TColumnOutcome outcome;
+            std::exception_ptr failure;
+            try {
+                outcome = score_one(scorer, align, i);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> hold(shared.lock);
+                outcomes[i] = std::move(outcome);
+                shared.failures[i] = failure;
+                shared.done[i] = 1;
+                if (failure) shared.stop = true;
+            }
+            shared.finished.notify_all();
+        }
+        shared.finished.notify_all();
+    };
+    std::vector<std::thread> threads;
+    // Stops and joins the threads on every way out of this function.
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        TSharedColumns& shared;
+        ~Joiner() {
+            {
+                std::lock_guard<std::mutex> hold(shared.lock);
+                shared.stop = true;
+            }
+            for (std::thread& t : threads) t.join();
+        }
+    } joiner{threads, shared};
+    for (ITableSampler* sampler : samplers) threads.emplace_back(work, sampler);
+
+    // Columns are taken in order, so every column before a failed one is finished in time.
+    for (unsigned i = 0; i < length; ++i) {
+        {
+            std::unique_lock<std::mutex> hold(shared.lock);
+            shared.finished.wait(hold, [&] { return shared.done[i] != 0; });
+            if (shared.failures[i]) std::rethrow_exception(shared.failures[i]);
+        }
+        if (done) done(i, outcomes[i]);
+    }
+    return outcomes;
+}
+
+void TColumnReporter::operator()(unsigned i, const TColumnOutcome& outcome) {
+    progress_ << ".";
+    const float percent = static_cast<float>((i + 1) * 100u) / static_cast<float>(align_.length());
+    if (static_cast<int>(percent) == next_mark_) {
+        progress_ << "\n";
+        next_mark_ += 10;
+    }
+    progress_.flush();
+    AlnColInfo* column = align_.column(i);
+    if (outcome.state == TColumnOutcome::Scored) scored_.push_back(column);
+    if (outcome.state == TColumnOutcome::Failed)
+        warnings_ << "\nException catched in function main(): at alignment position "
+                  << column->position() + 1 << ":" << outcome.error;
 }

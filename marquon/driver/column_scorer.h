@@ -1,8 +1,10 @@
 #pragma once
 // The per-column loop: every column's statistic and its p-value against random tables.
 
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "alignment/multi_align.h"
@@ -18,11 +20,6 @@ class TColumnScorer {
     // A scorer of the alignment's columns; the sampler must outlive it.
     TColumnScorer(const MultiAlign& align, TModel model, ITableSampler& sampler);
 
-    // Scores every column in order, with a dot per column (and a line end at every tenth of
-    // the alignment reached exactly) on `progress`. Columns with more than one row and group
-    // are scored and enter `scored` in alignment order; a column whose computation fails is
-    // reported on `warnings` and left out.
-    void run(std::vector<AlnColInfo*>& scored, std::ostream& progress, std::ostream& warnings);
     // Scores column i (its table having more than one row and group): statistic, p-value and,
     // under "lambdam", supergroups stored in its record; EColumnError when it cannot be scored.
     void score(unsigned i);
@@ -41,4 +38,50 @@ class TColumnScorer {
     std::vector<int> row_margins_, col_margins_;
     ColumnTable random_table_;
     std::vector<double> samples_;
+};
+
+// What became of one column in the loop.
+struct TColumnOutcome {
+    enum State { Skipped, Scored, Failed };
+    State state = Skipped;  // Skipped: fewer than two rows or groups, or not scored here
+    std::string error;      // message of the EColumnError that dropped a Failed column
+};
+
+// Called on the calling thread, in column order, once a column and all before it are done.
+using TColumnDone = std::function<void(unsigned column, const TColumnOutcome& outcome)>;
+
+// Scores the columns i of the alignment with mine[i] (every column when `mine` is empty)
+// against random tables from the samplers, one TColumnScorer per sampler; with more than one
+// sampler the scorers run in threads and take the columns in turn. An exception other than
+// EColumnError passes to the caller once the threads have stopped.
+std::vector<TColumnOutcome> score_columns(const MultiAlign& align, TModel model,
+                                          const std::vector<ITableSampler*>& samplers,
+                                          const std::vector<bool>& mine, const TColumnDone& done);
+
+// Scores every column of a run and reports each through `done` in column order, as
+// score_columns does in this process; `shardable` tells that a column's tables do not depend on
+// the columns scored before it, so that the columns may be shared out beyond this process.
+using TScoreAll = std::function<void(const MultiAlign& align, TModel model,
+                                     const std::vector<ITableSampler*>& samplers, bool shardable,
+                                     const TColumnDone& done)>;
+
+// What the loop prints per column, in column order: a dot (and a line end at every tenth of the
+// alignment reached exactly) on `progress`, the error of a dropped column on `warnings`; the
+// scored columns' records are gathered in alignment order.
+class TColumnReporter {
+  public:
+    // A reporter for the columns of the alignment.
+    TColumnReporter(const MultiAlign& align, std::ostream& progress, std::ostream& warnings)
+        : align_(align), progress_(progress), warnings_(warnings) {}
+    // Reports one column.
+    void operator()(unsigned column, const TColumnOutcome& outcome);
+    // The scored columns so far.
+    std::vector<AlnColInfo*>& scored() { return scored_; }
+
+  private:
+    const MultiAlign& align_;
+    std::ostream& progress_;
+    std::ostream& warnings_;
+    int next_mark_ = 10;
+    std::vector<AlnColInfo*> scored_;
 };

@@ -1,12 +1,14 @@
 #include "driver/marquon_main.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alignment/fasta_groups.h"
@@ -21,6 +23,8 @@
 #include "driver/run_settings.h"
 #include "driver/svg_plot.h"
 #include "driver/tsv_report.h"
+#include "statistics/hypergeometric.h"
+#include "statistics/multiple_testing.h"
 #include "statistics/random.h"
 #include "statistics/significance.h"
 
@@ -31,7 +35,17 @@ namespace {
 // Long names are tried in this order, as prefixes: new options go at the end, so that every
 // existing prefix keeps its meaning.
 // Values of the long options that have no short letter.
-enum TLongOnly : int { kFasta = 256, kGroups, kGroupColumn, kPlot, kValidate };
+enum TLongOnly : int {
+    kFasta = 256,
+    kGroups,
+    kGroupColumn,
+    kPlot,
+    kValidate,
+    kOptNull,
+    kOptSeed,
+    kOptCutoff,
+    kOptJobs
+};
 
 const cli::option kLongOptions[] = {
     {"help", 0, nullptr, 'h'},  {"model", 1, nullptr, 'm'}, {"output", 1, nullptr, 'o'},
@@ -39,6 +53,8 @@ const cli::option kLongOptions[] = {
     {"fasta", 1, nullptr, kFasta}, {"groups", 1, nullptr, kGroups},
     {"group-column", 1, nullptr, kGroupColumn}, {"plot", 1, nullptr, kPlot},
     {"validate", 0, nullptr, kValidate},
+    {"null", 1, nullptr, kOptNull},     {"seed", 1, nullptr, kOptSeed},
+    {"cutoff", 1, nullptr, kOptCutoff}, {"jobs", 1, nullptr, kOptJobs},
     {nullptr, 0, nullptr, 0},
 };
 const char* const kShortOptions = "hm:o:p:tb:";
@@ -52,6 +68,33 @@ const char* const kBanner =
     usage(std::cerr, program, 1);
 }
 
+// A whole decimal number from 1 (or 0 when zero_ok) to max, or false.
+bool parse_count(const std::string& text, unsigned long long max, bool zero_ok,
+                 unsigned long long& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0 && value <= max && (zero_ok || value > 0);
+}
+
+// "binomial", "bh" or "bh:LEVEL" with 0 < LEVEL <= 1 into the settings, or false.
+bool parse_cutoff(const std::string& text, TRunSettings& settings) {
+    if (text == "binomial") {
+        settings.bh_cutoff = false;
+        return true;
+    }
+    if (text.compare(0, 2, "bh") != 0) return false;
+    settings.bh_cutoff = true;
+    settings.bh_level = 0.05;
+    if (text.size() == 2) return true;
+    if (text[2] != ':' || text.size() == 3) return false;
+    char* end = nullptr;
+    const double level = std::strtod(text.c_str() + 3, &end);
+    if (*end != '\0' || !(level > 0.0 && level <= 1.0)) return false;
+    settings.bh_level = level;
+    return true;
+}
+
 // Parses and checks the options; prints the usage text and ends the process for -h, for no
 // argument at all and for wrong options. Opens no file.
 TRunSettings parse_options(int argc, char* argv[]) {
@@ -62,6 +105,7 @@ TRunSettings parse_options(int argc, char* argv[]) {
     bool model_given = false, form_given = false;
     bool fasta_given = false, groups_given = false, column_given = false;
     std::string model_name, form_name;
+    std::string null_name = "uniform", cutoff_name = "binomial", seed_text, jobs_text;
     cli::optind = 1;
     for (int opt; (opt = cli::getopt_long(argc, argv, kShortOptions, kLongOptions)) != -1;) {
         switch (opt) {
@@ -91,6 +135,10 @@ TRunSettings parse_options(int argc, char* argv[]) {
                 break;
             case kPlot: settings.plot_name = cli::optarg; break;
             case kValidate: settings.validate = true; break;
+            case kOptNull: null_name = cli::optarg; break;
+            case kOptSeed: seed_text = cli::optarg; break;
+            case kOptCutoff: cutoff_name = cli::optarg; break;
+            case kOptJobs: jobs_text = cli::optarg; break;
             case ':': std::exit(1);  // the parser has named the option without its parameter
             default: refuse("\nError: wrong option acstrmed!", program);
         }
@@ -131,6 +179,16 @@ TRunSettings parse_options(int argc, char* argv[]) {
         else if (form_name == "tsv") settings.form = TReportForm::Tsv;
         else fatal_exit("\nUnknown output format: " + form_name);
     }
+    if (null_name == "hypergeometric") settings.null = TNull::Hypergeometric;
+    else if (null_name != "uniform") fatal_exit("\nUnknown null distribution: " + null_name);
+    if (!parse_cutoff(cutoff_name, settings)) fatal_exit("\nUnknown cut-off: " + cutoff_name);
+    settings.seed = THypergeometricSampler::kDefaultSeed;
+    if (!seed_text.empty() && !parse_count(seed_text, ~0ull, true, settings.seed))
+        fatal_exit("\nWrong seed: " + seed_text);
+    unsigned long long jobs = std::max(1u, std::thread::hardware_concurrency());
+    if (!jobs_text.empty() && !parse_count(jobs_text, 1024, false, jobs))
+        fatal_exit("\nWrong number of jobs: " + jobs_text);
+    settings.jobs = static_cast<unsigned>(jobs);
     return settings;
 }
 
@@ -169,7 +227,7 @@ void check_standard_output() {
 
 // One pass: read, score, estimate, report. Output files are opened once the input has been
 // read, and replace what their paths held only after every output has been written and checked.
-int run(const TRunSettings& settings) {
+int run(const TRunSettings& settings, const TRunHooks& hooks) {
     check_output_paths(settings);
     const bool to_stdout = settings.report_name.empty();
     // The XML and tab-separated reports have no banner; the tab-separated one is the table alone,
@@ -187,34 +245,60 @@ int run(const TRunSettings& settings) {
     const unsigned length = align.length();
 
     std::optional<TOutputFile> report_file, graph_file;
-    if (!to_stdout) {
+    if (!to_stdout && hooks.writes_files) {
         report_file.emplace(settings.report_name, "\nUnable to open output file: ",
                             "\nUnable to write output file: ");
         if (banner) report_file->stream() << kBanner;
     }
-    if (!settings.graph_name.empty())
+    if (!settings.graph_name.empty() && hooks.writes_files)
         graph_file.emplace(settings.graph_name, "\nUnable to open output file ",
                            "\nUnable to write output file ");
     std::optional<TOutputFile> plot_file;
-    if (!settings.plot_name.empty())
+    if (!settings.plot_name.empty() && hooks.writes_files)
         plot_file.emplace(settings.plot_name, "\nUnable to open output file: ",
                           "\nUnable to write output file: ");
-    std::ostream& out = to_stdout ? std::cout : report_file->stream();
+    std::ostream& out = report_file ? report_file->stream() : std::cout;
 
-    TUniformSampler sampler;  // the run's one random stream
-    TColumnScorer scorer(align, settings.model, sampler);
+    // The uniform null is one stream for the whole run: its columns cannot be shared out.
+    TUniformSampler uniform;
+    std::vector<std::unique_ptr<THypergeometricSampler>> streams;
+    std::vector<ITableSampler*> samplers;
+    if (settings.null == TNull::Uniform) {
+        samplers.push_back(&uniform);
+    } else {
+        for (unsigned k = 0; k < std::max(1u, std::min(settings.jobs, length)); ++k) {
+            streams.push_back(std::make_unique<THypergeometricSampler>(settings.seed));
+            samplers.push_back(streams.back().get());
+        }
+    }
     if (settings.timer) progress << "\nStarting progress indication:\n";
-    std::vector<AlnColInfo*> scored;
-    scorer.run(scored, progress, std::cerr);
+    TColumnReporter reporter(align, progress, std::cerr);
+    const TColumnDone done = [&reporter](unsigned i, const TColumnOutcome& outcome) {
+        reporter(i, outcome);
+    };
+    if (hooks.score_all)
+        hooks.score_all(align, settings.model, samplers, settings.null != TNull::Uniform, done);
+    else
+        score_columns(align, settings.model, samplers, {}, done);
+    std::vector<AlnColInfo*>& scored = reporter.scored();
 
     double cutoff = 0.0;
+    double least = 1.0;  // smallest probability of the binomial estimator
     if (!graph_file) {
-        cutoff = binomial_estimator(scored, length);
+        cutoff = binomial_estimator(scored, length, nullptr, nullptr, &least);
     } else {
         std::vector<int> graph_k(std::max(length, 1u), 0);
         std::vector<double> graph_p(std::max(length, 1u), 0.0);
-        cutoff = binomial_estimator(scored, length, graph_k.data(), graph_p.data());
+        cutoff = binomial_estimator(scored, length, graph_k.data(), graph_p.data(), &least);
         binomest_dump(graph_file->stream(), length, graph_k.data(), graph_p.data());
+    }
+    if (settings.bh_cutoff) {
+        std::vector<double> pvalues;
+        for (const AlnColInfo* column : scored) pvalues.push_back(column->p_value());
+        cutoff = bh_cutoff(pvalues, settings.bh_level, length);
+    } else if (!scored.empty() && least >= 1.0) {
+        std::cerr << "\nWarning binomial_estimator(): no p-value level is less likely than "
+                     "certain under chance; the marks are not evidence against chance!";
     }
 
     std::sort(scored.begin(), scored.end(), [](const AlnColInfo* a, const AlnColInfo* b) {
@@ -262,9 +346,9 @@ void usage(std::ostream& out, const std::string& program, int status) {
     std::exit(status);
 }
 
-int marquon_main(int argc, char* argv[]) {
+int marquon_main(int argc, char* argv[], const TRunHooks& hooks) {
     try {
-        return run(parse_options(argc, argv));
+        return run(parse_options(argc, argv), hooks);
     } catch (const EFatalError& error) {
         fatal_exit(error.what());
     }

@@ -9,6 +9,9 @@ enum class TModel { MutInfo, LambdaMax };
 // Report form: table, XML, the detailed listing ("lambdam" without -o), or tab-separated values.
 enum class TReportForm { Table, Xml, Detailed, Tsv };
 
+// The null distribution of the random tables.
+enum class TNull { Uniform, Hypergeometric };
+
 // The settings gathered from the options.
 struct TRunSettings {
     TModel model = TModel::MutInfo;         // -m
@@ -22,4 +25,9 @@ struct TRunSettings {
     std::string group_column;               // --group-column; empty: the table's second column
     std::string plot_name;                  // --plot; empty: no plot
     bool validate = false;                  // --validate: warnings about grouped input
+    TNull null = TNull::Uniform;            // --null
+    unsigned long long seed = 1;            // --seed (hypergeometric tables)
+    bool bh_cutoff = false;                 // --cutoff bh[:LEVEL]; else the binomial estimator
+    double bh_level = 0.05;                 // LEVEL
+    unsigned jobs = 1;                      // --jobs; by default the cores available
 };

@@ -51,8 +51,17 @@ unsigned list_rows(const Column* const* columns, unsigned n, const char* who) {
     return static_cast<unsigned>(rows);
 }
 
+// Natural logarithm of a positive cell, looked up when it is a whole number in the table.
+inline float log_cell(float x, const float* log_whole) {
+    if (x >= 1.0f && x < static_cast<float>(MMutInfo::kLoggedWholes)) {
+        const auto k = static_cast<unsigned>(x);
+        if (static_cast<float>(k) == x) return log_whole[k];
+    }
+    return std::log(x);
+}
+
 // Mutual information of rows x cols row-major cells.
-float mutual_information(unsigned rows, unsigned cols, const float* cells) {
+float mutual_information(unsigned rows, unsigned cols, const float* cells, const float* log_whole) {
     // Row sums, then column sums; later their logarithms.
     Workspace<float, 128> sums(static_cast<std::size_t>(rows) + cols, 0.0f);
     float* row_sum = sums.data();
@@ -73,33 +82,33 @@ float mutual_information(unsigned rows, unsigned cols, const float* cells) {
     for (unsigned r = 0; r < rows; ++r) {
         if (row_sum[r] == 0.0f) throw EColumnError("MMutInfo::operator(): Empty row!");
         total += row_sum[r];
-        row_sum[r] = std::log(row_sum[r]);
+        row_sum[r] = log_cell(row_sum[r], log_whole);
     }
     for (unsigned c = 0; c < cols; ++c) {
         if (col_sum[c] == 0.0f) throw EColumnError("MMutInfo::operator(): Empty column!");
-        col_sum[c] = std::log(col_sum[c]);
+        col_sum[c] = log_cell(col_sum[c], log_whole);
     }
 
-    const float log_total = std::log(total);
+    const float log_total = log_cell(total, log_whole);
     float info = 0.0f;
     for (unsigned r = 0; r < rows; ++r) {
         for (unsigned c = 0; c < cols; ++c) {
             const float x = cells[r * cols + c];
-            info += x / total * (std::log(x) + log_total - row_sum[r] - col_sum[c]);
+            info += x / total * (log_cell(x, log_whole) + log_total - row_sum[r] - col_sum[c]);
         }
     }
     return info;
 }
 
 // Mutual information of the table formed by n columns.
-float mutual_information(const Column* const* columns, unsigned n) {
+float mutual_information(const Column* const* columns, unsigned n, const float* log_whole) {
     if (n < 2) throw EColumnError("MMutInfo::operator(): Table has less than two columns!!");
     const unsigned rows = list_rows(columns, n, "MMutInfo::operator()");
     Workspace<float, 512> cells(static_cast<std::size_t>(rows) * n, 0.0f);
     for (unsigned c = 0; c < n; ++c)
         for (unsigned r = 0; r < rows; ++r)
             cells[r * n + c] = columns[c]->value(static_cast<int>(r));
-    return mutual_information(rows, n, cells.data());
+    return mutual_information(rows, n, cells.data(), log_whole);
 }
 
 // Lambda-max of n columns, using their stored totals.
@@ -122,17 +131,22 @@ float lambda_max(const Column* const* columns, unsigned n) {
 
 // ---- mutual information ----
 
+MMutInfo::MMutInfo() : log_whole_(kLoggedWholes, 0.0f) {
+    for (unsigned k = 1; k < kLoggedWholes; ++k) log_whole_[k] = std::log(static_cast<float>(k));
+}
+
 float MMutInfo::operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const {
-    return mutual_information(rows, cols, cells.data());
+    return mutual_information(rows, cols, cells.data(), log_whole_.data());
 }
 
 float MMutInfo::operator()(const std::vector<Column*>& columns) const {
-    return mutual_information(columns.data(), static_cast<unsigned>(columns.size()));
+    return mutual_information(columns.data(), static_cast<unsigned>(columns.size()),
+                              log_whole_.data());
 }
 
 float MMutInfo::operator()(const Column& a, const Column& b) const {
     const Column* const pair[] = {&a, &b};
-    return mutual_information(pair, 2);
+    return mutual_information(pair, 2, log_whole_.data());
 }
 
 // ---- lambda-max ----

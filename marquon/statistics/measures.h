@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "common/errors.h"
 #include "alignment/column_table.h"
+#include "common/errors.h"
 
 // A measure of how well a bases-by-groups table separates the groups; throws EColumnError.
 class ITableMeasure {
@@ -22,12 +22,21 @@ class ITableMeasure {
 // Mutual information between characters and groups (natural logarithm); needs no zero cell.
 class MMutInfo : public ITableMeasure {
   public:
+    // Whole numbers below this have their logarithm looked up (the cells of random tables with
+    // a pseudocount of 1); the table holds exactly what std::log gives, so results are the same.
+    static constexpr unsigned kLoggedWholes = 4096;
+
+    // A measure with its table of logarithms.
+    MMutInfo();
     // Mutual information of a table; every cell must be positive.
     float operator()(unsigned rows, unsigned cols, const std::vector<float>& cells) const override;
     // Mutual information of the table formed by the columns (at least two).
     float operator()(const std::vector<Column*>& columns) const override;
     // Mutual information of the pair a, b.
     float operator()(const Column& a, const Column& b) const override;
+
+  private:
+    std::vector<float> log_whole_;  // log(k) for k = 0 .. kLoggedWholes-1 (entry 0 unused)
 };
 
 // Lambda-max: (sum over rows of the largest conditional frequency - 1) / (columns - 1).

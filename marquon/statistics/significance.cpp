@@ -28,8 +28,9 @@ void set_statistics(AlnColInfo& column, double stat, double* samples, unsigned n
     column.set_statistic(stat);
 }
 
-double binomial_estimator(std::vector<AlnColInfo*>& columns, unsigned length, int* k,
-                          double* probs) {
+double binomial_estimator(std::vector<AlnColInfo*>& columns, unsigned length, int* k, double* probs,
+                          double* least) {
+    if (least != nullptr) *least = 1.0;
     if (columns.empty()) return -1.0;
     std::stable_sort(columns.begin(), columns.end(), [](const AlnColInfo* a, const AlnColInfo* b) {
         return a->p_value() < b->p_value();
@@ -53,6 +54,7 @@ double binomial_estimator(std::vector<AlnColInfo*>& columns, unsigned length, in
         if (f <= best) {
             best = f;
             cutoff = d;
+            if (least != nullptr) *least = best;
         }
     }
     return cutoff;

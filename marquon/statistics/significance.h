@@ -17,6 +17,8 @@ void set_statistics(AlnColInfo& column, double stat, double* samples, unsigned n
 
 // Chooses the p-value cut-off for an alignment of `length` columns from the scored columns
 // (reordered by ascending p-value); -1 for an empty list. When k and probs are given (room for
-// `length` entries each), the estimator's graph is appended to them from the front.
+// `length` entries each), the estimator's graph is appended to them from the front. When
+// `least` is given it receives the smallest probability met (1 when no level was less likely
+// than certain under chance, so that the marks are no evidence against it).
 double binomial_estimator(std::vector<AlnColInfo*>& columns, unsigned length, int* k = nullptr,
-                          double* probs = nullptr);
+                          double* probs = nullptr, double* least = nullptr);

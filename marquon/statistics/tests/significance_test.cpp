@@ -150,4 +150,37 @@ TEST(BinomialEstimator, EdgeLists) {
     EXPECT_EQ(f, (std::vector<double>{1.0, 0.0, 0.0}));
 }
 
+TEST(BinomialEstimator, LeastProbabilityShowsWhetherTheMarksAreEvidence) {
+    AlnColInfo a(0), b(1), c(2), d(3);
+    const double p[] = {0.0001, 0.0001, 0.5, 1.0};
+    AlnColInfo* columns[] = {&a, &b, &c, &d};
+    for (int i = 0; i < 4; ++i) columns[i]->set_p_value(p[i]);
+    // The worked list: f = 1 at 0.0001, then 11/16 at 0.5.
+    std::vector<AlnColInfo*> list{&a, &b, &c, &d};
+    double least = -1.0;
+    EXPECT_DOUBLE_EQ(binomial_estimator(list, 4, nullptr, nullptr, &least), 0.5);
+    EXPECT_NEAR(least, 0.6875, 1e-14);
+    // Every level certain under chance: one p-value 0.3 of L = 1 has f = P(X <= 1) = 1, and a
+    // list of p-values 1 has no level at all. Both mark every column.
+    c.set_p_value(0.3);
+    std::vector<AlnColInfo*> one{&c};
+    EXPECT_DOUBLE_EQ(binomial_estimator(one, 1, nullptr, nullptr, &least), 0.3);
+    EXPECT_EQ(least, 1.0);
+    a.set_p_value(1.0);
+    b.set_p_value(1.0);
+    std::vector<AlnColInfo*> ones{&a, &b};
+    EXPECT_EQ(binomial_estimator(ones, 2, nullptr, nullptr, &least), 1.0);
+    EXPECT_EQ(least, 1.0);
+    // Columns without signal, p-values piled at 1, L = 1500: at 0.9998 (i = 0) f = P(X <= 1500)
+    // = 1; at 0.9999 (i = 1) f = 1 - 0.0001^1500, which is 1 in double precision; then 1 ends
+    // the walk. The cut-off 0.9999 marks two columns on no evidence.
+    a.set_p_value(0.9999);
+    b.set_p_value(0.9998);
+    c.set_p_value(1.0);
+    d.set_p_value(1.0);
+    std::vector<AlnColInfo*> high_list{&a, &b, &c, &d};
+    EXPECT_DOUBLE_EQ(binomial_estimator(high_list, 1500, nullptr, nullptr, &least), 0.9999);
+    EXPECT_EQ(least, 1.0);
+}
+
 }  // namespace

@@ -1,0 +1,157 @@
+#include "statistics/hypergeometric.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+
+#include "common/errors.h"
+
+void TPatefield::grow_tables(int n) {
+    const auto size = static_cast<std::size_t>(n) + 1;
+    std::size_t k = log_factorial_.size();
+    log_factorial_.resize(size);
+    reciprocal_.resize(size);
+    if (k == 0) {
+        log_factorial_[0] = 0.0;
+        reciprocal_[0] = 0.0;  // never used
+        k = 1;
+    }
+    for (; k < size; ++k) {
+        log_factorial_[k] = log_factorial_[k - 1] + std::log(static_cast<double>(k));
+        reciprocal_[k] = 1.0 / static_cast<double>(k);
+    }
+}
+
+int TPatefield::draw_cell(int draws, int marked, int total, TPhilox& random) {
+    const int lo = std::max(0, draws + marked - total);
+    const int hi = std::min(draws, marked);
+    if (lo == hi) return lo;
+    reserve_total(total);
+    const int rest = total - draws - marked;  // unmarked items left out when x = 0 are drawn
+    // Start at the rounded mean, a mode or next to one, and search outward from it.
+    const double* lf = log_factorial_.data();
+    const double* inv = reciprocal_.data();
+    const int x = std::min(
+        std::max(static_cast<int>(static_cast<double>(draws) * marked * inv[total] + 0.5), lo), hi);
+    double p_start = 1.0;
+    if (lo == 0 && draws <= kProductDraws) {
+        // Few draws: P(0) = prod over k < draws of (total - marked - k) / (total - k), then up
+        // to x by the ratios below; no logarithms.
+        for (int k = 0; k < draws; ++k)
+            p_start *= static_cast<double>(total - marked - k) * inv[total - k];
+        for (int k = 0; k < x; ++k)
+            p_start *=
+                static_cast<double>(marked - k) * (draws - k) * inv[k + 1] * inv[rest + k + 1];
+    } else {
+        p_start = std::exp(lf[draws] + lf[total - draws] + lf[total - marked] + lf[marked] -
+                           lf[total] - lf[x] - lf[marked - x] - lf[draws - x] - lf[rest + x]);
+    }
+    double u = random.uniform();
+    for (;;) {
+        double sum = p_start;
+        if (sum >= u) return x;
+        int up = x, down = x;
+        double p_up = p_start, p_down = p_start;
+        while (up < hi || down > lo) {
+            if (up < hi) {
+                // P(k+1) / P(k) = (marked - k)(draws - k) / ((k + 1)(rest + k + 1))
+                p_up *= static_cast<double>(marked - up) * (draws - up) * inv[up + 1] *
+                        inv[rest + up + 1];
+                ++up;
+                sum += p_up;
+                if (sum >= u) return up;
+            }
+            if (down > lo) {
+                // P(k-1) / P(k) = k (rest + k) / ((marked - k + 1)(draws - k + 1))
+                p_down *= static_cast<double>(down) * (rest + down) * inv[marked - down + 1] *
+                          inv[draws - down + 1];
+                --down;
+                sum += p_down;
+                if (sum >= u) return down;
+            }
+        }
+        // The whole support summed below u by rounding: invert a fresh value under that sum.
+        u = sum * random.uniform();
+    }
+}
+
+bool TPatefield::same_margins(unsigned rows, unsigned cols, const int* row_margins,
+                              const int* col_margins) const {
+    return margins_.size() == std::size_t{rows} + cols &&
+           std::equal(row_margins, row_margins + rows, margins_.begin()) &&
+           std::equal(col_margins, col_margins + cols, margins_.begin() + rows);
+}
+
+void TPatefield::order(unsigned rows, unsigned cols, const int* row_margins,
+                       const int* col_margins) {
+    margins_.assign(row_margins, row_margins + rows);
+    margins_.insert(margins_.end(), col_margins, col_margins + cols);
+    // The largest row and the largest column come last: they follow from the margins without
+    // draws, and the rows of few items are used up after a few cells.
+    row_order_.resize(rows);
+    col_order_.resize(cols);
+    std::iota(row_order_.begin(), row_order_.end(), 0u);
+    std::iota(col_order_.begin(), col_order_.end(), 0u);
+    std::stable_sort(row_order_.begin(), row_order_.end(),
+                     [&](unsigned a, unsigned b) { return row_margins[a] < row_margins[b]; });
+    std::stable_sort(col_order_.begin(), col_order_.end(),
+                     [&](unsigned a, unsigned b) { return col_margins[a] < col_margins[b]; });
+}
+
+void TPatefield::fill(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
+                      std::vector<float>& cells, TPhilox& random) {
+    const std::size_t n_cells = std::size_t{rows} * cols;
+    if (cells.size() < n_cells) cells.resize(n_cells);
+    if (n_cells == 0) return;
+    if (!same_margins(rows, cols, row_margins, col_margins))
+        order(rows, cols, row_margins, col_margins);
+    int total = 0;
+    for (unsigned r = 0; r < rows; ++r) total += row_margins[r];
+    col_left_.resize(cols);
+    for (unsigned j = 0; j < cols; ++j) col_left_[j] = col_margins[col_order_[j]];
+    float* out = cells.data();
+    std::fill(out, out + n_cells, 0.0f);
+
+    int left_total = total;  // items of the rows not yet filled
+    for (unsigned i = 0; i + 1 < rows; ++i) {
+        const unsigned r = row_order_[i];
+        int row_left = row_margins[r];
+        int pool = left_total;  // items of the remaining rows in columns j and later
+        left_total -= row_left;
+        for (unsigned j = 0; j + 1 < cols && row_left > 0; ++j) {
+            const int col_left = col_left_[j];
+            const int x = draw_cell(row_left, col_left, pool, random);
+            out[std::size_t{r} * cols + col_order_[j]] = static_cast<float>(x);
+            row_left -= x;
+            col_left_[j] -= x;
+            pool -= col_left;
+        }
+        if (row_left > 0) {
+            out[std::size_t{r} * cols + col_order_[cols - 1]] = static_cast<float>(row_left);
+            col_left_[cols - 1] -= row_left;
+        }
+    }
+    const unsigned last = row_order_[rows - 1];
+    for (unsigned j = 0; j < cols; ++j)
+        out[std::size_t{last} * cols + col_order_[j]] = static_cast<float>(col_left_[j]);
+}
+
+void THypergeometricSampler::fill(unsigned rows, unsigned cols, const int* row_margins,
+                                  const int* col_margins, std::vector<float>& cells) {
+    if (rows == 0 || cols == 0)
+        throw EFatalError("\nError THypergeometricSampler::fill(): zero matrix!");
+    long long row_total = 0, col_total = 0;
+    bool negative = false;
+    for (unsigned r = 0; r < rows; ++r) {
+        row_total += row_margins[r];
+        negative |= row_margins[r] < 0;
+    }
+    for (unsigned c = 0; c < cols; ++c) {
+        col_total += col_margins[c];
+        negative |= col_margins[c] < 0;
+    }
+    if (negative || row_total != col_total || row_total > (1 << 30))
+        throw EFatalError("\nError THypergeometricSampler::fill(): impossible margins!");
+    patefield_.fill(rows, cols, row_margins, col_margins, cells, random_);
+}

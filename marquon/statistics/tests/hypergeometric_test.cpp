@@ -1,0 +1,174 @@
+#include "statistics/hypergeometric.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <vector>
+
+#include "statistics/philox.h"
+
+namespace {
+
+using Words = std::vector<std::uint64_t>;
+
+Words words(const TPhilox::Block& b) { return {b.w[0], b.w[1], b.w[2], b.w[3]}; }
+
+TEST(Philox, PublishedKnownAnswers) {
+    // Known-answer vectors of Philox4x64-10 published with the Random123 library.
+    const std::uint64_t f = ~std::uint64_t{0};
+    EXPECT_EQ(
+        words(TPhilox::bijection({{0, 0, 0, 0}}, {{0, 0}})),
+        (Words{0x16554d9eca36314c, 0xdb20fe9d672d0fdc, 0xd7e772cee186176b, 0x7e68b68aec7ba23b}));
+    EXPECT_EQ(
+        words(TPhilox::bijection({{f, f, f, f}}, {{f, f}})),
+        (Words{0x87b092c3013fe90b, 0x438c3c67be8d0224, 0x9cc7d7c69cd777b6, 0xa09caebf594f0ba0}));
+    EXPECT_EQ(
+        words(TPhilox::bijection(
+            {{0x243f6a8885a308d3, 0x13198a2e03707344, 0xa4093822299f31d0, 0x082efa98ec4e6c89}},
+            {{0x452821e638d01377, 0xbe5466cf34e90c6c}})),
+        (Words{0xa528f45403e61d95, 0x38c72dbd566e9788, 0xa5a1610e72fd18b5, 0x57bd43b5e52b7fe6}));
+}
+
+TEST(Philox, StreamIsAFunctionOfSeedStreamAndIndex) {
+    TPhilox a(7, 3), b(7, 3), other(7, 4);
+    std::vector<std::uint64_t> first;
+    for (int i = 0; i < 9; ++i) first.push_back(a.next());
+    // Value k is word k%4 of the bijection of counter k/4 under the key (seed, stream).
+    EXPECT_EQ(first[5], TPhilox::bijection({{1, 0, 0, 0}}, {{7, 3}}).w[1]);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(b.next(), first[i]);
+    EXPECT_NE(other.next(), first[0]);
+    a.restart(7, 3);
+    EXPECT_EQ(a.next(), first[0]);
+    const double u = a.uniform();
+    EXPECT_GE(u, 0.0);
+    EXPECT_LT(u, 1.0);
+}
+
+// Every table with the given margins, by brute force.
+void enumerate(const std::vector<int>& rows, const std::vector<int>& cols,
+               const std::function<void(const std::vector<int>&)>& visit) {
+    const std::size_t nr = rows.size(), nc = cols.size();
+    std::vector<int> cells(nr * nc, 0);
+    std::vector<int> col_left = cols;
+    std::function<void(std::size_t, std::size_t, int)> place = [&](std::size_t r, std::size_t c,
+                                                                   int row_left) {
+        if (r == nr) {
+            for (int left : col_left)
+                if (left != 0) return;
+            visit(cells);
+            return;
+        }
+        if (c == nc) {
+            if (row_left == 0) place(r + 1, 0, r + 1 < nr ? rows[r + 1] : 0);
+            return;
+        }
+        for (int x = 0; x <= std::min(row_left, col_left[c]); ++x) {
+            cells[r * nc + c] = x;
+            col_left[c] -= x;
+            place(r, c + 1, row_left - x);
+            col_left[c] += x;
+        }
+        cells[r * nc + c] = 0;
+    };
+    place(0, 0, rows[0]);
+}
+
+// Fisher's probability of a table: prod r! prod c! / (N! prod n!).
+double fisher_probability(const std::vector<int>& rows, const std::vector<int>& cols,
+                          const std::vector<int>& cells) {
+    double log_p = -std::lgamma(std::accumulate(rows.begin(), rows.end(), 0) + 1.0);
+    for (int r : rows) log_p += std::lgamma(r + 1.0);
+    for (int c : cols) log_p += std::lgamma(c + 1.0);
+    for (int n : cells) log_p -= std::lgamma(n + 1.0);
+    return std::exp(log_p);
+}
+
+TEST(Patefield, TablesFollowFishersDistributionExactly) {
+    struct Case {
+        std::vector<int> rows, cols;
+    };
+    const Case cases[] = {
+        {{3, 2, 4}, {4, 3, 2}},     // every cell drawn from a proper range
+        {{1, 5, 0, 3}, {2, 2, 5}},  // an empty row, a row of one
+        {{6, 2}, {1, 1, 1, 1, 4}},  // a long row
+    };
+    TPatefield sampler;
+    TPhilox random(2024, 0);
+    for (const Case& c : cases) {
+        std::map<std::vector<int>, double> expected;
+        double sum = 0.0;
+        enumerate(c.rows, c.cols, [&](const std::vector<int>& cells) {
+            expected[cells] = fisher_probability(c.rows, c.cols, cells);
+            sum += expected[cells];
+        });
+        ASSERT_NEAR(sum, 1.0, 1e-9);  // the enumeration is complete
+        const int draws = 100000;
+        std::map<std::vector<int>, int> seen;
+        std::vector<float> cells;
+        for (int i = 0; i < draws; ++i) {
+            sampler.fill(static_cast<unsigned>(c.rows.size()), static_cast<unsigned>(c.cols.size()),
+                         c.rows.data(), c.cols.data(), cells, random);
+            ++seen[std::vector<int>(cells.begin(), cells.end())];
+        }
+        // Every table drawn has the margins (it is one of the enumerated ones), and its count is
+        // within 5 standard deviations of its expectation.
+        for (const auto& [table, count] : seen) ASSERT_TRUE(expected.count(table));
+        for (const auto& [table, p] : expected) {
+            const double mean = draws * p, sd = std::sqrt(draws * p * (1 - p));
+            EXPECT_NEAR(seen[table], mean, 5 * sd + 1) << "table of probability " << p;
+        }
+    }
+}
+
+TEST(Patefield, LargeTablesKeepTheirMarginsAndCellMoments) {
+    // Rows 1480 / 900 / 20 / 0 / 600 over four groups; cell (row 0, group 1) is hypergeometric:
+    // 1480 drawn from 3000 with 1000 marked, mean 1480*1000/3000 = 493.33,
+    // variance 1480 * (1/3) * (2/3) * (3000-1480)/(3000-1) = 328.89 * 0.50684 = 166.70.
+    const std::vector<int> rows = {1480, 900, 20, 0, 600}, cols = {500, 1000, 1499, 1};
+    TPatefield sampler;
+    TPhilox random(1, 99);
+    std::vector<float> cells;
+    double sum = 0.0, squares = 0.0;
+    const int draws = 4000;
+    for (int i = 0; i < draws; ++i) {
+        sampler.fill(5, 4, rows.data(), cols.data(), cells, random);
+        for (unsigned r = 0; r < 5; ++r) {
+            float s = 0;
+            for (unsigned c = 0; c < 4; ++c) s += cells[r * 4 + c];
+            ASSERT_EQ(s, rows[r]);
+        }
+        for (unsigned c = 0; c < 4; ++c) {
+            float s = 0;
+            for (unsigned r = 0; r < 5; ++r) s += cells[r * 4 + c];
+            ASSERT_EQ(s, cols[c]);
+        }
+        sum += cells[1];
+        squares += double{cells[1]} * cells[1];
+    }
+    const double mean = sum / draws, var = squares / draws - mean * mean;
+    EXPECT_NEAR(mean, 1480.0 / 3.0, 5 * std::sqrt(166.70 / draws));
+    EXPECT_NEAR(var, 166.70, 166.70 * 0.15);
+}
+
+TEST(Patefield, DegenerateShapes) {
+    TPatefield sampler;
+    TPhilox random(5, 5);
+    std::vector<float> cells;
+    const int one_row[] = {7}, cols3[] = {2, 0, 5};
+    sampler.fill(1, 3, one_row, cols3, cells, random);
+    EXPECT_EQ(cells, (std::vector<float>{2, 0, 5}));
+    const int rows2[] = {4, 3}, one_col[] = {7};
+    sampler.fill(2, 1, rows2, one_col, cells, random);
+    EXPECT_EQ(std::vector<float>(cells.begin(), cells.begin() + 2), (std::vector<float>{4, 3}));
+    // A certain outcome consumes no random value.
+    TPhilox fresh(5, 6), same(5, 6);
+    EXPECT_EQ(sampler.draw_cell(8, 5, 8, fresh), 5);  // all 8 drawn: all 5 marked ones
+    EXPECT_EQ(sampler.draw_cell(4, 0, 9, fresh), 0);  // nothing marked
+    EXPECT_EQ(fresh.next(), same.next());
+}
+
+}  // namespace
