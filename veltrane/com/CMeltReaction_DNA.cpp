@@ -13,13 +13,12 @@ namespace NearestNeighbour {
 
 const char* const kInprocServerKey = VELTRANE_INPROC_KEY;
 
+const char* const kFactoryCaption = "CMeltReaction_DNA::CMeltReaction_DNA()";
+
 CMeltReaction_DNA::CMeltReaction_DNA() {
     std::string library_path;
-    if (Platform::reg_query_default(kInprocServerKey, library_path) != Platform::REG_OK) {
-        Platform::message_box("\nFatal Error: Unable to locate DLL directory!",
-                              "CMeltReaction_DNA::CMeltReaction_DNA()", true);
-        fatal_exit(std::string());  // the message box carried the text
-    }
+    if (Platform::reg_query_default(kInprocServerKey, library_path) != Platform::REG_OK)
+        raise_fatal("\nFatal Error: Unable to locate DLL directory!");
     load(directory_of(library_path) + "mfold");  // the folder "mfold" beside the library
 }
 
@@ -30,7 +29,7 @@ CMeltReaction_DNA::~CMeltReaction_DNA() { delete model; }
 void CMeltReaction_DNA::load(const std::string& data_directory) {
     try {
         model = new TNemtor(data_directory);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         model = nullptr;  // no memory for the tables: CreateInstance will fail
     }
 }

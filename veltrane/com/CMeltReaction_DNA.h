@@ -13,15 +13,15 @@ namespace NearestNeighbour {
 // Registry key whose default value is the full path of the registered library file.
 extern const char* const kInprocServerKey;
 
-// Folder "mfold" beside the library file of path (no trailing separator).
-std::string data_directory_beside(const std::string& library_path);
+// Caption of the messages of a class object that cannot be built.
+extern const char* const kFactoryCaption;
 
 class CMeltReaction_DNA final : public IClassFactory {
 public:
-    // Finds the registered library, loads the model from "mfold" beside it; ends the
-    // process with status 1 when the library is not registered.
+    // Finds the registered library and loads the model from "mfold" beside it; raises a
+    // fatal condition (TFatalError) when the library is not registered or its data is broken.
     CMeltReaction_DNA();
-    // Loads the model from the given data directory (no registry lookup).
+    // Loads the model from the given data directory (no registry lookup); raises as above.
     explicit CMeltReaction_DNA(const std::string& data_directory);
 
     HRESULT QueryInterface(REFIID iid, void** out) override;  // IUnknown or IClassFactory
@@ -35,7 +35,7 @@ public:
     const TNemtor* energy_model() const { return model; }  // null when it could not be allocated
 
 private:
-    void load(const std::string& data_directory);  // model := new TNemtor, or null
+    void load(const std::string& data_directory);  // model := new TNemtor, or null without memory
 
     std::atomic<std::int32_t> refs{1};  // the library's own reference plus the clients'
     TNemtor* model = nullptr;            // owned

@@ -1,10 +1,12 @@
 #include "com/TMeltReactionImpl.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "com/TNemMessagePacketImpl.h"
 #include "com/com_counts.h"
 #include "com/com_unknown.h"
+#include "dgdh/fatal.h"
 #include "nemtor/TThermODyn.h"
 #include "realign/TReAlign.h"
 
@@ -59,6 +61,9 @@ int32_t TMeltReactionImpl::set_conditions(const TReactionConditions* conditions)
     if (conditions == nullptr) return 0;
     try {
         return corrections.set_conditions(*conditions) == 0 ? 1 : 0;
+    } catch (const TFatalError& e) {
+        Platform::message_box(e.what(), "IMeltReaction::set_conditions", true);
+        return 0;
     } catch (...) {
         return 0;
     }
@@ -68,6 +73,10 @@ int32_t TMeltReactionImpl::reset_all(const char* prm_path) {
     if (prm_path == nullptr) return 0;
     try {
         return corrections.reset_all(prm_path) ? 1 : 0;
+    } catch (const TFatalError& e) {
+        // A broken parameter file: the conditions stay as they were.
+        Platform::message_box(e.what(), "IMeltReaction::reset_all", true);
+        return 0;
     } catch (...) {
         return 0;
     }
@@ -209,6 +218,13 @@ bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const ch
             TNemMessageInfo failure(result.flags, 10);
             messages.push_back(failure);
         }
+    } catch (const TFatalError& e) {
+        // A broken invariant inside the model: no usable result.
+        Platform::message_box(e.what(), "IMeltReaction::compute_duplex", true);
+        result = TdGdH();
+        result.mark(E_ERROR_NM);
+        messages.clear();
+        return 0;
     } catch (...) {
         // Out of memory in the middle of a computation: no usable result.
         result = TdGdH();
@@ -227,7 +243,7 @@ int32_t TMeltReactionImpl::compute_duplex(const char* strand1, const char* stran
     if (!run(strand1, length, strand2, length)) return 0;
     // The packet copies the messages; a client that passed no out pointer gets none.
     if (packet) *packet = TNemMessagePacketImpl::create(messages);
-    return result.is_ok() ? 1 : 0;
+    return valid() ? 1 : 0;
 }
 
 HRESULT TMeltReactionImpl::compute_duplexes(uint32_t count, const char* strands1,
@@ -277,6 +293,16 @@ TdGdH TMeltReactionImpl::corrected() const {
     return d;
 }
 
+bool TMeltReactionImpl::valid() const {
+    if (result.is_zero() || !result.is_ok()) return false;
+    const TdGdH d = corrected();
+    if (!std::isfinite(result.dG) || !std::isfinite(result.dH) || !std::isfinite(d.dG) || !std::isfinite(d.dH))
+        return false;
+    // A melting temperature that is not a number is never reported as valid.
+    float dS = 0;
+    return std::isfinite(corrections.getTm(d, columns, dS));
+}
+
 int32_t TMeltReactionImpl::is_valid() { return valid() ? 1 : 0; }
 
 int32_t TMeltReactionImpl::get_dGdH(float* dGdH) {
@@ -317,6 +343,10 @@ HRESULT TMeltReactionImpl::get_dGm_net(const float* strand1, const float* strand
     try {
         *out = corrections.get_dGm_net(corrected(), duplex_size(), A, B, temperature);
     } catch (...) {
+        return E_FAIL;
+    }
+    if (!std::isfinite(*out)) {  // a value that is not a number is never a result
+        *out = 0;
         return E_FAIL;
     }
     return S_OK;  // also when the temperature was out of range and the value is 0

@@ -26,8 +26,8 @@ public:
     uint32_t AddRef() override;                               // new count
     uint32_t Release() override;                              // new count; deletes itself at 0
 
-    int32_t set_conditions(const TReactionConditions* conditions) override;  // 1 when accepted
-    int32_t reset_all(const char* prm_path) override;                         // 1 when the file was read
+    int32_t set_conditions(const TReactionConditions* conditions) override;  // 1 when accepted, else unchanged
+    int32_t reset_all(const char* prm_path) override;  // 1 when the file was read and accepted, else unchanged
     TReactionConditions* get_conditions(TReactionConditions* result) override;  // zero-fills, fills, returns
     void setMChip_corrections(uint8_t type) override;                          // built-in coefficients
     void setMChip_user_corrections(const float* g, const float* h) override;   // user coefficients
@@ -36,7 +36,7 @@ public:
                            int32_t reserved1, int32_t reserved2,
                            INemMessagePacket** packet) override;  // 1 when a valid result was computed
     void reset() override;                                        // result zero, messages cleared
-    int32_t is_valid() override;                                  // result non-zero and without error
+    int32_t is_valid() override;                                  // result valid, see valid()
     int32_t get_dGdH(float* dGdH) override;                       // raw (dG, dH) or (0, 0)
     int32_t get_corrected_dGdH(float* dGdH) override;             // MChip-corrected (dG, dH) or (0, 0)
     float getTm(float* entropy) override;                         // Tm in C; -273.15 and entropy 0 when invalid
@@ -59,7 +59,8 @@ public:
     const std::vector<TNemMessageInfo>& last_messages() const { return messages; }
 
 private:
-    bool valid() const { return !result.is_zero() && result.is_ok(); }
+    // Result non-zero, without error, finite, and its melting temperature under the current conditions finite.
+    bool valid() const;
     // Checks, compacts and scores the strands; fills result, messages and columns.
     void compute(const char* strand1, const char* strand2, std::uint32_t length);
     // compute() for strands of lengths length1 and length2 (unequal lengths are bad input),

@@ -2,12 +2,15 @@
 // object. Nothing else leaves the library.
 #define VELTRANE_BUILDING_LIBRARY 1
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
 #include "com/CMeltReaction_DNA.h"
 #include "com/com_counts.h"
 #include "com/registration.h"
+#include "dgdh/fatal.h"
+#include "platform/platform.h"
 #include "veltrane/veltrane.h"
 
 namespace {
@@ -16,23 +19,30 @@ using NearestNeighbour::CMeltReaction_DNA;
 
 // The class object lives in static storage: built by the first DllGetClassObject
 // (exactly once, even when two threads ask at the same moment), destroyed when the
-// library is unloaded.
-std::once_flag g_factory_once;
+// library is unloaded. A build that fails (library not registered, broken data) leaves
+// nothing behind, and the next DllGetClassObject tries again.
+std::mutex g_factory_mutex;  // guards the build of the class object
 alignas(CMeltReaction_DNA) unsigned char g_factory_storage[sizeof(CMeltReaction_DNA)];
-CMeltReaction_DNA* g_factory = nullptr;  // set once built
+std::atomic<CMeltReaction_DNA*> g_factory{nullptr};  // set once built
 
 struct TFactoryUnloader {
     ~TFactoryUnloader() {
-        if (g_factory == nullptr) return;
-        g_factory->~CMeltReaction_DNA();  // deletes the energy model
-        g_factory = nullptr;
+        CMeltReaction_DNA* f = g_factory.exchange(nullptr);
+        if (f != nullptr) f->~CMeltReaction_DNA();  // deletes the energy model
     }
 } g_factory_unloader;
 
+// The class object, built on first use; a failed build throws and leaves it unbuilt.
 CMeltReaction_DNA* factory() {
-    std::call_once(g_factory_once,
-                   [] { g_factory = new (g_factory_storage) CMeltReaction_DNA(); });
-    return g_factory;
+    CMeltReaction_DNA* f = g_factory.load(std::memory_order_acquire);
+    if (f != nullptr) return f;
+    const std::lock_guard<std::mutex> hold(g_factory_mutex);
+    f = g_factory.load(std::memory_order_relaxed);
+    if (f == nullptr) {
+        f = new (g_factory_storage) CMeltReaction_DNA();
+        g_factory.store(f, std::memory_order_release);
+    }
+    return f;
 }
 
 }  // namespace
@@ -43,6 +53,11 @@ VELTRANE_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out
     try {
         CMeltReaction_DNA* f = factory();  // built whatever class is asked for
         if (veltrane_guid_equal(&clsid, &CLSID_MeltReaction_DNA)) return f->QueryInterface(iid, out);
+        if (out) *out = nullptr;
+        return CLASS_E_CLASSNOTAVAILABLE;
+    } catch (const NearestNeighbour::TFatalError& e) {
+        // Not registered, or the energy data cannot be loaded: the class is not available.
+        Platform::message_box(e.what(), NearestNeighbour::kFactoryCaption, true);
         if (out) *out = nullptr;
         return CLASS_E_CLASSNOTAVAILABLE;
     } catch (const std::bad_alloc&) {

@@ -93,7 +93,7 @@ int scan_int(const char*& cursor) {
 }
 
 int read_int(const char*& cursor) {
-    if (*cursor == '\0') fatal_exit("\nError SimpleParams::read_int(): wrong parameter!");
+    if (*cursor == '\0') raise_fatal("\nError SimpleParams::read_int(): wrong parameter!");
     return scan_int(cursor);
 }
 

@@ -7,8 +7,8 @@ namespace NearestNeighbour {
 
 // Skips to the next digit or "-", converts a C real there, moves the cursor past it; 0 when no digit.
 float read_float(const char*& cursor);
-// The same for a decimal integer; writes the "\nError SimpleParams::read_int(): wrong parameter!"
-// message and ends the process when no text is left.
+// The same for a decimal integer; raises TFatalError "\nError SimpleParams::read_int(): wrong parameter!"
+// when no text is left.
 int read_int(const char*& cursor);
 // read_int without the empty-text check, as the energy-data readers use it.
 int scan_int(const char*& cursor);

@@ -1,14 +1,7 @@
 #include "dgdh/fatal.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace NearestNeighbour {
 
-void fatal_exit(const std::string& message) {
-    std::fputs(message.c_str(), stderr);
-    std::fflush(stderr);
-    std::exit(1);
-}
+void raise_fatal(const std::string& message) { throw TFatalError(message); }
 
 }  // namespace NearestNeighbour

@@ -55,15 +55,50 @@ private:
     const char* line_ = "";
 };
 
-// Opens a data file or ends the process with the message followed by the path.
-void open_or_exit(TLineFile& file, const std::string& path, const char* message) {
-    if (!file.open(path)) fatal_exit(message + path);
+// Opens a data file, or raises a fatal condition with the message followed by the path.
+void open_or_raise(TLineFile& file, const std::string& path, const char* message) {
+    if (!file.open(path)) raise_fatal(message + path);
+}
+
+// Raises the data-file error of a file that lacks something it must hold.
+[[noreturn]] void raise_incomplete(const std::string& path, const std::string& what) {
+    raise_fatal("\nWrong the data file: " + path + ": " + what);
+}
+
+// A labelled entry of a miscloop file that must have been found.
+void require_entry(bool found, const std::string& path, const char* label) {
+    if (!found) raise_incomplete(path, std::string("no entry \"") + label + "\"");
 }
 
 // Reads lines, starting with the current one, until one contains the block marker.
 void find_marker(TLineFile& file, const char* marker, const std::string& path) {
     while (!file.has(marker))
-        if (!file.next()) fatal_exit("\nWrong the data file: " + path);
+        if (!file.next()) raise_fatal("\nWrong the data file: " + path);
+}
+
+// Moves to the next data row of a block; the file ending there is a truncated table.
+void next_data_row(TLineFile& file, const std::string& path) {
+    if (!file.next()) raise_incomplete(path, "the file ends inside a table block");
+}
+
+// True when the text holds a number for the scanners (a digit somewhere).
+bool holds_number(const char* text) { return std::strpbrk(text, "0123456789") != nullptr; }
+
+// The value line of a miscloop label: the line `below` lines under the label, holding a number.
+const char* value_line(TLineFile& file, int below, const std::string& path, const char* label) {
+    for (int k = 0; k < below; ++k)
+        if (!file.next()) raise_incomplete(path, std::string("no value for \"") + label + "\"");
+    if (!holds_number(file.line())) raise_incomplete(path, std::string("no value for \"") + label + "\"");
+    return file.line();
+}
+
+// Reads count numbers from the cursor into out; false when the text holds fewer.
+bool read_numbers(const char* p, int count, float* out) {
+    for (int k = 0; k < count; ++k) {
+        if (!holds_number(p)) return false;
+        out[k] = read_float(p);
+    }
+    return true;
 }
 
 // Reads up to count lines (fewer at end of file).
@@ -75,7 +110,7 @@ void skip_lines(TLineFile& file, int count) {
 // Stores a value in an unset cell; a different value already there ends the process.
 void set_once(float& cell, float value, const char* message) {
     if (cell == kUnsetF) cell = value;
-    else if (cell != value) fatal_exit(message);
+    else if (cell != value) raise_fatal(message);
 }
 
 // Layout of an mfold block table by file kind.
@@ -112,17 +147,26 @@ const char* inosine_slash(const char* line) {
 // Code of a base letter of the inosine parameter files, read without regard to case.
 int letter_code(char c) { return base_code(static_cast<char>(std::tolower(static_cast<unsigned char>(c)))); }
 
-// The first number on the current line.
-float first_number(const TLineFile& file) {
-    const char* p = file.line();
-    return read_float(p);
+// The first number of a line.
+float first_number(const char* line) { return read_float(line); }
+
+// Upper-case letter of a base code 0..4 ("ACGTI").
+char base_letter(int code) { return "ACGTI"[code]; }
+// Its Watson-Crick partner ("I" for inosine).
+char partner_letter(int code) { return "TGCAI"[code]; }
+
+// The line form of self-complementary tandem entry k (0..8): "XI/IX", "IX/XI" or "II/II".
+std::string tandem_pair_name(int k) {
+    if (k == 8) return "II/II";
+    const char b = base_letter(k % 4);
+    return k < 4 ? std::string{b, 'I', '/', 'I', b} : std::string{'I', b, '/', b, 'I'};
 }
 
-// Reads count numbers from the cursor and returns the last one.
-float last_of(const char* p, int count) {
-    float v = 0.0f;
-    for (int k = 0; k < count; ++k) v = read_float(p);
-    return v;
+// The line form of inosine stack (row, col): a Watson-Crick pair followed by an inosine pair.
+std::string istack_name(int row, int col) {
+    const char top = base_letter(row), bottom = partner_letter(row);
+    if (col < 4) return std::string{top, base_letter(col), '/', bottom, 'I'};
+    return std::string{top, 'I', '/', bottom, base_letter(col - 4)};
 }
 
 }  // namespace
@@ -161,40 +205,58 @@ TNemtor::TNemtor(const std::string& directory) : TNemtor() {
 }
 
 void TNemtor::rdmiscloop(const std::string& dgd_path, const std::string& dhd_path) {
+    // Every entry of both files is required: a file cut short is an error, not a zero.
+    constexpr const char* kAt = "terminal AT penalty";
+    constexpr const char* kInitG = "Intermolecular initiation free energy";
+    constexpr const char* kMax = "the maximum correction";
+    constexpr const char* kNinio = "the f(m) array (see ninio for details)";
+    constexpr const char* kInitH = "Intermolecular initiation enthalpy";
     TLineFile dgd;
-    open_or_exit(dgd, dgd_path, "\nUnable to open an input file: ");
+    open_or_raise(dgd, dgd_path, "\nUnable to open an input file: ");
+    bool at = false, init = false, max = false, ninio = false;
     while (dgd.next()) {
-        if (dgd.has("terminal AT penalty")) {
-            if (!dgd.next() || !dgd.next()) break;
-            terminal_at_.dG = first_number(dgd);
-        } else if (dgd.has("Intermolecular initiation free energy")) {
-            if (!dgd.next() || !dgd.next()) break;
-            initiation_.dG = first_number(dgd);
-        } else if (dgd.has("the maximum correction")) {
-            if (!dgd.next()) break;
-            max_correction = first_number(dgd);
-        } else if (dgd.has("the f(m) array (see ninio for details)")) {
-            if (!dgd.next()) break;
-            const char* p = dgd.line();
+        if (dgd.has(kAt)) {
+            terminal_at_.dG = first_number(value_line(dgd, 2, dgd_path, kAt));
+            at = true;
+        } else if (dgd.has(kInitG)) {
+            initiation_.dG = first_number(value_line(dgd, 2, dgd_path, kInitG));
+            init = true;
+        } else if (dgd.has(kMax)) {
+            max_correction = first_number(value_line(dgd, 1, dgd_path, kMax));
+            max = true;
+        } else if (dgd.has(kNinio)) {
+            const char* p = value_line(dgd, 1, dgd_path, kNinio);
             // The f(m) integers are tenths: 5 stands for 0.5 (real division, not integer division).
-            for (float& f : ninio_f) f = static_cast<float>(scan_int(p) / 10.0);
+            for (float& f : ninio_f) {
+                if (!holds_number(p)) raise_incomplete(dgd_path, std::string("fewer than four values for \"") + kNinio + "\"");
+                f = static_cast<float>(scan_int(p) / 10.0);
+            }
+            ninio = true;
         }
     }
+    require_entry(at, dgd_path, kAt);
+    require_entry(init, dgd_path, kInitG);
+    require_entry(max, dgd_path, kMax);
+    require_entry(ninio, dgd_path, kNinio);
     TLineFile dhd;
-    open_or_exit(dhd, dhd_path, "\nUnable to open an input file: ");
+    open_or_raise(dhd, dhd_path, "\nUnable to open an input file: ");
+    bool at_h = false, init_h = false;
     while (dhd.next()) {
-        double* target = nullptr;
-        if (dhd.has("terminal AT penalty")) target = &terminal_at_.dH;
-        else if (dhd.has("Intermolecular initiation enthalpy")) target = &initiation_.dH;
-        if (target == nullptr) continue;
-        if (!dhd.next() || !dhd.next()) break;
-        *target = first_number(dhd);
+        if (dhd.has(kAt)) {
+            terminal_at_.dH = first_number(value_line(dhd, 2, dhd_path, kAt));
+            at_h = true;
+        } else if (dhd.has(kInitH)) {
+            initiation_.dH = first_number(value_line(dhd, 2, dhd_path, kInitH));
+            init_h = true;
+        }
     }
+    require_entry(at_h, dhd_path, kAt);
+    require_entry(init_h, dhd_path, kInitH);
 }
 
 void TNemtor::rdtable_mtx(const std::string& path, int kind) {
     TLineFile file;
-    open_or_exit(file, path, "\nUnable to open an input file: ");
+    open_or_raise(file, path, "\nUnable to open an input file: ");
     TBlockLayout layout;
     if (!block_layout(kind, layout)) {
         std::fputs("\nError TNemtor::rdtable_mtx: wrong file type! Data havn't read.", stderr);
@@ -204,7 +266,7 @@ void TNemtor::rdtable_mtx(const std::string& path, int kind) {
     for (int J = 0; J < layout.block_rows; ++J) {
         find_marker(file, "3' <-- 5'", path);
         for (int K = 0; K < layout.rows; ++K) {
-            if (!file.next()) return;
+            next_data_row(file, path);
             // Each data line carries the blocks of its block row side by side, 4 columns each;
             // a "." is an empty cell, numbers beyond the last block are ignored by setup_data.
             const char* p = file.line();
@@ -220,13 +282,15 @@ void TNemtor::rdtable_mtx(const std::string& path, int kind) {
                     ++p;
                 }
             }
+            if (c < layout.blocks * 4)
+                raise_incomplete(path, "a table row holds fewer than " + std::to_string(layout.blocks * 4) + " cells");
         }
     }
 }
 
 void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
     TBlockLayout layout;
-    if (!block_layout(kind, layout)) fatal_exit("\nError TNemtor::setup_data: wrong file type!");
+    if (!block_layout(kind, layout)) raise_fatal("\nError TNemtor::setup_data: wrong file type!");
     // A cell outside the table layout holds nothing.
     if (J < 0 || J >= layout.block_rows || C < 0 || C >= layout.blocks || K < 0 || K >= 4 || L < 0 ||
         L >= 4)
@@ -295,7 +359,7 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
             const int key = (J / 4) * 384 + C * 64 + K * 16 + (L * 4 + J % 4);
             float& cell = (kind == 11 ? asint12_dg : asint12_dh).v[key];
             if (cell != kUnsetF)
-                fatal_exit(kind == 11 ? "\nError TNemtor::setup_data: wrong index in asint12_dg!"
+                raise_fatal(kind == 11 ? "\nError TNemtor::setup_data: wrong index in asint12_dg!"
                                       : "\nError TNemtor::setup_data: wrong index in asint12_dh!");
             cell = value;
             return;
@@ -305,8 +369,8 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
 
 void TNemtor::rdsim4(const std::string& path, int kind) {
     TLineFile file;
-    open_or_exit(file, path, "\nUnable to open an input file: ");
-    if (kind != 4 && kind != 5) fatal_exit("\nError TNemtor::rdsim4: wrong file type!");
+    open_or_raise(file, path, "\nUnable to open an input file: ");
+    if (kind != 4 && kind != 5) raise_fatal("\nError TNemtor::rdsim4: wrong file type!");
     TSimMtx& mtx = kind == 4 ? sim4_dg : sim4_dh;
     skip_lines(file, 29);
     // Block 35 (TG, TG) shares its storage with block 28 (GT, GT) and is not read.
@@ -316,10 +380,11 @@ void TNemtor::rdsim4(const std::string& path, int kind) {
         const bool transposed = mtx.transposed(i, j);
         std::vector<float>& cell = mtx.at(i, j);
         for (int r = 0; r < 16; ++r) {
-            if (!file.next()) return;
+            next_data_row(file, path);
             if (mismatch_index(r) == 12) continue;
             const char* p = file.line();
             for (int c = 0; c < 16; ++c) {
+                if (!holds_number(p)) raise_incomplete(path, "a table row holds fewer than 16 values");
                 const float v = read_float(p);
                 int m1 = mismatch_index(r), m2 = mismatch_index(c);
                 if (m2 == 12) continue;
@@ -336,13 +401,16 @@ void TNemtor::rdsim4(const std::string& path, int kind) {
 
 void TNemtor::rdloop_dg(const std::string& path) {
     TLineFile file;
-    open_or_exit(file, path, "\nUnable to open an input file: ");
+    open_or_raise(file, path, "\nUnable to open an input file: ");
     for (int k = 0; k < 4; ++k)
-        if (!file.next()) fatal_exit("\nError void TNemtor::rdloop_dg(): wrong loop file " + path);
+        if (!file.next()) raise_fatal("\nError void TNemtor::rdloop_dg(): wrong loop file " + path);
     std::fill(std::begin(bulge_dg), std::end(bulge_dg), kUnsetF);
     std::fill(std::begin(interior_dg), std::end(interior_dg), kUnsetF);
     // Each line: size, internal-loop value (sizes above 1), bulge value, then the hairpin column.
-    while (file.next()) {
+    for (;;) {
+        if (!file.next())
+            raise_fatal("\nError void TNemtor::rdloop_dg(): wrong loop file " + path +
+                        ": the table ends before size 30");
         const char* p = file.line();
         const int n = scan_int(p);
         float v = read_float(p);
@@ -358,45 +426,69 @@ void TNemtor::rdloop_dg(const std::string& path) {
 
 void TNemtor::TTandemI::init(const std::string& path, int col) {
     if (col < 1 || col > 3)
-        fatal_exit("\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number to read!");
+        raise_fatal("\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number to read!");
     TLineFile file;
-    open_or_exit(file, path, "\nUnable to open file ");
+    open_or_raise(file, path, "\nUnable to open file ");
+    // Every entry of both sections is required, with its column: a file cut short is an error.
+    float numbers[3];
     // Tandems addressed by the two bases written after "II/".
     std::fill(v, v + 16, 0.0f);
-    while (file.next()) {
+    bool seen[25] = {};
+    bool marker = false;
+    while (!marker && file.next()) {
         const char* s = std::strstr(file.line(), "II/");
         if (s != nullptr && s[3] != '\0' && s[4] != '\0') {
             const int c1 = letter_code(s[3]), c2 = letter_code(s[4]);
-            const float value = last_of(s + 5, col);
-            if (c1 >= 0 && c1 < 4 && c2 >= 0 && c2 < 4) v[c1 * 4 + c2] = value;
+            if (c1 >= 0 && c1 < 4 && c2 >= 0 && c2 < 4) {
+                if (!read_numbers(s + 5, col, numbers))
+                    raise_incomplete(path, std::string("entry II/") + s[3] + s[4] + " lacks column " + std::to_string(col));
+                v[c1 * 4 + c2] = numbers[col - 1];
+                seen[c1 * 4 + c2] = true;
+            }
         }
-        if (file.has("#Tandem self-complementary pairs")) break;
+        marker = file.has("#Tandem self-complementary pairs");
     }
+    for (int k = 0; k < 16; ++k)
+        if (!seen[k]) raise_incomplete(path, std::string("no entry II/") + base_letter(k / 4) + base_letter(k % 4));
+    if (!marker) raise_incomplete(path, "no section \"#Tandem self-complementary pairs\"");
     // Self-complementary tandems: "IX/..." by the base after the "/", others by the first base.
     std::fill(v + 16, v + 25, 0.0f);
     while (file.next()) {
         const char* s = inosine_slash(file.line());
         if (s == nullptr) continue;
         const int index = s[-2] == 'I' ? 4 + upper_base_code(s[1]) : upper_base_code(s[-2]);
-        v[16 + index] = last_of(s + 3, col);
+        if (!read_numbers(s + 3, col, numbers))
+            raise_incomplete(path, "entry " + tandem_pair_name(index) + " lacks column " + std::to_string(col));
+        v[16 + index] = numbers[col - 1];
+        seen[16 + index] = true;
     }
+    for (int k = 0; k < 9; ++k)
+        if (!seen[16 + k]) raise_incomplete(path, "no entry " + tandem_pair_name(k));
 }
 
 void TNemtor::rdistack(const std::string& path) {
     std::fill(&istack_dg[0][0], &istack_dg[0][0] + 6 * 9, 0.0f);
     std::fill(&istack_dh[0][0], &istack_dh[0][0] + 6 * 9, 0.0f);
     TLineFile file;
-    open_or_exit(file, path, "\nUnable to open file ");
-    // "XY/ZW": row by the first base, column by the inosine pair of the second step.
+    open_or_raise(file, path, "\nUnable to open file ");
+    // "XY/ZW": row by the first base, column by the inosine pair of the second step. Every step
+    // of a Watson-Crick pair (rows A, C, G, T) before an inosine pair is required, dG and dH.
+    bool seen[4][9] = {};
     while (file.next()) {
         const char* s = inosine_slash(file.line());
         if (s == nullptr) continue;
         const int row = upper_base_code(s[-2]);
         const int col = s[-1] == 'I' ? 4 + upper_base_code(s[2]) : upper_base_code(s[-1]);
-        const char* p = s + 3;
-        istack_dg[row][col] = read_float(p);
-        istack_dh[row][col] = read_float(p);
+        float numbers[2];
+        if (!read_numbers(s + 3, 2, numbers))
+            raise_incomplete(path, std::string("entry ") + std::string(s - 2, 5) + " lacks its dG and dH");
+        istack_dg[row][col] = numbers[0];
+        istack_dh[row][col] = numbers[1];
+        if (row < 4) seen[row][col] = true;
     }
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 9; ++col)
+            if (!seen[row][col]) raise_incomplete(path, "no entry " + istack_name(row, col));
 }
 
 }  // namespace NearestNeighbour

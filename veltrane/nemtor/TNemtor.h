@@ -30,9 +30,9 @@ public:
     // Tandem inosine entries: 0..15 addressed by two bases, 16..24 self-complementary.
     struct TTandemI {
         float v[25] = {};
-        // Reads column col (1..3) of the tandem inosine parameter file; ends the process on errors.
+        // Reads column col (1..3) of the tandem inosine parameter file, every entry required; raises TFatalError on errors.
         void init(const std::string& path, int col);
-        // Entry for two inosine pair indices (0..8); ends the process outside 0..8.
+        // Entry for two inosine pair indices (0..8); raises TFatalError outside 0..8.
         float Index(int a, int b) const;
     };
 
@@ -60,7 +60,8 @@ public:
 
     // An empty model: stacks and loop tables unset, inosine tables 0 (for hand-built tables).
     TNemtor();
-    // Loads every table from the data directory; ends the process on any error.
+    // Loads every table from the data directory; raises TFatalError on any error (missing,
+    // truncated or inconsistent file).
     explicit TNemtor(const std::string& directory);
     TNemtor(const TNemtor&) = delete;
     TNemtor& operator=(const TNemtor&) = delete;

@@ -38,7 +38,7 @@ int TThermODyn::get_curr_state(int i) const {
     if (cur.len == 0) return ST_STACK;
     const int u1 = cur.len - cur.gaps1, u2 = cur.len - cur.gaps2;
     if (u1 < 0 || u2 < 0 || (u1 == 0 && u2 == 0))
-        fatal_exit("\nError TThermODyn::get_curr_state: wrong state!");
+        raise_fatal("\nError TThermODyn::get_curr_state: wrong state!");
     if (u1 == u2) {
         if (u1 == 1) return ST_SINT2;
         if (u1 == 2) return ST_SINT4;

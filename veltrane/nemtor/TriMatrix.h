@@ -16,7 +16,7 @@ public:
 
     TriMatrix() {
         if (size == 0)
-            fatal_exit("\nError template <class T,class TIndex,unsigned size> class TriMatrix: "
+            raise_fatal("\nError template <class T,class TIndex,unsigned size> class TriMatrix: "
                        "size must be nonzero value!");
         cells_.resize(size * (size + 1) / 2);
     }

@@ -239,7 +239,7 @@ void nearest_letters(const char* s, int i, int n, char* out, int want) {
 
 float TNemtor::TTandemI::Index(int a, int b) const {
     if (a < 0 || a > 8 || b < 0 || b > 8)
-        fatal_exit("\nError TNemtor::TTandemI::Index(): wrong parameter!");
+        raise_fatal("\nError TNemtor::TTandemI::Index(): wrong parameter!");
     if (a == 8 && b == 8) return v[24];
     // An I.I pair next to a single inosine has no tandem entry: 0, like every other
     // combination without one (the stack then falls back to inosine read as guanine).

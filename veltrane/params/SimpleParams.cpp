@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "datafiles/scanners.h"
 
@@ -110,11 +111,12 @@ std::string prm_path(const std::string& path) {
 
 int read_prm(const char* path, const TPrmEntry* table) {
     if (path == nullptr) return 0;
-    std::FILE* f = std::fopen(prm_path(path).c_str(), "r");
+    // Closed also when a value raises a fatal condition (an integer without its value).
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(prm_path(path).c_str(), "r"),
+                                                            &std::fclose);
     if (f == nullptr) return 0;
     char line[kLinePiece];
-    while (std::fgets(line, kLinePiece, f) != nullptr) read_line(line, table);
-    std::fclose(f);
+    while (std::fgets(line, kLinePiece, f.get()) != nullptr) read_line(line, table);
     return 1;
 }
 

@@ -22,7 +22,8 @@ struct TPrmEntry {
     void* target;      // where the value is stored
 };
 
-// Reads the ".prm" file named by path (its extension replaced); 1 when read, 0 when it cannot be opened.
+// Reads the ".prm" file named by path (its extension replaced); 1 when read, 0 when it cannot be
+// opened; an integer without its value raises TFatalError (the file is closed, earlier rows stay stored).
 int read_prm(const char* path, const TPrmEntry* table);
 // The file name read_prm opens for a path: the last component cut at its first "." plus ".prm".
 std::string prm_path(const std::string& path);

@@ -64,6 +64,15 @@ void TStem::set_message(unsigned offset, int flags) { stack_flags.emplace(offset
 TReAlign::TReAlign(const char* strand1, const char* strand2, int column_count,
                    const NearestNeighbour::TNemtor& nemtor, int minimum_stem)
     : model(nemtor), min_stem(minimum_stem) {
+    try {
+        build(strand1, strand2, column_count);
+    } catch (...) {
+        release();  // a constructor that throws runs no destructor
+        throw;
+    }
+}
+
+void TReAlign::build(const char* strand1, const char* strand2, int column_count) {
     std::vector<TReAlReg> regions;
     scan(strand1, strand2, column_count, regions);
 
@@ -99,15 +108,19 @@ TReAlign::TReAlign(const char* strand1, const char* strand2, int column_count,
     range.reserve(stems.size() + 1);
     range.push_back(&sink);
     for (TStem* h : stems) range.push_back(h);
-    solve_or_exit(range);
+    solve(range);
 
     path_found = read_path();
 }
 
-TReAlign::~TReAlign() {
+TReAlign::~TReAlign() { release(); }
+
+void TReAlign::release() {
     for (TStem* h : stems) delete h;
+    stems.clear();
     delete[] seq1;
     delete[] seq2;
+    seq1 = seq2 = nullptr;
 }
 
 bool TReAlign::pairs(int i, int j) const { return model.is_pair(strands(), TPos{i, j}); }
@@ -313,7 +326,7 @@ void TReAlign::build_graph(const std::vector<TReAlReg>& regions) {
 
 bool TReAlign::islinkage(const TStem* a, const TStem* b) const {
     if (a == nullptr || b == nullptr)
-        NearestNeighbour::fatal_exit("\nError TReAlign::islinkage(): NULL parameter!");
+        NearestNeighbour::raise_fatal("\nError TReAlign::islinkage(): NULL parameter!");
     const TPair e = a->last_pair();
     const TPair s = b->first_pair();
     if (s.first <= e.first || s.second <= e.second) return false;
@@ -330,7 +343,7 @@ bool TReAlign::islinkage(const TStem* a, const TStem* b) const {
 
 TAlignWeight TReAlign::score_stem(TStem* h) const {
     if (h == nullptr)
-        NearestNeighbour::fatal_exit("\nError TAlignWeight TReAlign::score_stem(): the NULL parameter!");
+        NearestNeighbour::raise_fatal("\nError TAlignWeight TReAlign::score_stem(): the NULL parameter!");
     const int i = h->start_i, j = h->start_j;
     TAlignWeight total(0.0, 0.0);
     for (int k = h->len - 1; k >= 1; --k) {
@@ -344,7 +357,7 @@ TAlignWeight TReAlign::score_stem(TStem* h) const {
 TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) const {
     kind = 10;
     if (a == nullptr && b == nullptr)
-        NearestNeighbour::fatal_exit("\nError AlignWeight TReAlign::score_loop(): both parameters are NULLable!");
+        NearestNeighbour::raise_fatal("\nError AlignWeight TReAlign::score_loop(): both parameters are NULLable!");
     const NearestNeighbour::TStrands st = strands();
 
     if (a == nullptr) {  // 5' exterior loop before b
@@ -389,7 +402,7 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
     const int l1 = s.first - e.first - 1;
     const int l2 = s.second - e.second - 1;
     if (l1 + l2 == 0)
-        NearestNeighbour::fatal_exit("\nError TAlignWeight TReAlign::score_loop(): loop of zero size!");
+        NearestNeighbour::raise_fatal("\nError TAlignWeight TReAlign::score_loop(): loop of zero size!");
     const TPos close{s.first, s.second};
     if (l1 == 1 && l2 == 1) {
         kind = 3;
@@ -420,11 +433,11 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
     return total;
 }
 
-void TReAlign::solve_or_exit(TRange& range) {
+void TReAlign::solve(TRange& range) {
     try {
         SemiRing::solve(range.begin(), range.end());
     } catch (const std::exception& e) {
-        NearestNeighbour::fatal_exit(e.what());
+        NearestNeighbour::raise_fatal(e.what());
     }
 }
 

@@ -66,7 +66,7 @@ protected:
     TAlignWeight score_stem(TStem* h) const;                         // stacks of a helix
     TAlignWeight score_loop(const TStem* a, const TStem* b, char& kind) const;  // loop from a to b
     void build_graph(const std::vector<TReAlReg>& regions);          // region search and linking
-    static void solve_or_exit(TRange& range);                        // the search; ends the process on errors
+    static void solve(TRange& range);                                // the search; a broken graph is a fatal condition
 
     char* seq1 = nullptr;                       // NUL, strand-1 letters, NUL
     char* seq2 = nullptr;                       // NUL, strand-2 letters, NUL
@@ -94,6 +94,8 @@ private:
     void extend_to_right(TStem* h) const;               // grows a helix along its diagonal to the 3' end
     void extend_to_left(TStem* h) const;                // grows a helix along its diagonal to the 5' end
     bool read_path();                                   // checks the best path and computes its length
+    void build(const char* strand1, const char* strand2, int column_count);  // the constructor's work
+    void release();                                     // frees the helices and the strand copies
 };
 
 }  // namespace ReAlignment

@@ -22,6 +22,14 @@ bool same_sign(double x, double y) { return (x < 0 && y < 0) || (x > 0 && y > 0)
 // Entropy of a motif from its free energy and enthalpy at the reference temperature, kcal/(mol K).
 double entropy(const TdGdH& x, float Tref) { return (x.dH - x.dG) / Tref; }
 
+// Every concentration of c is a finite number and none is negative (NaN, infinities and
+// overflowed values such as 1e400 are refused).
+bool concentrations_usable(const TReactionConditions& c) {
+    for (const float v : {c.Na, c.Mg, c.Olig, c.dNTP, c.OligTop, c.OligBot})
+        if (!std::isfinite(v) || v < 0) return false;
+    return true;
+}
+
 }  // namespace
 
 ThDCorrections::ThDCorrections() {
@@ -85,8 +93,8 @@ int ThDCorrections::set_conditions(const TReactionConditions& c) {
         std::cerr << "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
         return 1;
     }
-    // The sign of [Na+] is not tested, but a NaN there would make every corrected value NaN.
-    if (!(c.Mg >= 0) || !(c.dNTP >= 0) || !(c.OligTop >= 0) || !(c.OligBot >= 0) || std::isnan(c.Na)) {
+    // A negative or non-finite [Na+] (with [Mg++] present) would make every corrected value NaN.
+    if (!concentrations_usable(c)) {
         std::cerr << "\nError ThDCorrections::set_conditions(): Wrong values!";
         return 2;
     }
@@ -98,25 +106,28 @@ int ThDCorrections::set_conditions(const TReactionConditions& c) {
 }
 
 bool ThDCorrections::reset_all(const char* path) {
+    // Read into a copy: a broken file leaves the conditions as they were.
+    TReactionConditions c = cond_;
     std::int32_t factor = 0;
     const TPrmEntry table[] = {
-        {PRM_FLOAT, "Na", &cond_.Na},           {PRM_FLOAT, "Mg", &cond_.Mg},
-        {PRM_FLOAT, "Olig", &cond_.Olig},       {PRM_FLOAT, "OligTop", &cond_.OligTop},
-        {PRM_FLOAT, "OligBot", &cond_.OligBot}, {PRM_FLOAT, "dNTP", &cond_.dNTP},
-        {PRM_INT, "OligCFactor", &factor},      {PRM_END, nullptr, nullptr}};
+        {PRM_FLOAT, "Na", &c.Na},           {PRM_FLOAT, "Mg", &c.Mg},
+        {PRM_FLOAT, "Olig", &c.Olig},       {PRM_FLOAT, "OligTop", &c.OligTop},
+        {PRM_FLOAT, "OligBot", &c.OligBot}, {PRM_FLOAT, "dNTP", &c.dNTP},
+        {PRM_INT, "OligCFactor", &factor},  {PRM_END, nullptr, nullptr}};
     if (path == nullptr || read_prm(path, table) == 0) {
         std::cerr << "\nError ThDCorrections::reset_all(): unable to open the input file "
                   << (path != nullptr ? path : "");
         return false;
     }
-    if (!(cond_.Na > 0 || cond_.Mg > 0))
-        fatal_exit("\nError ThDCorrections::reset_all(): At least one of thease parameters has to be set "
-                   "up: [Na+],[Mg++]!");
-    if (!(cond_.Olig > 0))
-        fatal_exit("\nError ThDCorrections::reset_all(): This parameter has to be set up:[COlig]!");
-    if (!(factor >= 0 && cond_.Mg >= 0 && cond_.dNTP >= 0 && cond_.OligTop >= 0 && cond_.OligBot >= 0))
-        fatal_exit("\nFatal Error ThDCorrections::reset_all(): Wrong values!");
-    if (factor == kSelfComplementary || factor == 2 || factor == 4) cond_.OligCFactor = static_cast<std::uint8_t>(factor);
+    if (!(c.Na > 0 || c.Mg > 0))
+        raise_fatal("\nError ThDCorrections::reset_all(): At least one of thease parameters has to be set "
+                    "up: [Na+],[Mg++]!");
+    if (!(c.Olig > 0))
+        raise_fatal("\nError ThDCorrections::reset_all(): This parameter has to be set up:[COlig]!");
+    if (!(factor >= 0 && concentrations_usable(c)))
+        raise_fatal("\nFatal Error ThDCorrections::reset_all(): Wrong values!");
+    if (factor == kSelfComplementary || factor == 2 || factor == 4) c.OligCFactor = static_cast<std::uint8_t>(factor);
+    cond_ = c;
     update_derived();
     return true;
 }

@@ -40,9 +40,11 @@ public:
     // R*0.001*ln of the effective strand concentration, kcal/(mol K).
     double concentration_term() const;
 
-    // Accepts checked conditions: 0 accepted, 1 a required parameter missing, 2 wrong values.
+    // Accepts checked conditions: 0 accepted, 1 a required parameter missing, 2 wrong values
+    // (negative, NaN or infinite); on failure the conditions stay unchanged.
     int set_conditions(const TReactionConditions& c);
-    // Reads the conditions from a ".prm" file; false when it cannot be opened; bad values end the process.
+    // Reads the conditions from a ".prm" file; false when it cannot be opened; bad values raise
+    // TFatalError. Either failure leaves the conditions unchanged.
     bool reset_all(const char* path);
     // Copy of the current conditions.
     TReactionConditions get_conditions() const { return cond_; }

@@ -175,23 +175,26 @@ TEST_F(ComServer, RegistrationFailureIsReportedAndUndone) {
     std::remove(blocker.c_str());
 }
 
-TEST_F(ComServer, UnregisteredLibraryEndsTheProcessAtTheFirstClassObject) {
-    EXPECT_EXIT(
-        {
-            void* out = nullptr;
-            lib.get_class_object(CLSID_MeltReaction_DNA, IID_IClassFactory, &out);
-        },
-        ::testing::ExitedWithCode(1),
-        "CMeltReaction_DNA::CMeltReaction_DNA\\(\\): Fatal Error: Unable to locate DLL directory!");
-}
-
-TEST_F(ComServer, WrongClassStillBuildsTheClassObject) {
-    EXPECT_EXIT(
-        {
-            void* out = nullptr;
-            lib.get_class_object(IID_IUnknown, IID_IClassFactory, &out);
-        },
-        ::testing::ExitedWithCode(1), "Unable to locate DLL directory");
+// Unregistered, the class object cannot be built: the message goes out as an error box, the
+// call fails, the process goes on, and nothing is left half-built (registering then works).
+TEST_F(ComServer, UnregisteredLibraryFailsTheClassObjectAndKeepsTheHost) {
+    const std::string box =
+        "[error] CMeltReaction_DNA::CMeltReaction_DNA(): Fatal Error: Unable to locate DLL directory!\n";
+    // The right class, and a wrong one (the class object is built whatever class is asked for).
+    for (const GUID* clsid : {&CLSID_MeltReaction_DNA, &IID_IUnknown}) {
+        void* out = reinterpret_cast<void*>(0x1);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(lib.get_class_object(*clsid, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), box);
+        EXPECT_EQ(out, nullptr);
+    }
+    EXPECT_EQ(lib.can_unload_now(), S_OK);
+    register_library();
+    TComPtr<IClassFactory> f(factory());
+    ASSERT_TRUE(f);
+    TComPtr<IMeltReaction> r;
+    ASSERT_EQ(f->CreateInstance(nullptr, IID_IMeltReaction, r.put_void()), S_OK);
+    EXPECT_EQ(r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, nullptr), 1);
 }
 
 }  // namespace

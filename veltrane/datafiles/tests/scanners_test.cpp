@@ -1,4 +1,5 @@
 #include "datafiles/scanners.h"
+#include "dgdh/tests/fatal_message.h"
 
 #include <gtest/gtest.h>
 
@@ -84,10 +85,10 @@ TEST(ReadInt, ReadsLikeScanIntWhenTextIsLeft) {
     EXPECT_EQ(read_int(q), 0);
 }
 
-TEST(ReadIntDeathTest, EmptyTextEndsTheProcess) {
+TEST(ReadInt, EmptyTextIsAFatalCondition) {
     const char* p = "";
-    EXPECT_EXIT(read_int(p), ::testing::ExitedWithCode(1),
-                "^\nError SimpleParams::read_int\\(\\): wrong parameter!$");
+    EXPECT_EQ(fatal_test::fatal_message([&] { read_int(p); }),
+              "\nError SimpleParams::read_int(): wrong parameter!");
 }
 
 TEST(DataDirectory, NormalisesAndSplitsPaths) {

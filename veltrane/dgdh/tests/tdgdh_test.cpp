@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dgdh/fatal.h"
+#include "dgdh/tests/fatal_message.h"
 
 using NearestNeighbour::TdGdH;
 
@@ -70,7 +71,8 @@ TEST(TdGdH, MarkSetsAndClearsBits) {
     EXPECT_FALSE(only_error.has_warnings());
 }
 
-TEST(FatalExit, WritesMessageAndEndsWithStatusOne) {
-    EXPECT_EXIT(NearestNeighbour::fatal_exit("\nError X::y(): broken!"), ::testing::ExitedWithCode(1),
-                "^\nError X::y\\(\\): broken!$");
+TEST(RaiseFatal, RaisesTheErrorObjectWithTheMessageAndNeverEndsTheProcess) {
+    EXPECT_EQ(fatal_test::fatal_message([] { NearestNeighbour::raise_fatal("\nError X::y(): broken!"); }),
+              "\nError X::y(): broken!");
+    EXPECT_EQ(fatal_test::fatal_message([] {}), "(no fatal condition)");
 }

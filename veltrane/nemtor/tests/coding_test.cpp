@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dgdh/tests/fatal_message.h"
 #include "nemtor/TriMatrix.h"
 
 using namespace NearestNeighbour;
@@ -174,8 +175,8 @@ TEST(TriMatrix, SimCellsHoldArraysAndReportTransposition) {
     EXPECT_EQ(TSimMtx(144).at(3, 3).size(), 144u);
 }
 
-TEST(TriMatrixDeathTest, SizeZeroIsRefused) {
-    EXPECT_EXIT(EmptyMtx m, ::testing::ExitedWithCode(1),
-                "^\nError template <class T,class TIndex,unsigned size> class TriMatrix: size must be "
-                "nonzero value!$");
+TEST(TriMatrix, SizeZeroIsRefused) {
+    EXPECT_EQ(fatal_test::fatal_message([] { EmptyMtx m; }),
+              "\nError template <class T,class TIndex,unsigned size> class TriMatrix: size must be "
+              "nonzero value!");
 }

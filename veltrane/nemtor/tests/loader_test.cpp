@@ -18,6 +18,7 @@
 #include <string>
 
 #include "nemtor/coding.h"
+#include "dgdh/tests/fatal_message.h"
 #include "nemtor/tests/test_support.h"
 
 using namespace NearestNeighbour;
@@ -27,15 +28,6 @@ namespace {
 
 constexpr float kU = 10000.0f;
 
-// Regular expression matching exactly the given text on standard error.
-std::string exactly(const std::string& text) {
-    std::string re = "^";
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-        re += c;
-    }
-    return re + "$";
-}
 
 std::string num(float v) {
     char b[32];
@@ -215,22 +207,43 @@ const char* const kMiscDhd =
     "9.75\n"
     "0.5\n";
 
-const char* const kTandem =
-    "# Tandem inosine steps: dG37 dH (kcal/mol) dS\n"
+// The inosine tables must hold every entry: each one is first written as 0, then the lines
+// under test follow (a later line of an entry replaces an earlier one).
+std::string zero_tandem_steps() {
+    std::string s;
+    for (const char a : std::string("ACGT"))
+        for (const char b : std::string("ACGT")) s += std::string("II/") + a + b + "  0  0  0\n";
+    return s;
+}
+const char* const kZeroTandemPairs =
+    "AI/IA 0 0 0\nCI/IC 0 0 0\nGI/IG 0 0 0\nTI/IT 0 0 0\n"
+    "IA/AI 0 0 0\nIC/CI 0 0 0\nIG/GI 0 0 0\nIT/TI 0 0 0\nII/II 0 0 0\n";
+std::string zero_istack_steps() {
+    std::string s;
+    const std::string bases = "ACGT", partners = "TGCA";
+    for (int row = 0; row < 4; ++row) {
+        for (const char y : bases) s += std::string{bases[row], y, '/', partners[row], 'I'} + " 0 0\n";
+        for (const char w : std::string("ACGTI")) s += std::string{bases[row], 'I', '/', partners[row], w} + " 0 0\n";
+    }
+    return s;
+}
+
+const std::string kTandem =
+    "# Tandem inosine steps: dG37 dH (kcal/mol) dS\n" + zero_tandem_steps() +
     "II/AC  -0.50  -3.25  -9.0\n"
     "II/TG   0.25   1.50   4.0\n"
     "II/NN   9.00   9.00   9.0\n"
     "II/AI   9.00   9.00   9.0\n"
     "II/A\n"
-    "#Tandem self-complementary pairs II/CA -1.25 -6.5 0\n"
+    "#Tandem self-complementary pairs II/CA -1.25 -6.5 0\n" + kZeroTandemPairs +
     "AI/TI  -0.75  -5.00  -1\n"
     "IA/TI  -0.25  -2.00  -1\n"
     "II/II   0.75   4.50  -1\n"
     "/AC 9 9\n"
     "II/\n";
 
-const char* const kIstack =
-    "# Inosine stacks dG/dH (kcal/mol)\n"
+const std::string kIstack =
+    "# Inosine stacks dG/dH (kcal/mol)\n" + zero_istack_steps() +
     "AI/TC  -0.25  -5.50\n"
     "AC/TI   0.50   1.25\n"
     "GI/CT  -1.00  -8.00\n"
@@ -446,11 +459,7 @@ TEST_F(DataDir, LoopFileEndingEarlyOrWithSizesOutsideTheTable) {
     EXPECT_EQ(t->interior_dg[5], kU);
     EXPECT_EQ(t->interior_dg[29], kU);
 
-    files_["loop.dgd"] = loop_file(12);
-    t = load(err);
-    EXPECT_EQ(err, "");
-    EXPECT_FLOAT_EQ(t->bulge_dg[11], 5.0f);
-    EXPECT_EQ(t->bulge_dg[12], kU);
+    // A table that ends before size 30 is a truncated file (see BrokenFilesAreFatalConditions).
 }
 
 TEST_F(DataDir, WrongKindInBlockTableReaderIsOnlyReported) {
@@ -473,7 +482,14 @@ struct TFatalCase {
 
 }  // namespace
 
-TEST_F(DataDir, BrokenFilesEndTheProcess) {
+// The head of a text: its first `bytes` bytes, as `head -c` cuts a file.
+std::string head(const std::string& text, std::size_t bytes) { return text.substr(0, bytes); }
+// The text without its last line.
+std::string without_last_line(const std::string& text) { return text.substr(0, text.rfind('\n', text.size() - 2) + 1); }
+
+// Every broken or truncated file raises its message and ends nothing: the fatal condition is
+// observed here in the test process itself.
+TEST_F(DataDir, BrokenFilesAreFatalConditions) {
     const std::string unable = "\nUnable to open an input file: %/";
     const TFatalCase cases[] = {
         {"missing miscloop.dgd", [](auto& f) { f.erase("miscloop.dgd"); }, unable + "miscloop.dgd"},
@@ -520,6 +536,67 @@ TEST_F(DataDir, BrokenFilesEndTheProcess) {
          "\nWrong the data file: %/sint4.dgd"},
         {"loop header cut short", [](auto& f) { f["loop.dgd"] = "a\nb\nc\n"; },
          "\nError void TNemtor::rdloop_dg(): wrong loop file %/loop.dgd"},
+        // Truncated files: every table and entry the model expects is required.
+        // 39 + 42 + 9 bytes hold the title and the f(m) array; the cut falls in the next label.
+        {"miscloop.dgd cut after 100 bytes", [](auto& f) { f["miscloop.dgd"] = head(f["miscloop.dgd"], 100); },
+         "\nWrong the data file: %/miscloop.dgd: no entry \"terminal AT penalty\""},
+        {"miscloop.dgd without its last line",
+         [](auto& f) { f["miscloop.dgd"] = without_last_line(f["miscloop.dgd"]); },
+         "\nWrong the data file: %/miscloop.dgd: no value for \"Intermolecular initiation free energy\""},
+        {"miscloop.dgd without the f(m) array",
+         [](auto& f) { f["miscloop.dgd"].erase(39, 42 + 9); },
+         "\nWrong the data file: %/miscloop.dgd: no entry \"the f(m) array (see ninio for details)\""},
+        {"miscloop.dgd with three f(m) values",
+         [](auto& f) { f["miscloop.dgd"].replace(f["miscloop.dgd"].find("5 5 5 30"), 8, "5 5 5"); },
+         "\nWrong the data file: %/miscloop.dgd: fewer than four values for \"the f(m) array (see ninio for "
+         "details)\""},
+        // 36 + 23 bytes hold the title and the AT label; 60 bytes end on the "9" of the line below.
+        {"miscloop.dhd cut inside the AT penalty", [](auto& f) { f["miscloop.dhd"] = head(f["miscloop.dhd"], 60); },
+         "\nWrong the data file: %/miscloop.dhd: no value for \"terminal AT penalty\""},
+        {"miscloop.dhd without the initiation", [](auto& f) { f["miscloop.dhd"] = head(f["miscloop.dhd"], 68); },
+         "\nWrong the data file: %/miscloop.dhd: no entry \"Intermolecular initiation enthalpy\""},
+        {"empty miscloop.dhd", [](auto& f) { f["miscloop.dhd"] = ""; },
+         "\nWrong the data file: %/miscloop.dhd: no entry \"terminal AT penalty\""},
+        {"tstacki.dhd without its last data row",
+         [](auto& f) { f["tstacki.dhd"] = without_last_line(f["tstacki.dhd"]); },
+         "\nWrong the data file: %/tstacki.dhd: the file ends inside a table block"},
+        // Block 35 is never read: the file is cut before the last row of block 34.
+        {"sint4.dhd without the last row of its last block",
+         [](auto& f) {
+             const std::string& s = f["sint4.dhd"];
+             f["sint4.dhd"] = without_last_line(s.substr(0, s.rfind('\n', s.find("\n            35\n") - 1) + 1));
+         },
+         "\nWrong the data file: %/sint4.dhd: the file ends inside a table block"},
+        {"sint4.dgd with a short row", [](auto& f) { f["sint4.dgd"] = sint4_file(false, {}, {3, 0, 15, 0, ""}); },
+         "\nWrong the data file: %/sint4.dgd: a table row holds fewer than 16 values"},
+        {"stack.dgd with a row cut short", [](auto& f) { f["stack.dgd"] = stack_file(false, {}, {3, 3, 3, 3, ""}); },
+         "\nWrong the data file: %/stack.dgd: a table row holds fewer than 16 cells"},
+        {"loop table ending at size 12", [](auto& f) { f["loop.dgd"] = loop_file(12); },
+         "\nError void TNemtor::rdloop_dg(): wrong loop file %/loop.dgd: the table ends before size 30"},
+        {"tandem without its second section",
+         [](auto& f) { f["tandem_innosine.prm"] = head(kTandem, kTandem.find("#Tandem self")); },
+         "\nWrong the data file: %/tandem_innosine.prm: no section \"#Tandem self-complementary pairs\""},
+        {"tandem with only entry II/AA",
+         [](auto& f) { f["tandem_innosine.prm"] = "II/AA 1 2 3\n#Tandem self-complementary pairs\n"; },
+         "\nWrong the data file: %/tandem_innosine.prm: no entry II/AC"},
+        {"tandem cut inside its second section",
+         [](auto& f) { f["tandem_innosine.prm"] = head(kTandem, kTandem.find("IG/GI")); },
+         "\nWrong the data file: %/tandem_innosine.prm: no entry IG/GI"},
+        {"tandem entry without its enthalpy column",
+         [](auto& f) {
+             f["tandem_innosine.prm"] =
+                 zero_tandem_steps() + "#Tandem self-complementary pairs\n" + kZeroTandemPairs + "IT/TI 2.05\n";
+         },
+         "\nWrong the data file: %/tandem_innosine.prm: entry IT/TI lacks column 2"},
+        // A 34-byte title and ten-byte lines: AA/TI .. AT/TI, AI/TA and AI/TC are whole, and
+        // the cut leaves "AI/TG " without its numbers.
+        {"istack cut after 100 bytes",
+         [](auto& f) { f["stack_innosine.prm"] = head(f["stack_innosine.prm"], 100); },
+         "\nWrong the data file: %/stack_innosine.prm: entry AI/TG lacks its dG and dH"},
+        {"istack cut after 94 bytes", [](auto& f) { f["stack_innosine.prm"] = head(f["stack_innosine.prm"], 94); },
+         "\nWrong the data file: %/stack_innosine.prm: no entry AI/TG"},
+        {"istack entry without its enthalpy", [](auto& f) { f["stack_innosine.prm"] += "GI/CT -1.00\n"; },
+         "\nWrong the data file: %/stack_innosine.prm: entry GI/CT lacks its dG and dH"},
     };
     for (const TFatalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,47 +608,39 @@ TEST_F(DataDir, BrokenFilesEndTheProcess) {
         std::string message = c.message;
         const std::size_t at = message.find('%');
         if (at != std::string::npos) message.replace(at, 1, dir_.string());
-        EXPECT_EXIT(TNemtor t(dir_.string()), ::testing::ExitedWithCode(1), exactly(message));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(fatal_test::fatal_message([&] { TNemtor t(dir_.string()); }), message);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     }
 }
 
-TEST_F(DataDir, DataFileEndingInsideABlockStopsSilently) {
-    // The data rows of the last block row are cut short: loading goes on.
-    std::string& s = files_["tstacki.dhd"];
-    s = s.substr(0, s.rfind('\n', s.size() - 2) + 1);
-    std::string err;
-    const auto t = load(err);
-    EXPECT_EQ(err, "");
-    EXPECT_FLOAT_EQ(t->tstacki_dg[3][11], tstacki_value(3, 11));
-}
-
-TEST(NemtorReadersDeathTest, DirectCallsWithWrongArguments) {
+TEST(NemtorReaders, DirectCallsWithWrongArguments) {
     TNemtor t;
     t.setup_data(11, 5, 2, 1, 3, 0.5f);
     EXPECT_EQ(t.asint12_dg.v[1 * 384 + 2 * 64 + 1 * 16 + 3 * 4 + 1], 0.5f);
     // Any second value for one asint1x2 cell ends loading, even an equal one.
-    EXPECT_EXIT(t.setup_data(11, 5, 2, 1, 3, 0.5f), ::testing::ExitedWithCode(1),
-                exactly("\nError TNemtor::setup_data: wrong index in asint12_dg!"));
+    EXPECT_EQ(fatal_test::fatal_message([&] { t.setup_data(11, 5, 2, 1, 3, 0.5f); }),
+              "\nError TNemtor::setup_data: wrong index in asint12_dg!");
     t.setup_data(12, 0, 0, 0, 0, 1.0f);
-    EXPECT_EXIT(t.setup_data(12, 0, 0, 0, 0, 2.0f), ::testing::ExitedWithCode(1),
-                exactly("\nError TNemtor::setup_data: wrong index in asint12_dh!"));
+    EXPECT_EQ(fatal_test::fatal_message([&] { t.setup_data(12, 0, 0, 0, 0, 2.0f); }),
+              "\nError TNemtor::setup_data: wrong index in asint12_dh!");
     for (int kind : {4, 5, 10, 13, -1})
-        EXPECT_EXIT(t.setup_data(kind, 0, 0, 0, 0, 1.0f), ::testing::ExitedWithCode(1),
-                    exactly("\nError TNemtor::setup_data: wrong file type!"));
+        EXPECT_EQ(fatal_test::fatal_message([&] { t.setup_data(kind, 0, 0, 0, 0, 1.0f); }),
+                  "\nError TNemtor::setup_data: wrong file type!");
     // Cells outside the table layout hold nothing.
     t.setup_data(0, 0, 4, 0, 0, 1.0f);
     t.setup_data(11, 24, 0, 0, 0, 1.0f);
     t.setup_data(2, 0, 0, 4, 0, 1.0f);
     for (int col : {0, 4})
-        EXPECT_EXIT(t.tandem_dg.init("no such file", col), ::testing::ExitedWithCode(1),
-                    exactly("\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number to read!"));
+        EXPECT_EQ(fatal_test::fatal_message([&] { t.tandem_dg.init("no such file", col); }),
+                  "\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number to read!");
 }
 
 TEST_F(DataDir, Sim4ReaderChecksItsKind) {
     write();
     TNemtor t;
-    EXPECT_EXIT(t.rdsim4(path("sint4.dgd"), 2), ::testing::ExitedWithCode(1),
-                exactly("\nError TNemtor::rdsim4: wrong file type!"));
+    EXPECT_EQ(fatal_test::fatal_message([&] { t.rdsim4(path("sint4.dgd"), 2); }),
+              "\nError TNemtor::rdsim4: wrong file type!");
 }
 
 TEST(ShippedData, LoadsWithoutAnyMessage) {

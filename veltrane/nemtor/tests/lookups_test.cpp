@@ -8,6 +8,7 @@
 #include "dgdh/TdGdH.h"
 #include "nemtor/TNemtor.h"
 #include "nemtor/coding.h"
+#include "dgdh/tests/fatal_message.h"
 #include "nemtor/tests/test_support.h"
 
 using namespace NearestNeighbour;
@@ -184,10 +185,11 @@ TEST_F(LookupsTest, TandemOfIIWithSingleInosineFallsBackToUnsetGuanineStack) {
     EXPECT_EQ(r.flags, bit(W_NE_NM));
 }
 
-TEST_F(LookupsTest, TandemIndexOutOfRangeEndsTheProcess) {
-    EXPECT_EXIT(m.tandem_dg.Index(9, 0), ::testing::ExitedWithCode(1),
-                "Error TNemtor::TTandemI::Index\\(\\): wrong parameter!");
-    EXPECT_EXIT(m.tandem_dg.Index(0, -1), ::testing::ExitedWithCode(1), "wrong parameter!");
+TEST_F(LookupsTest, TandemIndexOutOfRangeIsAFatalCondition) {
+    for (const auto& [a, b] : {std::pair{9, 0}, std::pair{0, -1}})
+        EXPECT_EQ(fatal_test::fatal_message([&] { m.tandem_dg.Index(a, b); }),
+                  "\nError TNemtor::TTandemI::Index(): wrong parameter!")
+            << a << " " << b;
 }
 
 // ---------------------------------------------------------------- terminal mismatches

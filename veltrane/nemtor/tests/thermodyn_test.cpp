@@ -13,6 +13,7 @@
 #include "nemtor/TNemtor.h"
 #include "nemtor/TThermODyn.h"
 #include "nemtor/coding.h"
+#include "dgdh/tests/fatal_message.h"
 #include "nemtor/tests/test_support.h"
 
 using namespace NearestNeighbour;
@@ -104,15 +105,15 @@ TEST_F(HandModel, ColumnStates) {
     for (const Case& c : cases) EXPECT_EQ(states(Duplex(c.s1, c.s2)), c.expected) << c.why;
 }
 
-TEST_F(HandModel, ImpossibleCounterStateEndsTheProcess) {
+TEST_F(HandModel, ImpossibleCounterStateIsAFatalCondition) {
     const Duplex d("gcgc", "gcgc");
     TThermODyn t(m);
     t.attach(d.s1(), d.s2(), d.n());
     t.cur.len = 2;
     t.cur.gaps1 = 2;
     t.cur.gaps2 = 2;
-    EXPECT_EXIT(t.get_curr_state(1), ::testing::ExitedWithCode(1),
-                "Error TThermODyn::get_curr_state: wrong state!");
+    EXPECT_EQ(fatal_test::fatal_message([&] { t.get_curr_state(1); }),
+              "\nError TThermODyn::get_curr_state: wrong state!");
 }
 
 TEST_F(HandModel, TwoLoopsSeparatedByLonePairMergeIntoOne) {

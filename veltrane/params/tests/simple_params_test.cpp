@@ -1,4 +1,5 @@
 #include "params/SimpleParams.h"
+#include "dgdh/tests/fatal_message.h"
 
 #include <gtest/gtest.h>
 
@@ -142,10 +143,10 @@ TEST_F(ParamsFile, DotInDirectoryNameDoesNotCutPath) {
     EXPECT_FLOAT_EQ(na, 0.15f);
 }
 
-TEST_F(ParamsFile, IntegerWithoutValueEndsTheProcess) {
+TEST_F(ParamsFile, IntegerWithoutValueIsAFatalCondition) {
     for (const char* text : {"OligCFactor\n", "OligCFactor =\n"})
-        EXPECT_EXIT(read(text), ::testing::ExitedWithCode(1),
-                    "^\nError SimpleParams::read_int\\(\\): wrong parameter!$")
+        EXPECT_EQ(fatal_test::fatal_message([&] { read(text); }),
+                  "\nError SimpleParams::read_int(): wrong parameter!")
             << text;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dgdh/tests/fatal_message.h"
 #include "nemtor/TNemtor.h"
 #include "realign/TReAlign.h"
 
@@ -28,7 +29,7 @@ public:
     using TReAlign::islinkage;
     using TReAlign::score_loop;
     using TReAlign::score_stem;
-    using TReAlign::solve_or_exit;
+    using TReAlign::solve;
     using TReAlign::TRange;
     using TReAlign::TReAlign;
 
@@ -323,19 +324,19 @@ TEST_F(ReAlignFlat, LoopCodesAndBulges) {
     testing::internal::GetCapturedStderr();
 }
 
-TEST_F(ReAlignFlat, InternalErrorsEndTheProcess) {
+TEST_F(ReAlignFlat, InternalErrorsAreFatalConditions) {
     const TBuffer a("gcgcgcgc"), b("gcgcgcgc");
     TProbe r(a.at0(), b.at0(), 8, model, 3);
     const TStem h({0, 0}, 3), next({3, 3}, 3);
     char kind = 0;
-    EXPECT_EXIT(r.islinkage(nullptr, &h), ::testing::ExitedWithCode(1),
-                "^\nError TReAlign::islinkage\\(\\): NULL parameter!$");
-    EXPECT_EXIT(r.score_stem(nullptr), ::testing::ExitedWithCode(1),
-                "^\nError TAlignWeight TReAlign::score_stem\\(\\): the NULL parameter!$");
-    EXPECT_EXIT(r.score_loop(nullptr, nullptr, kind), ::testing::ExitedWithCode(1),
-                "^\nError AlignWeight TReAlign::score_loop\\(\\): both parameters are NULLable!$");
-    EXPECT_EXIT(r.score_loop(&h, &next, kind), ::testing::ExitedWithCode(1),
-                "^\nError TAlignWeight TReAlign::score_loop\\(\\): loop of zero size!$");
+    using fatal_test::fatal_message;
+    EXPECT_EQ(fatal_message([&] { r.islinkage(nullptr, &h); }), "\nError TReAlign::islinkage(): NULL parameter!");
+    EXPECT_EQ(fatal_message([&] { r.score_stem(nullptr); }),
+              "\nError TAlignWeight TReAlign::score_stem(): the NULL parameter!");
+    EXPECT_EQ(fatal_message([&] { r.score_loop(nullptr, nullptr, kind); }),
+              "\nError AlignWeight TReAlign::score_loop(): both parameters are NULLable!");
+    EXPECT_EQ(fatal_message([&] { r.score_loop(&h, &next, kind); }),
+              "\nError TAlignWeight TReAlign::score_loop(): loop of zero size!");
     // a helix reachable only through a helix that no path reaches
     const auto broken_graph = [] {
         ReAlignment::TGrSink sink;
@@ -343,9 +344,9 @@ TEST_F(ReAlignFlat, InternalErrorsEndTheProcess) {
         orphan.link(&x, TdGdH(), 8);
         x.link(&sink, TdGdH(), 9);
         TProbe::TRange range{&sink, &orphan, &x};
-        TProbe::solve_or_exit(range);
+        TProbe::solve(range);
     };
-    EXPECT_EXIT(broken_graph(), ::testing::ExitedWithCode(1), "^Error of Graph cohesion$");
+    EXPECT_EQ(fatal_message(broken_graph), "Error of Graph cohesion");
 }
 
 // The shipped energy data: a misplaced gap comes back strictly more stable than the given path

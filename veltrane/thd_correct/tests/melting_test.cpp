@@ -218,9 +218,9 @@ TEST(GetTmNet, Refusals) {
     }
 }
 
-// An undefined balance has no root: a NaN salt term (a negative [Na+] is accepted with
-// magnesium, and its logarithm is NaN) or a NaN structure must not come back as the upper
-// end of the range.
+// An undefined balance has no root: a NaN structure must not come back as the upper end of
+// the range. (A negative [Na+] beside magnesium, whose salt term would be NaN, is refused by
+// set_conditions: see SetConditionsRefusals.)
 TEST(GetTmNet, NaNBalanceHasNoRoot) {
     const TdGdH d20(kD20.dG, kD20.dH);
     struct Case {
@@ -228,8 +228,7 @@ TEST(GetTmNet, NaNBalanceHasNoRoot) {
         TReactionConditions c;
         TdGdH A;
     };
-    const Case cases[] = {{"negative Na with Mg", conditions(-1, 0.002f, 1e-4f), kHairpin},
-                          {"NaN structure", conditions(1, 0, 1e-4f), TdGdH(std::nan(""), std::nan(""))}};
+    const Case cases[] = {{"NaN structure", conditions(1, 0, 1e-4f), TdGdH(std::nan(""), std::nan(""))}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ThDCorrections t;

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dgdh/fatal.h"
 #include "thd_correct/ThDCorrections.h"
 #include "conditions.h"
 
@@ -107,7 +109,16 @@ TEST(ThDCorrections, SetConditionsRefusals) {
         {"negative OligBot", conditions(0.05f, 0, 1e-6f, 4, 0, 1e-6f, -1e-6f), 2, wrong},
         {"NaN Mg", conditions(0.05f, std::nanf(""), 1e-6f), 2, wrong},
         {"NaN Na without Mg", conditions(std::nanf(""), 0, 1e-6f), 1, na_mg},
-        {"NaN Na with Mg", conditions(std::nanf(""), 0.002f, 1e-6f), 2, wrong}};
+        {"NaN Na with Mg", conditions(std::nanf(""), 0.002f, 1e-6f), 2, wrong},
+        // A negative or non-finite value would give a NaN or -273.15 melting temperature.
+        {"negative Na with Mg", conditions(-1, 0.01f, 1e-6f), 2, wrong},
+        {"infinite Na", conditions(INFINITY, 0, 1e-6f), 2, wrong},
+        {"infinite Mg", conditions(0.05f, INFINITY, 1e-6f), 2, wrong},
+        {"infinite oligo", conditions(0.05f, 0, INFINITY), 2, wrong},
+        {"NaN oligo", conditions(0.05f, 0, std::nanf("")), 1, olig},
+        {"infinite dNTP", conditions(0.05f, INFINITY, 1e-6f, 4, INFINITY), 2, wrong},
+        {"infinite OligTop", conditions(0.05f, 0, 1e-6f, 4, 0, INFINITY, 1e-6f), 2, wrong},
+        {"NaN OligBot", conditions(0.05f, 0, 1e-6f, 4, 0, 1e-6f, std::nanf("")), 2, wrong}};
     ThDCorrections t;
     ASSERT_EQ(t.set_conditions(conditions(0.5f, 0, 2e-6f, 2)), 0);
     const TReactionConditions before = t.get_conditions();
@@ -341,7 +352,9 @@ TEST_F(ResetAllTest, MissingFileIsReportedWithThePathAsGiven) {
     EXPECT_TRUE(same_bytes(t.get_conditions(), before));
 }
 
-TEST_F(ResetAllTest, BadContentsEndTheProcess) {
+// A broken file is a fatal condition (the error object carries the message, nothing ends the
+// process) and leaves the conditions and their derived terms as they were.
+TEST_F(ResetAllTest, BadContentsAreRefusedAndChangeNothing) {
     struct Case {
         const char* text;
         const char* message;
@@ -357,11 +370,36 @@ TEST_F(ResetAllTest, BadContentsEndTheProcess) {
         {"dNTP -0.001\n", "Wrong values!"},
         {"OligTop -1e-6\n", "Wrong values!"},
         {"OligBot -1e-6\n", "Wrong values!"},
-        {"OligCFactor\n", "SimpleParams::read_int\\(\\): wrong parameter!"}};
+        {"OligCFactor\n", "SimpleParams::read_int\\(\\): wrong parameter!"},
+        {"Na 0.05\nOligCFactor\n", "SimpleParams::read_int\\(\\): wrong parameter!"},
+        // Negative [Na+] beside [Mg++], and values beyond single precision (read as infinite).
+        {"Na -1\nMg 0.01\n", "\nFatal Error ThDCorrections::reset_all\\(\\): Wrong values!"},
+        {"Na 1e400\n", "Wrong values!"},
+        {"Na -1e400\nMg 0.01\n", "Wrong values!"},
+        {"Mg 1e39\n", "Wrong values!"},
+        {"Olig 1e400\n", "Wrong values!"},
+        {"dNTP 1e400\nMg 1e400\n", "Wrong values!"},
+        {"OligTop 1e400\nOligBot 1e-6\n", "Wrong values!"},
+        {"OligBot 1e999\n", "Wrong values!"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         const std::string path = file("bad", c.text);
         ThDCorrections t;
-        EXPECT_EXIT(t.reset_all(path.c_str()), ::testing::ExitedWithCode(1), c.message) << c.text;
+        ASSERT_EQ(t.set_conditions(conditions(0.5f, 0, 2e-6f, 2)), 0);
+        const TReactionConditions before = t.get_conditions();
+        const double rlnc = t.RlnC(), lnna = t.lnNa();
+        testing::internal::CaptureStderr();
+        std::string message = "(no fatal condition)";
+        try {
+            t.reset_all(path.c_str());
+        } catch (const NearestNeighbour::TFatalError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(std::regex_search(message, std::regex(c.message))) << message;
+        EXPECT_TRUE(same_bytes(t.get_conditions(), before));
+        EXPECT_EQ(t.RlnC(), rlnc);
+        EXPECT_EQ(t.lnNa(), lnna);
     }
 }
 
