@@ -17,10 +17,9 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "registry_store.h"
 #include "veltrane.h"
 
 namespace veltrane {
@@ -66,59 +65,12 @@ private:
 };
 
 // ---- registry store ------------------------------------------------------------
-// The store is a text file: line 1 "VELTRANE-REGISTRY 1", then one line per key, the
-// key name optionally followed by a TAB and its default value, control bytes and '%'
-// written as %XX. This reader repeats the library's own (veltrane/platform) on purpose:
-// a client needs nothing but the installed headers. Keep the two in step.
+// The store is read with the library's own reader (registry_store.h): a store the library
+// refuses is refused here too.
 
 // Path of the registry store: $VELTRANE_REGISTRY, else $XDG_CONFIG_HOME/veltrane/registry
 // (when absolute), else $HOME/.config/veltrane/registry; empty when none applies.
-inline std::string registry_path() {
-    const char* env = std::getenv("VELTRANE_REGISTRY");
-    if (env && *env) return env;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/veltrane/registry";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.config/veltrane/registry";
-    return std::string();
-}
-
-namespace detail {
-
-inline int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Undoes the %XX escapes of the store; false on a broken escape.
-inline bool unescape(const std::string& in, std::string& out) {
-    out.clear();
-    for (std::string::size_type k = 0; k < in.size(); ++k) {
-        if (in[k] != '%') { out += in[k]; continue; }
-        if (k + 2 >= in.size()) return false;
-        const int hi = hex_digit(in[k + 1]), lo = hex_digit(in[k + 2]);
-        if (hi < 0 || lo < 0) return false;
-        out += static_cast<char>(hi * 16 + lo);
-        k += 2;
-    }
-    return true;
-}
-
-// ASCII case-insensitive equality of key names.
-inline bool same_key(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::string::size_type k = 0; k < a.size(); ++k) {
-        char x = a[k], y = b[k];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace detail
+inline std::string registry_path() { return registry::store_path(); }
 
 // Reads the default value of key from the store file; false with a reason otherwise.
 inline bool registry_query(const std::string& store, const std::string& key, std::string& value,
@@ -127,41 +79,24 @@ inline bool registry_query(const std::string& store, const std::string& key, std
         error = "no registry store (set VELTRANE_REGISTRY or HOME)";
         return false;
     }
-    std::FILE* f = std::fopen(store.c_str(), "rb");
-    if (!f) {
+    std::string text;
+    if (!registry::read_text(store, text)) {
         error = "no registry store at " + store;
         return false;
     }
-    std::string text;
-    char buf[4096];
-    std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-    std::fclose(f);
-
-    std::string::size_type pos = 0;
-    bool first = true;
-    while (pos < text.size()) {
-        std::string::size_type end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (first) {
-            first = false;
-            if (line != "VELTRANE-REGISTRY 1") {
-                error = "the registry store " + store + " is not in the expected format";
-                return false;
-            }
-            continue;
-        }
-        const std::string::size_type tab = line.find('\t');
-        std::string name;
-        if (!detail::unescape(line.substr(0, tab), name)) continue;
-        if (!detail::same_key(name, key)) continue;
-        if (tab == std::string::npos || !detail::unescape(line.substr(tab + 1), value)) break;
-        return true;
+    registry::TStore entries;
+    std::string why;
+    if (!registry::parse(text, entries, why)) {
+        error = "the registry store " + store + " is not in the expected format (" + why + ")";
+        return false;
     }
-    error = "no entry " + key + " in the registry store " + store;
-    return false;
+    const auto it = entries.find(registry::lower(key));
+    if (it == entries.end() || !it->second.has_value) {
+        error = "no entry " + key + " in the registry store " + store;
+        return false;
+    }
+    value = it->second.value;
+    return true;
 }
 
 // Path of the library file registered for MeltReaction_DNA; false with a reason otherwise.
@@ -237,8 +172,8 @@ private:
 };
 
 // Finds the registered library and loads it; false with a reason (not registered,
-// not loadable) otherwise. Checked before loading: the library itself ends the process
-// when it is asked for its class object without being registered.
+// not loadable) otherwise. Checked before loading, so that the reason can be told: the
+// library asked for its class object without being registered only fails the call.
 inline bool open_registered(TLibrary& lib, std::string& error) {
     std::string path;
     if (!registered_library(path, error)) return false;

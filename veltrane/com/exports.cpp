@@ -87,7 +87,7 @@ VELTRANE_EXPORT HRESULT DllUnregisterServer(void) {
     try {
         return NearestNeighbour::unregister_server();
     } catch (...) {
-        return S_FALSE;
+        return E_FAIL;
     }
 }
 

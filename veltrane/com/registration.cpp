@@ -1,5 +1,7 @@
 #include "com/registration.h"
 
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace NearestNeighbour {
@@ -26,14 +28,13 @@ const TRegRow kRegistration[kRows] = {
 }  // namespace
 
 HRESULT register_server(const std::string& library_path) {
-    for (const TRegRow& row : kRegistration) {
-        const std::string value = row.value ? std::string(row.value) : library_path;
-        if (Platform::reg_set_default(row.key, value) != Platform::REG_OK) {
-            unregister_server();
-            Platform::message_box("Cannot succefully register Veltrane server !",
-                                  kRegistrationCaption, true);
-            return E_FAIL;
-        }
+    // The five rows go in as one transaction: all of them, or (on failure) nothing.
+    Platform::TRegChange change;
+    for (const TRegRow& row : kRegistration)
+        change.set.emplace_back(row.key, row.value ? std::string(row.value) : library_path);
+    if (Platform::reg_apply(change, nullptr) != Platform::REG_OK) {
+        Platform::message_box("Cannot succefully register Veltrane server !", kRegistrationCaption, true);
+        return E_FAIL;
     }
     Platform::message_box("Veltrane Server registered!", kRegistrationCaption, false);
     return S_OK;
@@ -46,10 +47,19 @@ HRESULT register_this_library() {
 }
 
 HRESULT unregister_server() {
-    bool all_deleted = true;
-    for (int row = kRows - 1; row >= 0; --row)
-        if (Platform::reg_delete_key(kRegistration[row].key) != Platform::REG_OK) all_deleted = false;
-    return all_deleted ? S_OK : S_FALSE;
+    // The five keys go out as one transaction, last row first.
+    Platform::TRegChange change;
+    for (int row = kRows - 1; row >= 0; --row) change.remove.emplace_back(kRegistration[row].key);
+    std::vector<int> removed;
+    if (Platform::reg_apply(change, &removed) != Platform::REG_OK) {
+        // The store cannot be read or written: nothing was removed, and the caller is told so.
+        Platform::message_box("Cannot unregister Veltrane server: the registry store cannot be changed !",
+                              kRegistrationCaption, true);
+        return E_FAIL;
+    }
+    for (const int rc : removed)
+        if (rc != Platform::REG_OK) return S_FALSE;
+    return S_OK;
 }
 
 }  // namespace NearestNeighbour

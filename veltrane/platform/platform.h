@@ -2,25 +2,18 @@
 // The few operating-system services the library needs: a registry of class keys,
 // the path of the loaded library file, message boxes and interlocked counters.
 //
-// Registry store. Keys live under one root (the classes root); names are
-// "\"-separated paths such as "CLSID\{...}\InprocServer32", compared without regard
-// to ASCII case; each key may hold one default (unnamed) text value. The store is a
-// UTF-8/8-bit text file at registry_path():
-//   line 1:      VELTRANE-REGISTRY 1
-//   other lines: <key>                    a key without a default value
-//                <key><TAB><value>        a key with its default value (possibly empty)
-// Inside <key> and <value> the bytes '%', TAB, LF, CR and every other control byte
-// (below 0x20 and 0x7F) are written as %XX (two upper-case hex digits); nothing else
-// is escaped. Every key's parent key is listed too, no key is listed twice (ignoring
-// case), and no key has an empty component. Lines are written sorted by key.
-// A file that breaks any of these rules is reported on standard error and the
-// operation fails; such a file is never rewritten. Changes hold an exclusive flock on
-// "<registry_path()>.lock" and replace the store atomically (temporary file in the same
-// directory, fsync, rename), so concurrent or interrupted registrations never leave a
-// half-written store. Reads take no lock: they see either the old or the new file.
+// Registry store: the location, format and reader of the store are in
+// include/veltrane/registry_store.h, shared with the client helper. A store that breaks the
+// format is reported on standard error and the operation fails; such a file is never
+// rewritten. Changes hold an exclusive flock on "<registry_path()>.lock" for one load, the
+// edits and one save, and replace the store atomically (temporary file in the same directory,
+// fsync, rename), so concurrent or interrupted changes never leave a half-written store or a
+// half-applied change. Reads take no lock: they see either the old or the new file.
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Platform {
 
@@ -42,6 +35,16 @@ int reg_query_default(const std::string& key, std::string& value);
 int reg_set_default(const std::string& key, const std::string& value);
 // Deletes key; fails when it is missing or still has subkeys; REG_OK on success.
 int reg_delete_key(const std::string& key);
+
+// One change of the store, applied as a single transaction by reg_apply.
+struct TRegChange {
+    std::vector<std::pair<std::string, std::string>> set;  // keys (missing parents created) and their default values
+    std::vector<std::string> remove;                        // keys to delete, in this order, after the sets
+};
+// Applies change under the store's lock with one load and one save: REG_OK when the store holds
+// it (a malformed key, or a store that cannot be read, parsed or written, changes nothing).
+// removed, when given, receives one result per removal (REG_OK, REG_NOT_FOUND, REG_DENIED).
+int reg_apply(const TRegChange& change, std::vector<int>* removed);
 
 // Full real path of the loaded file (shared library or program) that holds this code.
 bool module_path(std::string& out);

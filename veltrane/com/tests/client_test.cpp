@@ -37,6 +37,33 @@ TEST(ComClientRegistry, MissingOrForeignStore) {
     EXPECT_NE(error.find("expected format"), std::string::npos);
 }
 
+// The client and the library read the store with one reader: what one refuses, so does the other.
+TEST(ComClientRegistry, DamagedStoresAreRefusedByClientAndLibraryAlike) {
+    const std::string store = com_test::use_temp_registry("client_damaged");
+    const std::string h = "VELTRANE-REGISTRY 1\n";
+    const char* const cases[] = {
+        "VELTRANE-REGISTRY 1\nk\tv",  // no final line feed
+        "VELTRANE-REGISTRY 1\nA\\k\tv\n",  // parent key missing
+        "VELTRANE-REGISTRY 1\nk\tv\nK\tw\n",  // key listed twice
+        "VELTRANE-REGISTRY 1\nk\tv%4\n",  // broken escape
+        "VELTRANE-REGISTRY 1\nk\tv\tw\n",  // two tabs
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        std::ofstream(store, std::ios::binary | std::ios::trunc) << text;
+        std::string value, error;
+        EXPECT_FALSE(veltrane::client::registry_query(store, "k", value, error));
+        EXPECT_NE(error.find("expected format"), std::string::npos) << error;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Platform::reg_query_default("k", value), Platform::REG_BAD_STORE);
+        ::testing::internal::GetCapturedStderr();
+    }
+    std::ofstream(store, std::ios::binary | std::ios::trunc) << h << "k\tv\n";
+    std::string value, error;
+    EXPECT_TRUE(veltrane::client::registry_query(store, "K", value, error)) << error;
+    EXPECT_EQ(value, "v");
+}
+
 TEST(ComClientRegistry, PathFollowsTheEnvironment) {
     setenv("VELTRANE_REGISTRY", "/tmp/explicit", 1);
     EXPECT_EQ(veltrane::client::registry_path(), "/tmp/explicit");

@@ -1,14 +1,20 @@
 // libveltrane.so as a client sees it: exports, class object, registration, unloading.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "test_support.h"
 #include "veltrane/client.h"
+#include "veltrane/registry_store.h"
 
 using veltrane::client::TComPtr;
 
@@ -195,6 +201,98 @@ TEST_F(ComServer, UnregisteredLibraryFailsTheClassObjectAndKeepsTheHost) {
     TComPtr<IMeltReaction> r;
     ASSERT_EQ(f->CreateInstance(nullptr, IID_IMeltReaction, r.put_void()), S_OK);
     EXPECT_EQ(r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, nullptr), 1);
+}
+
+// How many of the five registration rows a store holds with their values.
+int registration_rows(const veltrane::registry::TStore& store) {
+    const std::string clsid = "clsid\\{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}";
+    int rows = 0;
+    for (const std::string& key : {clsid, clsid + "\\inprocserver32", clsid + "\\progid",
+                                   std::string("veltrane.meltreaction_dna.1"),
+                                   std::string("veltrane.meltreaction_dna.1\\clsid")}) {
+        const auto it = store.find(key);
+        rows += it != store.end() && it->second.has_value;
+    }
+    return rows;
+}
+
+// Ten processes register and unregister at once (half of them the other way round), while
+// this one keeps reading the store: every version of it parses and holds all five rows or
+// none, every call succeeds, and the store ends in one of the two states.
+TEST_F(ComServer, ConcurrentRegisterAndUnregisterAreAllOrNothing) {
+    constexpr int kProcesses = 10, kRounds = 5;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);  // the information boxes of every registration
+            int failures = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                const bool register_first = (p + round) % 2 == 0;
+                for (int step = 0; step < 2; ++step) {
+                    const HRESULT hr = (step == 0) == register_first ? lib.register_server() : lib.unregister_server();
+                    failures += hr != S_OK && hr != S_FALSE;
+                }
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    int reads = 0, bad = 0, running = kProcesses;
+    std::string last_error;
+    while (running > 0) {
+        std::string text, error;
+        veltrane::registry::TStore store;
+        if (veltrane::registry::read_text(registry, text)) {
+            ++reads;
+            const int rows = veltrane::registry::parse(text, store, error) ? registration_rows(store) : -1;
+            if (rows != 0 && rows != 5) ++bad, last_error = error + " rows " + std::to_string(rows) + "\n" + text;
+        }
+        int status = 0;
+        for (pid_t& pid : children)
+            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a call failed";
+                pid = 0;
+                --running;
+            }
+    }
+    EXPECT_EQ(bad, 0) << last_error;
+    EXPECT_GT(reads, 0);
+    std::string text, error;
+    veltrane::registry::TStore store;
+    ASSERT_TRUE(veltrane::registry::read_text(registry, text));
+    ASSERT_TRUE(veltrane::registry::parse(text, store, error)) << error;
+    const int rows = registration_rows(store);
+    EXPECT_TRUE(rows == 0 || rows == 5) << text;
+}
+
+// A store that cannot be changed makes unregistration fail and say so; nothing is removed.
+TEST_F(ComServer, UnregistrationThatCannotWriteSaysSo) {
+    register_library();
+    const std::string before = [&] {
+        std::string t;
+        veltrane::registry::read_text(registry, t);
+        return t;
+    }();
+    // The lock file beside the store cannot be opened: a directory stands in its place.
+    std::remove((registry + ".lock").c_str());
+    ASSERT_EQ(mkdir((registry + ".lock").c_str(), 0755), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(lib.unregister_server(), E_FAIL);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[error] Veltrane API Library.1: Cannot unregister Veltrane server: the registry store "
+                       "cannot be changed !"),
+              std::string::npos)
+        << err;
+    std::string after;
+    veltrane::registry::read_text(registry, after);
+    EXPECT_EQ(after, before);
+    rmdir((registry + ".lock").c_str());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(lib.unregister_server(), S_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
