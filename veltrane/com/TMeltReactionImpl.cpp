@@ -298,9 +298,11 @@ bool TMeltReactionImpl::valid() const {
     const TdGdH d = corrected();
     if (!std::isfinite(result.dG) || !std::isfinite(result.dH) || !std::isfinite(d.dG) || !std::isfinite(d.dH))
         return false;
-    // A melting temperature that is not a number is never reported as valid.
+    // A melting temperature that is not a number is never reported as valid (where the salt
+    // model leaves it undefined, getTm reports the failure value instead).
+    if (!corrections.salt_defined(duplex_size())) return true;
     float dS = 0;
-    return std::isfinite(corrections.getTm(d, columns, dS));
+    return std::isfinite(corrections.getTm(d, duplex_size(), dS));
 }
 
 int32_t TMeltReactionImpl::is_valid() { return valid() ? 1 : 0; }
