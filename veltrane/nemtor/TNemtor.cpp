@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "datafiles/scanners.h"
 #include "dgdh/fatal.h"
@@ -65,10 +67,6 @@ void open_or_raise(TLineFile& file, const std::string& path, const char* message
     raise_fatal("\nWrong the data file: " + path + ": " + what);
 }
 
-// A labelled entry of a miscloop file that must have been found.
-void require_entry(bool found, const std::string& path, const char* label) {
-    if (!found) raise_incomplete(path, std::string("no entry \"") + label + "\"");
-}
 
 // Reads lines, starting with the current one, until one contains the block marker.
 void find_marker(TLineFile& file, const char* marker, const std::string& path) {
@@ -90,6 +88,29 @@ const char* value_line(TLineFile& file, int below, const std::string& path, cons
         if (!file.next()) raise_incomplete(path, std::string("no value for \"") + label + "\"");
     if (!holds_number(file.line())) raise_incomplete(path, std::string("no value for \"") + label + "\"");
     return file.line();
+}
+
+// A labelled value of a miscloop file: found by its label, it stands `below` lines under it.
+struct TLabelled {
+    const char* label;                       // found by substring search
+    int below;                               // lines from the label to its value line
+    std::function<void(const char*)> store;  // takes the value line
+    bool found = false;                      // seen in the file
+};
+
+// Reads a miscloop file: every labelled value is required (a file cut short is an error).
+void read_labelled(const std::string& path, std::vector<TLabelled>& entries) {
+    TLineFile file;
+    open_or_raise(file, path, "\nUnable to open an input file: ");
+    while (file.next())
+        for (TLabelled& e : entries)
+            if (file.has(e.label)) {
+                e.store(value_line(file, e.below, path, e.label));
+                e.found = true;
+                break;
+            }
+    for (const TLabelled& e : entries)
+        if (!e.found) raise_incomplete(path, std::string("no entry \"") + e.label + "\"");
 }
 
 // Reads count numbers from the cursor into out; false when the text holds fewer.
@@ -205,53 +226,26 @@ TNemtor::TNemtor(const std::string& directory) : TNemtor() {
 }
 
 void TNemtor::rdmiscloop(const std::string& dgd_path, const std::string& dhd_path) {
-    // Every entry of both files is required: a file cut short is an error, not a zero.
     constexpr const char* kAt = "terminal AT penalty";
-    constexpr const char* kInitG = "Intermolecular initiation free energy";
-    constexpr const char* kMax = "the maximum correction";
     constexpr const char* kNinio = "the f(m) array (see ninio for details)";
-    constexpr const char* kInitH = "Intermolecular initiation enthalpy";
-    TLineFile dgd;
-    open_or_raise(dgd, dgd_path, "\nUnable to open an input file: ");
-    bool at = false, init = false, max = false, ninio = false;
-    while (dgd.next()) {
-        if (dgd.has(kAt)) {
-            terminal_at_.dG = first_number(value_line(dgd, 2, dgd_path, kAt));
-            at = true;
-        } else if (dgd.has(kInitG)) {
-            initiation_.dG = first_number(value_line(dgd, 2, dgd_path, kInitG));
-            init = true;
-        } else if (dgd.has(kMax)) {
-            max_correction = first_number(value_line(dgd, 1, dgd_path, kMax));
-            max = true;
-        } else if (dgd.has(kNinio)) {
-            const char* p = value_line(dgd, 1, dgd_path, kNinio);
-            // The f(m) integers are tenths: 5 stands for 0.5 (real division, not integer division).
-            for (float& f : ninio_f) {
-                if (!holds_number(p)) raise_incomplete(dgd_path, std::string("fewer than four values for \"") + kNinio + "\"");
-                f = static_cast<float>(scan_int(p) / 10.0);
-            }
-            ninio = true;
+    // The f(m) integers are tenths: 5 stands for 0.5 (real division, not integer division).
+    const auto ninio = [&](const char* p) {
+        for (float& f : ninio_f) {
+            if (!holds_number(p))
+                raise_incomplete(dgd_path, std::string("fewer than four values for \"") + kNinio + "\"");
+            f = static_cast<float>(scan_int(p) / 10.0);
         }
-    }
-    require_entry(at, dgd_path, kAt);
-    require_entry(init, dgd_path, kInitG);
-    require_entry(max, dgd_path, kMax);
-    require_entry(ninio, dgd_path, kNinio);
-    TLineFile dhd;
-    open_or_raise(dhd, dhd_path, "\nUnable to open an input file: ");
-    bool at_h = false, init_h = false;
-    while (dhd.next()) {
-        if (dhd.has(kAt)) {
-            terminal_at_.dH = first_number(value_line(dhd, 2, dhd_path, kAt));
-            at_h = true;
-        } else if (dhd.has(kInitH)) {
-            initiation_.dH = first_number(value_line(dhd, 2, dhd_path, kInitH));
-            init_h = true;
-        }
-    }
-    require_entry(at_h, dhd_path, kAt);
-    require_entry(init_h, dhd_path, kInitH);
+    };
+    std::vector<TLabelled> dgd = {
+        {kAt, 2, [&](const char* line) { terminal_at_.dG = first_number(line); }},
+        {"Intermolecular initiation free energy", 2, [&](const char* line) { initiation_.dG = first_number(line); }},
+        {"the maximum correction", 1, [&](const char* line) { max_correction = first_number(line); }},
+        {kNinio, 1, ninio}};
+    read_labelled(dgd_path, dgd);
+    std::vector<TLabelled> dhd = {
+        {kAt, 2, [&](const char* line) { terminal_at_.dH = first_number(line); }},
+        {"Intermolecular initiation enthalpy", 2, [&](const char* line) { initiation_.dH = first_number(line); }}};
+    read_labelled(dhd_path, dhd);
 }
 
 void TNemtor::rdtable_mtx(const std::string& path, int kind) {
