@@ -215,7 +215,7 @@ bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const ch
         }
         if (!result.is_ok()) {
             // One closing record carries the flags of the failed computation.
-            TNemMessageInfo failure(result.flags, 10);
+            TNemMessageInfo failure(result.flags, ST_CLOSING);
             messages.push_back(failure);
         }
     } catch (const TFatalError& e) {

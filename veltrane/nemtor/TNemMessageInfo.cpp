@@ -1,30 +1,32 @@
 #include "nemtor/TNemMessageInfo.h"
 
+#include "dgdh/TdGdH.h"
+
 namespace NearestNeighbour {
 
 namespace {
 
 const char* state_name(int state) {
     switch (state) {
-        case 2: return ":STACK";
-        case 3: return ":SINT2";
-        case 4: return ":SINT4";
-        case 5: return ":ASINT12";
-        case 7: return ":BULDGE";
-        case 8: return ":LOOP";
-        case 9: return ":EXTLOOP";
+        case ST_STACK: return ":STACK";
+        case ST_SINT2: return ":SINT2";
+        case ST_SINT4: return ":SINT4";
+        case ST_ASINT12: return ":ASINT12";
+        case ST_BULDGE: return ":BULDGE";
+        case ST_LOOP: return ":LOOP";
+        case ST_EXTLOOP: return ":EXTLOOP";
         default: return ":UNKNOWN";
     }
 }
 
 const char* code_name(int bit) {
     switch (bit) {
-        case 2: return "W_NE_NM";
-        case 3: return "W_I2G_APR_NM";
-        case 4: return "W_ICLS_NM";
-        case 5: return "W_ILS_NM";
-        case 6: return "W_INLSTACK_NM";
-        case 7: return "E_INPUT_NM";
+        case W_NE_NM: return "W_NE_NM";
+        case W_I2G_APR_NM: return "W_I2G_APR_NM";
+        case W_ICLS_NM: return "W_ICLS_NM";
+        case W_ILS_NM: return "W_ILS_NM";
+        case W_INLSTACK_NM: return "W_INLSTACK_NM";
+        case E_INPUT_NM: return "E_INPUT_NM";
         default: return "E_LOWID_NM";
     }
 }
@@ -60,7 +62,7 @@ void TNemMessageInfo::to_text(std::string& out) const {
     if (has_warnings()) {
         out += "\nWarnings= {";
         bool first = true;
-        for (int bit = 2; bit <= 8; ++bit) {
+        for (int bit = W_NE_NM; bit <= E_LOWID_NM; ++bit) {
             if (!(flags & (1 << bit))) continue;
             if (!first) out += ", ";
             first = false;

@@ -5,8 +5,23 @@
 
 namespace NearestNeighbour {
 
+// The motif codes: the state of a column in the scoring walk, the kind of a loop joining two
+// helices in the realignment, and the state of a message record (the one list of these codes).
+enum TColumnState : int {
+    ST_OPEN = 0,     // pair that starts the duplex or closes a generic loop (scored later)
+    ST_NONE = 1,     // not a pair: inside a loop or an overhang
+    ST_STACK = 2,    // pair directly after the previous pair; a stack
+    ST_SINT2 = 3,    // pair closing a 1x1 internal loop
+    ST_SINT4 = 4,    // pair closing a 2x2 internal loop
+    ST_ASINT12 = 5,  // pair closing a 1x2 or 2x1 internal loop
+    ST_BULDGE = 7,   // pair closing a bulge
+    ST_LOOP = 8,     // generic internal loop
+    ST_EXTLOOP = 9,  // exterior loop: a duplex end
+    ST_CLOSING = 10  // no motif: the closing record of a failed computation, or no link
+};
+
 struct TNemMessageInfo {
-    std::uint8_t state = 0;   // motif code: 2 stack, 3 1x1, 4 2x2, 5 1x2, 7 bulge, 8 loop, 9 exterior loop
+    std::uint8_t state = 0;   // motif code (TColumnState): ST_STACK .. ST_EXTLOOP, ST_CLOSING
     std::int32_t flags = 0;   // flag word of the motif's value: bit 0 error, bits 2..8 codes
     std::int32_t pos1 = -1;   // column of the motif's closing pair, -1 none
     std::int32_t pos2 = -1;   // second column, -1 none

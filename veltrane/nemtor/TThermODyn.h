@@ -8,18 +8,6 @@
 
 namespace NearestNeighbour {
 
-// State of a column in the walk; the same codes name motifs in TNemMessageInfo.
-enum TColumnState : int {
-    ST_OPEN = 0,     // pair that starts the duplex or closes a generic loop (scored later)
-    ST_NONE = 1,     // not a pair: inside a loop or an overhang
-    ST_STACK = 2,    // pair directly after the previous pair
-    ST_SINT2 = 3,    // pair closing a 1x1 internal loop
-    ST_SINT4 = 4,    // pair closing a 2x2 internal loop
-    ST_ASINT12 = 5,  // pair closing a 1x2 or 2x1 internal loop
-    ST_BULDGE = 7,   // pair closing a single-base bulge
-    ST_LOOP = 8      // generic loop (messages only)
-};
-
 class TThermODyn {
   public:
     // A run of columns with its gap counts (32-bit: a long loop may hold more than 255 gaps).

@@ -49,7 +49,7 @@ void ThDCorrections::init(float c) {
     cond_.Olig = c > 0 ? c : 0.0001f;
     Tref_ = static_cast<float>(kT0 + 37);
     lnNa_ = 0.0;
-    RlnC_ = std::log(static_cast<double>(cond_.Olig) / cond_.OligCFactor) * R * 0.001;
+    RlnC_ = std::log(static_cast<double>(cond_.Olig) / cond_.OligCFactor) * R * kKcalPerCal;
     MChip_type_ = 0;
     aG_ = 1.0f;
     bG_ = 0.0f;
@@ -59,13 +59,13 @@ void ThDCorrections::init(float c) {
 
 double ThDCorrections::concentration_term() const {
     // One species pairing with itself: duplex D from 2S, half melted when 1/K = [COlig].
-    if (cond_.OligCFactor == kSelfComplementary) return R * 0.001 * std::log(static_cast<double>(cond_.Olig));
+    if (cond_.OligCFactor == kSelfComplementary) return R * kKcalPerCal * std::log(static_cast<double>(cond_.Olig));
     if (cond_.OligTop > 0 && cond_.OligBot > 0) {
         const double hi = std::max(cond_.OligTop, cond_.OligBot);
         const double lo = std::min(cond_.OligTop, cond_.OligBot);
-        return R * 0.001 * std::log(hi - lo / 2);
+        return R * kKcalPerCal * std::log(hi - lo / 2);
     }
-    return R * 0.001 * std::log(static_cast<double>(cond_.Olig) / cond_.OligCFactor);
+    return R * kKcalPerCal * std::log(static_cast<double>(cond_.Olig) / cond_.OligCFactor);
 }
 
 void ThDCorrections::update_derived() {
@@ -76,8 +76,8 @@ void ThDCorrections::update_derived() {
     RlnC_ = concentration_term();
     if (cond_.Mg != 0) {
         // Free magnesium (mmol/l) counts as 120*sqrt([Mg++]-[dNTP]) mmol/l of sodium.
-        const double free_mg_mM = (static_cast<double>(cond_.Mg) - cond_.dNTP) * 1000;
-        lnNa_ = std::log(cond_.Na + 0.12 * std::pow(free_mg_mM, 0.5));
+        const double free_mg_mM = (static_cast<double>(cond_.Mg) - cond_.dNTP) * kMillimolPerMol;
+        lnNa_ = std::log(cond_.Na + kSodiumPerRootMg * std::pow(free_mg_mM, 0.5));
     } else if (cond_.Na > 0) {
         lnNa_ = std::log(static_cast<double>(cond_.Na));
     }
@@ -174,7 +174,7 @@ void ThDCorrections::apply_MChip_corrections(TdGdH& d) const {
 
 double ThDCorrections::salt_entropy(std::uint32_t N) const {
     const std::uint32_t steps = N - 1u;  // an unsigned 32-bit count: N = 0 wraps to 2^32 - 1
-    return steps * 0.368 * lnNa_ * 0.001;
+    return steps * kSaltEntropyPerPhosphate * lnNa_ * kKcalPerCal;
 }
 
 bool ThDCorrections::set_salt_model(int model) {
@@ -267,7 +267,7 @@ float ThDCorrections::get_dGm_net(const TdGdH& d, const TDuplexSize& size, const
         std::cerr << "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty parameters!";
         return 0.0f;
     }
-    if (!(T >= 0 && T <= 100)) {
+    if (!(T >= 0 && T <= kMaxReactionC)) {
         std::cerr << "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature range [0,100]!";
         return 0.0f;
     }
@@ -275,7 +275,7 @@ float ThDCorrections::get_dGm_net(const TdGdH& d, const TDuplexSize& size, const
     const double SA = entropy(A, Tref_);
     const double SB = entropy(B, Tref_);
     const long double Tk = static_cast<long double>(T0) + T;
-    const long double r = static_cast<long double>(R) * 0.001L;
+    const long double r = static_cast<long double>(R) * kKcalPerCalExtended;
 
     double ca = 0, cb = 0;
     strand_concentrations(ca, cb);
@@ -329,7 +329,7 @@ double ThDCorrections::net_balance(double CA, double CB, const TDuplexSize& size
     const double SD = duplex_entropy(d, size);
     const double SA = entropy(A, Tref_);
     const double SB = entropy(B, Tref_);
-    const float r = static_cast<float>(R * 0.001);
+    const float r = static_cast<float>(R * kKcalPerCal);
 
     double c1 = CA, c2 = CB;
     double H1 = A.dH, S1 = SA, H2 = B.dH, S2 = SB;
@@ -365,11 +365,11 @@ long double ThDCorrections::getTm_net(const TdGdH& d, const TDuplexSize& N, cons
     }
     double CA = 0, CB = 0;
     strand_concentrations(CA, CB);
-    double lo = T0 + 0.0, hi = T0 + 100.0, mid = 0.0;  // kelvin
+    double lo = T0 + 0.0, hi = T0 + kMaxReactionC, mid = 0.0;  // kelvin
     // The balance at each end of the bracket; an end moved to the midpoint takes its value.
     double f_lo = net_balance(CA, CB, N, d, A, B, lo);
     double f_hi = net_balance(CA, CB, N, d, A, B, hi);
-    while (hi - lo > 0.0001) {
+    while (hi - lo > kTmBisectionWidth) {
         mid = (hi + lo) * 0.5;
         // A NaN balance (NaN energies or salt term) has no root either: without this test
         // the bisection would walk to the upper bound and report it as a melting temperature.

@@ -21,13 +21,13 @@ struct TDuplexSize {
 
 class ThDCorrections {
 public:
-    static constexpr float R = static_cast<float>(kGasConstant);  // cal/(mol K), used as R*0.001 kcal/(mol K)
+    static constexpr float R = static_cast<float>(kGasConstant);  // cal/(mol K), used as R * kKcalPerCal kcal/(mol K)
     static constexpr float T0 = static_cast<float>(kT0);          // kelvin at 0 C (net operations and their bracket)
     static constexpr std::uint8_t kSelfComplementary = 1;          // OligCFactor of one strand species pairing with itself
     // Symmetry term of a self-complementary duplex, kcal/(mol K): -1.4 cal/(mol K), dH 0
     // (SantaLucia 1998, Proc Natl Acad Sci USA 95:1460), i.e. +0.43 kcal/mol at 37 C.
     static constexpr double kSymmetryEntropy = -1.4 / kCalPerKcal;
-    static constexpr int kSaltDefault = 0;        // 0.368*(N-1)*ln[Na+ equivalent]
+    static constexpr int kSaltDefault = 0;        // kSaltEntropyPerPhosphate*(N-1)*ln[Na+ equivalent]
     static constexpr int kSaltOwczarzy2008 = 1;   // Owczarzy 2008 (Mg2+) / 2004 (Na+), on 1/Tm
 
     // Both coefficient pairs zeroed, then init(0).
@@ -37,7 +37,7 @@ public:
     void init(float c);
     // Recomputes RlnC and lnNa after a change of the conditions (drops Mg and dNTP when dNTP > Mg).
     void update_derived();
-    // R*0.001*ln of the effective strand concentration, kcal/(mol K).
+    // R * kKcalPerCal * ln of the effective strand concentration, kcal/(mol K).
     double concentration_term() const;
 
     // Accepts checked conditions: 0 accepted, 1 a required parameter missing, 2 wrong values
