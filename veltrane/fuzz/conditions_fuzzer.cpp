@@ -28,7 +28,8 @@ void check_accepted(const ThDCorrections& t) {
     for (const float v : {c.Na, c.Mg, c.Olig, c.dNTP, c.OligTop, c.OligBot})
         require(std::isfinite(v) && v >= 0, "accepted concentrations are finite and not negative");
     require(c.Olig > 0, "an accepted oligo concentration is positive");
-    require(c.OligCFactor == 2 || c.OligCFactor == 4, "the strand factor is 2 or 4");
+    require(c.OligCFactor == ThDCorrections::kSelfComplementary || c.OligCFactor == 2 || c.OligCFactor == 4,
+            "the strand factor is 1, 2 or 4");
     require(std::isfinite(t.RlnC()) && std::isfinite(t.lnNa()), "the derived terms are finite");
 }
 
