@@ -301,8 +301,11 @@ bool TMeltReactionImpl::valid() const {
     // A melting temperature that is not a number is never reported as valid (where the salt
     // model leaves it undefined, getTm reports the failure value instead).
     if (!corrections.salt_defined(duplex_size())) return true;
+    // (No sodium and all magnesium bound by dNTP makes the default salt term -inf and the
+    // melting temperature -273.15: not a result either.)
     float dS = 0;
-    return std::isfinite(corrections.getTm(d, duplex_size(), dS));
+    const float tm = corrections.getTm(d, duplex_size(), dS);
+    return std::isfinite(tm) && std::isfinite(dS);
 }
 
 int32_t TMeltReactionImpl::is_valid() { return valid() ? 1 : 0; }

@@ -30,7 +30,9 @@ void check_accepted(const ThDCorrections& t) {
     require(c.Olig > 0, "an accepted oligo concentration is positive");
     require(c.OligCFactor == ThDCorrections::kSelfComplementary || c.OligCFactor == 2 || c.OligCFactor == 4,
             "the strand factor is 1, 2 or 4");
-    require(std::isfinite(t.RlnC()) && std::isfinite(t.lnNa()), "the derived terms are finite");
+    // ln[Na+ equivalent] is -inf, not NaN, when no cation is left (no sodium, all magnesium bound
+    // by dNTP); the reaction then reports no valid result.
+    require(std::isfinite(t.RlnC()) && !std::isnan(t.lnNa()) && t.lnNa() < INFINITY, "the derived terms are numbers");
 }
 
 }  // namespace

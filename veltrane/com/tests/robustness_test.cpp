@@ -192,6 +192,17 @@ TEST(ReactionRefusals, BrokenParameterFilesAreRefusedAndChangeNothing) {
 // Coefficients that make the corrected values or the melting temperature undefined leave
 // no valid result: every derived value fails as for a failed duplex.
 TEST(ReactionRefusals, UndefinedMeltingTemperatureIsNeverValid) {
+    // No sodium and all magnesium bound by dNTP: the default salt term is ln 0 = -inf.
+    {
+        Reaction r;
+        TReactionConditions c = veltrane::client::default_conditions();
+        c.Na = 0, c.Mg = 0.002f, c.dNTP = 0.002f;
+        ASSERT_EQ(r->set_conditions(&c), 1);
+        EXPECT_EQ(r->compute_duplex(perfect25(), perfect25(), 25, 0, 0, nullptr), 0);
+        EXPECT_EQ(r->is_valid(), 0);
+        float dS = 1;
+        EXPECT_EQ(r->getTm(&dS), -273.15f);
+    }
     const float nan = std::nanf(""), inf = INFINITY;
     const struct {
         const char* what;
