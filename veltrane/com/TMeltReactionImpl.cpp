@@ -224,7 +224,7 @@ bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const ch
         result = TdGdH();
         result.mark(E_ERROR_NM);
         messages.clear();
-        return 0;
+        return false;
     } catch (...) {
         // Out of memory in the middle of a computation: no usable result.
         result = TdGdH();
