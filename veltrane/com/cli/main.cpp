@@ -64,9 +64,11 @@ int run_registration(const std::string& library, bool do_register) {
     const std::string path = library.empty() ? default_library() : library;
     if (!lib.open(path, error)) return fail(error);
     if (do_register) return lib.register_server() == S_OK ? 0 : 1;
-    if (lib.unregister_server() != S_OK)
+    const HRESULT hr = lib.unregister_server();
+    if (hr == S_FALSE)
         return fail(
             "the library was not registered, or not completely; the entries found were removed");
+    if (hr != S_OK) return fail("the registry store could not be changed; nothing was removed");
     return 0;
 }
 

@@ -368,6 +368,25 @@ rc, table, _ = run("tm", "--salt-model", "owczarzy2008", "--na", "50mM", "--mg",
 check("batch uses the salt model", rc == 0 and table.splitlines()[1].split("\t")[1:] ==
       row_of(["tm", "--salt-model", "owczarzy2008", "--na", "50mM", "--mg", "1.5mM", primer]), table)
 
+# ---- unregistration: each outcome says what happened -----------------------------------
+
+# A store that cannot be changed (a directory stands where its lock file goes): nothing is
+# removed, and the program must not claim that anything was.
+lock = os.path.join(WORK, "registry.lock")
+if os.path.exists(lock):
+    os.remove(lock)
+os.mkdir(lock)
+rc, _, err = run("unregister")
+check("unregister on a store that cannot be changed fails", rc == 1, err)
+check("... and says nothing was removed", "nothing was removed" in err and "were removed" not in err, err)
+os.rmdir(lock)
+rc, _, err = run("unregister")
+check("unregister of a registered library succeeds", rc == 0, err)
+rc, _, err = run("unregister")
+check("unregister again reports the missing entries", rc == 1 and "entries found were removed" in err, err)
+rc, _, err = run("register")
+check("registering again works", rc == 0, err)
+
 if failures:
     print("\n".join("FAILED: " + f for f in failures))
     print(f"{len(failures)} check(s) failed; outputs in {WORK}")
