@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything twice (plain, and with AddressSanitizer + UBSan) and runs all tests, then
+# Checks the sources against .clang-format, builds everything twice (plain, and with
+# AddressSanitizer + UBSan) and runs all tests, then
 # runs every fuzz target briefly. Every option a build needs is set here, so a folder configured
 # otherwise before (by hand) is put right; a build that registers no test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check_format.sh
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DMV_TESTS=ON -DMV_BENCHMARKS=ON -DMV_SANITIZE=OFF -DMV_FUZZ=OFF \
       -DMV_MPI=ON -DMV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -6,16 +6,16 @@
 #include <stdint.h>
 
 typedef struct TDuplexRecord {
-    uint8_t valid;         /* offset 0: 1 when the result is usable (as IMeltReaction::is_valid) */
-    uint8_t reserved[3];   /* offset 1: zero */
-    float dG;              /* offset 4: free energy, kcal/mol (0 when not valid) */
-    float dH;              /* offset 8: enthalpy, kcal/mol (0 when not valid) */
-    float dG_corrected;    /* offset 12: MChip-corrected free energy, kcal/mol */
-    float dH_corrected;    /* offset 16: MChip-corrected enthalpy, kcal/mol */
-    float dS;              /* offset 20: entropy of the melting temperature, kcal/(mol K) */
-    float Tm;              /* offset 24: melting temperature, C; -273.15 when not valid */
-    uint32_t columns;      /* offset 28: columns of the given alignment, gap-only columns left out */
-    int32_t messages;      /* offset 32: number of messages the computation produced */
+    uint8_t valid;       /* offset 0: 1 when the result is usable (as IMeltReaction::is_valid) */
+    uint8_t reserved[3]; /* offset 1: zero */
+    float dG;            /* offset 4: free energy, kcal/mol (0 when not valid) */
+    float dH;            /* offset 8: enthalpy, kcal/mol (0 when not valid) */
+    float dG_corrected;  /* offset 12: MChip-corrected free energy, kcal/mol */
+    float dH_corrected;  /* offset 16: MChip-corrected enthalpy, kcal/mol */
+    float dS;            /* offset 20: entropy of the melting temperature, kcal/(mol K) */
+    float Tm;            /* offset 24: melting temperature, C; -273.15 when not valid */
+    uint32_t columns;    /* offset 28: columns of the given alignment, gap-only columns left out */
+    int32_t messages;    /* offset 32: number of messages the computation produced */
 } TDuplexRecord;
 
 #ifdef __cplusplus

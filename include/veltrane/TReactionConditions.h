@@ -6,14 +6,15 @@
 #include <stdint.h>
 
 typedef struct TReactionConditions {
-    float Na;                /* offset 0: [Na+], mol/l (default 1.0) */
-    float Mg;                /* offset 4: [Mg++], mol/l (default 0) */
-    float Olig;              /* offset 8: total oligonucleotide concentration, mol/l (default 0.0001) */
-    uint8_t OligCFactor;     /* offset 12: 4 = strands at equal concentration, 2 = one strand in twofold excess */
-    uint8_t reserved[3];     /* offset 13: never read; copied along with the record */
-    float dNTP;              /* offset 16: dNTP concentration, mol/l (default 0) */
-    float OligTop;           /* offset 20: concentration of strand 1, mol/l; 0 = not given */
-    float OligBot;           /* offset 24: concentration of strand 2, mol/l; 0 = not given */
+    float Na;            /* offset 0: [Na+], mol/l (default 1.0) */
+    float Mg;            /* offset 4: [Mg++], mol/l (default 0) */
+    float Olig;          /* offset 8: total oligonucleotide concentration, mol/l (default 0.0001) */
+    uint8_t OligCFactor; /* offset 12: 4 = strands at equal concentration, 2 = one strand in twofold
+                            excess */
+    uint8_t reserved[3]; /* offset 13: never read; copied along with the record */
+    float dNTP;          /* offset 16: dNTP concentration, mol/l (default 0) */
+    float OligTop;       /* offset 20: concentration of strand 1, mol/l; 0 = not given */
+    float OligBot;       /* offset 24: concentration of strand 2, mol/l; 0 = not given */
 } TReactionConditions;
 
 #ifdef __cplusplus
@@ -29,7 +30,8 @@ static_assert(offsetof(TReactionConditions, dNTP) == 16, "dNTP at offset 16");
 static_assert(offsetof(TReactionConditions, OligTop) == 20, "OligTop at offset 20");
 static_assert(offsetof(TReactionConditions, OligBot) == 24, "OligBot at offset 24");
 #if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__)
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the record is little-endian: a little-endian host is required");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the record is little-endian: a little-endian host is required");
 #endif
 #endif
 

@@ -28,39 +28,54 @@ namespace client {
 // The library's default reaction conditions (1 mol/l Na+, 0.0001 mol/l oligo, factor 4).
 inline TReactionConditions default_conditions() {
     TReactionConditions c{};
-    c.Na = 1.0f;           // mol/l
-    c.Mg = 0.0f;           // mol/l
-    c.Olig = 0.0001f;      // mol/l
-    c.OligCFactor = 4;     // strands at equal concentration
-    c.dNTP = 0.0f;         // mol/l
-    c.OligTop = 0.0f;      // mol/l, 0 = not given
-    c.OligBot = 0.0f;      // mol/l, 0 = not given
+    c.Na = 1.0f;        // mol/l
+    c.Mg = 0.0f;        // mol/l
+    c.Olig = 0.0001f;   // mol/l
+    c.OligCFactor = 4;  // strands at equal concentration
+    c.dNTP = 0.0f;      // mol/l
+    c.OligTop = 0.0f;   // mol/l, 0 = not given
+    c.OligBot = 0.0f;   // mol/l, 0 = not given
     return c;
 }
 
 // Owner of one reference to a COM-style object: Release on destruction.
 template <class T>
 class TComPtr {
-public:
+  public:
     TComPtr() = default;
     explicit TComPtr(T* p) : p_(p) {}  // adopts a reference
     TComPtr(const TComPtr&) = delete;
     TComPtr& operator=(const TComPtr&) = delete;
     TComPtr(TComPtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
     TComPtr& operator=(TComPtr&& o) noexcept {
-        if (this != &o) { reset(); p_ = o.p_; o.p_ = nullptr; }
+        if (this != &o) {
+            reset();
+            p_ = o.p_;
+            o.p_ = nullptr;
+        }
         return *this;
     }
     ~TComPtr() { reset(); }
 
-    T* get() const { return p_; }                 // the object, still owned
-    T* operator->() const { return p_; }          // calls a method
+    T* get() const { return p_; }         // the object, still owned
+    T* operator->() const { return p_; }  // calls a method
     explicit operator bool() const { return p_ != nullptr; }
-    T** put() { reset(); return &p_; }            // out argument of a call that hands over a reference
-    void** put_void() { reset(); return reinterpret_cast<void**>(&p_); }
-    void reset() { if (p_) { p_->Release(); p_ = nullptr; } }  // releases the reference
+    T** put() {
+        reset();
+        return &p_;
+    }  // out argument of a call that hands over a reference
+    void** put_void() {
+        reset();
+        return reinterpret_cast<void**>(&p_);
+    }
+    void reset() {
+        if (p_) {
+            p_->Release();
+            p_ = nullptr;
+        }
+    }  // releases the reference
 
-private:
+  private:
     T* p_ = nullptr;
 };
 
@@ -107,7 +122,7 @@ inline bool registered_library(std::string& path, std::string& error) {
 // ---- the loaded library ----------------------------------------------------------
 
 class TLibrary {
-public:
+  public:
     TLibrary() = default;
     TLibrary(const TLibrary&) = delete;
     TLibrary& operator=(const TLibrary&) = delete;
@@ -122,10 +137,14 @@ public:
             error = "cannot load " + path + ": " + (why ? why : "unknown error");
             return false;
         }
-        get_class_object_ = reinterpret_cast<veltrane_DllGetClassObject_fn>(dlsym(handle_, "DllGetClassObject"));
-        can_unload_now_ = reinterpret_cast<veltrane_DllCanUnloadNow_fn>(dlsym(handle_, "DllCanUnloadNow"));
-        register_ = reinterpret_cast<veltrane_DllRegisterServer_fn>(dlsym(handle_, "DllRegisterServer"));
-        unregister_ = reinterpret_cast<veltrane_DllUnregisterServer_fn>(dlsym(handle_, "DllUnregisterServer"));
+        get_class_object_ =
+            reinterpret_cast<veltrane_DllGetClassObject_fn>(dlsym(handle_, "DllGetClassObject"));
+        can_unload_now_ =
+            reinterpret_cast<veltrane_DllCanUnloadNow_fn>(dlsym(handle_, "DllCanUnloadNow"));
+        register_ =
+            reinterpret_cast<veltrane_DllRegisterServer_fn>(dlsym(handle_, "DllRegisterServer"));
+        unregister_ = reinterpret_cast<veltrane_DllUnregisterServer_fn>(
+            dlsym(handle_, "DllUnregisterServer"));
         if (!get_class_object_ || !can_unload_now_ || !register_ || !unregister_) {
             error = path + " does not export the four server functions";
             dlclose(handle_);
@@ -147,9 +166,9 @@ public:
     HRESULT get_class_object(REFCLSID clsid, REFIID iid, void** out) const {  // DllGetClassObject
         return get_class_object_(clsid, iid, out);
     }
-    HRESULT can_unload_now() const { return can_unload_now_(); }       // DllCanUnloadNow
-    HRESULT register_server() const { return register_(); }            // DllRegisterServer
-    HRESULT unregister_server() const { return unregister_(); }        // DllUnregisterServer
+    HRESULT can_unload_now() const { return can_unload_now_(); }  // DllCanUnloadNow
+    HRESULT register_server() const { return register_(); }       // DllRegisterServer
+    HRESULT unregister_server() const { return unregister_(); }   // DllUnregisterServer
 
     // A new reaction object from the class object of MeltReaction_DNA.
     HRESULT create_reaction(IMeltReaction** out) const {
@@ -163,7 +182,7 @@ public:
         return hr;
     }
 
-private:
+  private:
     void* handle_ = nullptr;
     veltrane_DllGetClassObject_fn get_class_object_ = nullptr;
     veltrane_DllCanUnloadNow_fn can_unload_now_ = nullptr;

@@ -63,7 +63,8 @@ inline bool split_key(const std::string& key, std::vector<std::string>& parts) {
     std::string::size_type start = 0;
     for (;;) {
         const std::string::size_type sep = key.find('\\', start);
-        const std::string part = key.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        const std::string part =
+            key.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
         if (part.empty()) return false;
         parts.push_back(part);
         if (sep == std::string::npos) return true;
@@ -129,7 +130,8 @@ inline bool parse(const std::string& text, TStore& store, std::string& error) {
         store.clear();
         return false;
     };
-    if (text.empty() || text.back() != '\n') return bad(1, "the store is empty or its last line is incomplete");
+    if (text.empty() || text.back() != '\n')
+        return bad(1, "the store is empty or its last line is incomplete");
     std::string::size_type pos = 0;
     std::size_t line_no = 0;
     std::vector<std::string> parts;

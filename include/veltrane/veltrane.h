@@ -12,6 +12,8 @@
  * concentrations in mol/l. */
 #ifndef VELTRANE_VELTRANE_H
 #define VELTRANE_VELTRANE_H
+/* The C tables of function pointers are aligned by hand. */
+/* clang-format off */
 
 #include <stdint.h>
 
@@ -329,4 +331,5 @@ typedef HRESULT (*veltrane_DllUnregisterServer_fn)(void);
 } /* extern "C" */
 #endif
 
+/* clang-format on */
 #endif /* VELTRANE_VELTRANE_H */

@@ -13,7 +13,7 @@ void AlnColInfo::add_seqinfo(char c, int group) { add_seqinfo(c, group, std::cer
 void AlnColInfo::add_seqinfo(char c, int group, std::ostream& warnings) {
     if (group >= kMaxGroups) {
         warnings << "\nWarning AlnColInfo::add_seqinfo(): Unable to analyse more than "
-                  << kMaxGroups << " groups!";
+                 << kMaxGroups << " groups!";
         return;
     }
     if (group < 0) return;  // no group to count it in
@@ -21,8 +21,8 @@ void AlnColInfo::add_seqinfo(char c, int group, std::ostream& warnings) {
     int cls = char_class(c);
     if (cls < 0) {
         if (!other_code(c)) {
-            warnings << "\nWrong base accounted: " << printable(c) << " in alignment position=" << position_
-                      << " group=" << group;
+            warnings << "\nWrong base accounted: " << printable(c)
+                     << " in alignment position=" << position_ << " group=" << group;
         }
         cls = kClassN;
     }

@@ -89,7 +89,8 @@ std::vector<TFastaRecord> read_fasta(std::istream& in, const std::string& name) 
             TFastaRecord record;
             record.id = line.substr(begin, end - begin);
             record.line = number;
-            if (record.id.empty()) throw EFatalError(at_line + "a '>' header without a sequence id");
+            if (record.id.empty())
+                throw EFatalError(at_line + "a '>' header without a sequence id");
             const auto seen = header_line.emplace(record.id, number);
             if (!seen.second)
                 throw EFatalError(at_line + "duplicate sequence id '" + record.id +
@@ -97,14 +98,16 @@ std::vector<TFastaRecord> read_fasta(std::istream& in, const std::string& name) 
             records.push_back(std::move(record));
             continue;
         }
-        if (records.empty()) throw EFatalError(at_line + "sequence text before the first '>' header");
+        if (records.empty())
+            throw EFatalError(at_line + "sequence text before the first '>' header");
         TFastaRecord& record = records.back();
         for (; i < line.size(); ++i) {
             const char c = line[i];
             if (is_space(c)) continue;
             if (!sequence_char(c))
-                throw EFatalError(at_line + "sequence '" + record.id + "' has " + "'" + printable(c) + "'" +
-                                  " at position " + std::to_string(record.residues.size() + 1) +
+                throw EFatalError(at_line + "sequence '" + record.id + "' has " + "'" +
+                                  printable(c) + "'" + " at position " +
+                                  std::to_string(record.residues.size() + 1) +
                                   ", which is not a base, an IUPAC code or a gap (- or .)");
             record.residues.push_back(c == 'u' ? 't' : c == 'U' ? 'T' : c);
         }
@@ -126,15 +129,16 @@ std::vector<TFastaRecord> read_fasta(std::istream& in, const std::string& name) 
         for (const TFastaRecord& record : records)
             if (record.residues.size() != common)
                 odd.push_back(quoted(record.id) + " has " + std::to_string(record.residues.size()));
-        throw EFatalError(where + ": sequences of unequal length: " + std::to_string(most) + " of " +
-                          std::to_string(records.size()) + " have " + std::to_string(common) +
-                          " positions, but " + listed(odd));
+        throw EFatalError(where + ": sequences of unequal length: " + std::to_string(most) +
+                          " of " + std::to_string(records.size()) + " have " +
+                          std::to_string(common) + " positions, but " + listed(odd));
     }
     return records;
 }
 
 TGrouping read_group_table(std::istream& in, const std::string& name, const std::string& column,
-                           const std::vector<TFastaRecord>& records, const std::string& fasta_name) {
+                           const std::vector<TFastaRecord>& records,
+                           const std::string& fasta_name) {
     const std::string where = "\nError read_group_table(): " + name;
     std::unordered_map<std::string, std::size_t> record_of;  // FASTA id -> record index
     for (std::size_t r = 0; r < records.size(); ++r) record_of.emplace(records[r].id, r);
@@ -143,9 +147,9 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
     grouping.group_of.assign(records.size(), -1);
     std::unordered_map<std::string, int> group_number;  // group name -> number
     std::unordered_map<std::string, int> row_line;      // id -> line of its row
-    std::vector<std::string> unknown;                    // ids not in the FASTA file
-    std::size_t key = 1;            // field holding the group
-    std::string key_name = "group";  // its name in messages
+    std::vector<std::string> unknown;                   // ids not in the FASTA file
+    std::size_t key = 1;                                // field holding the group
+    std::string key_name = "group";                     // its name in messages
     bool first = true;
     std::string line;
     int number = 0;
@@ -156,7 +160,8 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
         const std::string at_line = where + " line " + std::to_string(number) + ": ";
         if (first) {
             first = false;
-            // A header line: always with --group-column, else when its first field is no sequence id.
+            // A header line: always with --group-column, else when its first field is no sequence
+            // id.
             if (!column.empty() || record_of.count(fields[0]) == 0) {
                 if (column.empty()) {
                     if (fields.size() < 2)
@@ -219,7 +224,8 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
 
 std::string grouped_text(const std::vector<TFastaRecord>& records, const TGrouping& grouping) {
     std::size_t size = 0;
-    for (const TFastaRecord& record : records) size += record.id.size() + record.residues.size() + 3;
+    for (const TFastaRecord& record : records)
+        size += record.id.size() + record.residues.size() + 3;
     std::string text;
     text.reserve(size + 64 * grouping.names.size());
     for (std::size_t g = 0; g < grouping.names.size(); ++g) {
@@ -238,5 +244,6 @@ std::string fasta_groups_text(const std::string& fasta_file, const std::string& 
     const std::vector<TFastaRecord> records = read_fasta(fasta, fasta_file);
     std::ifstream groups(groups_file, std::ios::binary);
     if (!groups) throw EFatalError("\nUnable to open the file: " + groups_file);
-    return grouped_text(records, read_group_table(groups, groups_file, column, records, fasta_file));
+    return grouped_text(records,
+                        read_group_table(groups, groups_file, column, records, fasta_file));
 }

@@ -94,10 +94,14 @@ std::string compact_counts(const TGroupState& state) {
 
 const char* diagnosis_name(TDiagnosis diagnosis) {
     switch (diagnosis) {
-        case TDiagnosis::FixedPrivate: return "fixed_private";
-        case TDiagnosis::FixedShared: return "fixed_shared";
-        case TDiagnosis::NotFixed: return "not_fixed";
-        case TDiagnosis::NoData: break;
+        case TDiagnosis::FixedPrivate:
+            return "fixed_private";
+        case TDiagnosis::FixedShared:
+            return "fixed_shared";
+        case TDiagnosis::NotFixed:
+            return "not_fixed";
+        case TDiagnosis::NoData:
+            break;
     }
     return "";
 }

@@ -35,7 +35,7 @@ class MultiAlign {
 
     // What the format lets pass without a word: sequence lengths and skipped '?' and '~'.
     struct TFormatNotes {
-        std::vector<unsigned> lengths;  // positions (letters and gaps) of each sequence, in order
+        std::vector<unsigned> lengths;    // positions (letters and gaps) of each sequence, in order
         unsigned long long question = 0;  // '?' characters inside sequences, skipped
         unsigned long long tilde = 0;     // '~' characters inside sequences, skipped
     };

@@ -152,8 +152,8 @@ void BM_RandMatrix(benchmark::State& state) {
         sampler.fill(rows, cols, row_margins, col_margins, cells);
         benchmark::DoNotOptimize(cells.data());
     }
-    state.counters["draw_steps_per_s"] =
-        benchmark::Counter(500.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_steps_per_s"] = benchmark::Counter(
+        500.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel("5 rows x 10 groups, 500 sequences");
 }
 BENCHMARK(BM_RandMatrix);

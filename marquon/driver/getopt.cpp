@@ -16,7 +16,8 @@ namespace {
 int required_argument(int argc, char* const argv[], int result) {
     if (optind + 1 >= argc || argv[optind + 1][0] == '-') {
         if (opterr)
-            std::cerr << "\nError getopt_long(): missed parameter in " << argv[optind] << " option.";
+            std::cerr << "\nError getopt_long(): missed parameter in " << argv[optind]
+                      << " option.";
         optind += 1;
         return ':';
     }
@@ -43,7 +44,8 @@ int getopt_long(int argc, char* const argv[], const char* shortopts, const optio
     if (arg[1] != '-') {
         // Short option: only the letter after "-" counts; the rest of the argument is ignored.
         const char letter = arg[1];
-        const char* spec = letter != '\0' && letter != ':' ? std::strchr(shortopts, letter) : nullptr;
+        const char* spec =
+            letter != '\0' && letter != ':' ? std::strchr(shortopts, letter) : nullptr;
         if (spec == nullptr) return unknown_option(argv);
         if (spec[1] == ':') {
             if (spec[2] == ':') {

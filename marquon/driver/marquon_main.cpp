@@ -48,13 +48,21 @@ enum TLongOnly : int {
 };
 
 const cli::option kLongOptions[] = {
-    {"help", 0, nullptr, 'h'},  {"model", 1, nullptr, 'm'}, {"output", 1, nullptr, 'o'},
-    {"print", 1, nullptr, 'p'}, {"timer", 0, nullptr, 't'}, {"binomest", 1, nullptr, 'b'},
-    {"fasta", 1, nullptr, kFasta}, {"groups", 1, nullptr, kGroups},
-    {"group-column", 1, nullptr, kGroupColumn}, {"plot", 1, nullptr, kPlot},
+    {"help", 0, nullptr, 'h'},
+    {"model", 1, nullptr, 'm'},
+    {"output", 1, nullptr, 'o'},
+    {"print", 1, nullptr, 'p'},
+    {"timer", 0, nullptr, 't'},
+    {"binomest", 1, nullptr, 'b'},
+    {"fasta", 1, nullptr, kFasta},
+    {"groups", 1, nullptr, kGroups},
+    {"group-column", 1, nullptr, kGroupColumn},
+    {"plot", 1, nullptr, kPlot},
     {"validate", 0, nullptr, kValidate},
-    {"null", 1, nullptr, kOptNull},     {"seed", 1, nullptr, kOptSeed},
-    {"cutoff", 1, nullptr, kOptCutoff}, {"jobs", 1, nullptr, kOptJobs},
+    {"null", 1, nullptr, kOptNull},
+    {"seed", 1, nullptr, kOptSeed},
+    {"cutoff", 1, nullptr, kOptCutoff},
+    {"jobs", 1, nullptr, kOptJobs},
     {nullptr, 0, nullptr, 0},
 };
 const char* const kShortOptions = "hm:o:p:tb:";
@@ -109,7 +117,8 @@ TRunSettings parse_options(int argc, char* argv[]) {
     cli::optind = 1;
     for (int opt; (opt = cli::getopt_long(argc, argv, kShortOptions, kLongOptions)) != -1;) {
         switch (opt) {
-            case 'h': usage(std::cout, program, 0);
+            case 'h':
+                usage(std::cout, program, 0);
             case 'm':
                 model_given = true;
                 model_name = cli::optarg;
@@ -118,9 +127,15 @@ TRunSettings parse_options(int argc, char* argv[]) {
                 form_given = true;
                 form_name = cli::optarg;
                 break;
-            case 'p': settings.report_name = cli::optarg; break;
-            case 't': settings.timer = true; break;
-            case 'b': settings.graph_name = cli::optarg; break;
+            case 'p':
+                settings.report_name = cli::optarg;
+                break;
+            case 't':
+                settings.timer = true;
+                break;
+            case 'b':
+                settings.graph_name = cli::optarg;
+                break;
             case kFasta:
                 fasta_given = true;
                 settings.input_name = cli::optarg;
@@ -133,14 +148,28 @@ TRunSettings parse_options(int argc, char* argv[]) {
                 column_given = true;
                 settings.group_column = cli::optarg;
                 break;
-            case kPlot: settings.plot_name = cli::optarg; break;
-            case kValidate: settings.validate = true; break;
-            case kOptNull: null_name = cli::optarg; break;
-            case kOptSeed: seed_text = cli::optarg; break;
-            case kOptCutoff: cutoff_name = cli::optarg; break;
-            case kOptJobs: jobs_text = cli::optarg; break;
-            case ':': std::exit(1);  // the parser has named the option without its parameter
-            default: refuse("\nError: wrong option acstrmed!", program);
+            case kPlot:
+                settings.plot_name = cli::optarg;
+                break;
+            case kValidate:
+                settings.validate = true;
+                break;
+            case kOptNull:
+                null_name = cli::optarg;
+                break;
+            case kOptSeed:
+                seed_text = cli::optarg;
+                break;
+            case kOptCutoff:
+                cutoff_name = cli::optarg;
+                break;
+            case kOptJobs:
+                jobs_text = cli::optarg;
+                break;
+            case ':':
+                std::exit(1);  // the parser has named the option without its parameter
+            default:
+                refuse("\nError: wrong option acstrmed!", program);
         }
     }
 
@@ -174,13 +203,19 @@ TRunSettings parse_options(int argc, char* argv[]) {
         }
     }
     if (form_given) {
-        if (form_name == "table") settings.form = TReportForm::Table;
-        else if (form_name == "xml") settings.form = TReportForm::Xml;
-        else if (form_name == "tsv") settings.form = TReportForm::Tsv;
-        else fatal_exit("\nUnknown output format: " + form_name);
+        if (form_name == "table")
+            settings.form = TReportForm::Table;
+        else if (form_name == "xml")
+            settings.form = TReportForm::Xml;
+        else if (form_name == "tsv")
+            settings.form = TReportForm::Tsv;
+        else
+            fatal_exit("\nUnknown output format: " + form_name);
     }
-    if (null_name == "hypergeometric") settings.null = TNull::Hypergeometric;
-    else if (null_name != "uniform") fatal_exit("\nUnknown null distribution: " + null_name);
+    if (null_name == "hypergeometric")
+        settings.null = TNull::Hypergeometric;
+    else if (null_name != "uniform")
+        fatal_exit("\nUnknown null distribution: " + null_name);
     if (!parse_cutoff(cutoff_name, settings)) fatal_exit("\nUnknown cut-off: " + cutoff_name);
     settings.seed = THypergeometricSampler::kDefaultSeed;
     if (!seed_text.empty() && !parse_count(seed_text, ~0ull, true, settings.seed))
@@ -246,8 +281,8 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
 
     std::optional<TOutputFile> report_file, graph_file;
     if (!to_stdout && hooks.writes_files) {
-        report_file.emplace(settings.report_name, "\nUnable to open output file: ",
-                            "\nUnable to write output file: ");
+        report_file.emplace(settings.report_name,
+                            "\nUnable to open output file: ", "\nUnable to write output file: ");
         if (banner) report_file->stream() << kBanner;
     }
     if (!settings.graph_name.empty() && hooks.writes_files)
@@ -255,8 +290,8 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
                            "\nUnable to write output file ");
     std::optional<TOutputFile> plot_file;
     if (!settings.plot_name.empty() && hooks.writes_files)
-        plot_file.emplace(settings.plot_name, "\nUnable to open output file: ",
-                          "\nUnable to write output file: ");
+        plot_file.emplace(settings.plot_name,
+                          "\nUnable to open output file: ", "\nUnable to write output file: ");
     std::ostream& out = report_file ? report_file->stream() : std::cout;
 
     // The uniform null is one stream for the whole run: its columns cannot be shared out.

@@ -30,9 +30,8 @@ std::string resolved(const std::string& path) {
 // Creates a fresh empty file beside target, named after it, with the permissions a new file
 // would get (or those of the file it will replace); returns its name, empty on failure.
 std::string create_temporary(const std::string& target, const struct stat* existing) {
-    const std::string base =
-        folder_of(target) + "." + target.substr(folder_of(target).size()) + ".tmp" +
-        std::to_string(::getpid());
+    const std::string base = folder_of(target) + "." + target.substr(folder_of(target).size()) +
+                             ".tmp" + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = base + (attempt == 0 ? "" : "-" + std::to_string(attempt));
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -12,8 +12,9 @@ void method_heading(std::ostream& out, TModel model) {
 }
 
 void table_line(std::ostream& out, const AlnColInfo& column, bool significant) {
-    out << "\n" << column.position() + 1 << "\t" << (significant ? "#" : "") << "\t"
-        << column.statistic() << "\t" << column.p_value();
+    out << "\n"
+        << column.position() + 1 << "\t" << (significant ? "#" : "") << "\t" << column.statistic()
+        << "\t" << column.p_value();
 }
 
 std::string xml_escape(const std::string& text) {
@@ -21,11 +22,20 @@ std::string xml_escape(const std::string& text) {
     escaped.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;
@@ -87,7 +97,8 @@ void detailed_block(std::ostream& out, std::ostream& matrices, const AlnColInfo&
             float merged = 0.0f;
             for (unsigned c = 0; c < table.cols(); ++c) {
                 const unsigned group = table.col_label(c);
-                if (group < supergroups.size() && supergroups[group] == s) merged += table.cell(r, c);
+                if (group < supergroups.size() && supergroups[group] == s)
+                    merged += table.cell(r, c);
             }
             matrices << "\t" << static_cast<int>(merged);
         }
@@ -110,9 +121,14 @@ void write_report(std::ostream& out, std::ostream& matrices, TReportForm form, T
                 << "<!-- Marquon v. 1.0 XML output--><alignment input=\"" << xml_escape(input_name)
                 << "\" group_number=\"" << align.group_count() << "\" method=\"";
             switch (model) {
-                case TModel::MutInfo: out << "Mutual Information\""; break;
-                case TModel::LambdaMax: out << "Lambda Tree Max\""; break;
-                default: throw EFatalError("\nUnsupported statistical method!");
+                case TModel::MutInfo:
+                    out << "Mutual Information\"";
+                    break;
+                case TModel::LambdaMax:
+                    out << "Lambda Tree Max\"";
+                    break;
+                default:
+                    throw EFatalError("\nUnsupported statistical method!");
             }
             out << " length=\"" << align.length() << "\" column_number=\"" << columns.size()
                 << "\">";

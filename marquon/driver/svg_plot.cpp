@@ -37,8 +37,9 @@ std::string tick_label(double value) {
 
 // An upward triangle centred at (x, y): the true value lies higher.
 void triangle(std::ostream& out, double x, double y, const char* fill) {
-    out << "<path d=\"M" << num(x) << " " << num(y - 5) << "L" << num(x + 4.5) << " " << num(y + 3.5)
-        << "L" << num(x - 4.5) << " " << num(y + 3.5) << "Z\" fill=\"" << fill << "\"/>\n";
+    out << "<path d=\"M" << num(x) << " " << num(y - 5) << "L" << num(x + 4.5) << " "
+        << num(y + 3.5) << "L" << num(x - 4.5) << " " << num(y + 3.5) << "Z\" fill=\"" << fill
+        << "\"/>\n";
 }
 
 void dot(std::ostream& out, double x, double y, double r, const char* fill) {
@@ -72,7 +73,7 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
         top = std::max(top, -std::log10(p_value_max(column->p_value(), resolution)));
     const bool has_cutoff = cutoff > 0.0 && cutoff <= 1.0;
     if (has_cutoff) top = std::max(top, -std::log10(p_value_max(cutoff, resolution)));
-    top = std::ceil(top - 0.01);  // a value a hair above a whole number needs no more room
+    top = std::ceil(top - 0.01);     // a value a hair above a whole number needs no more room
     const double y_max = top * 1.1;  // headroom above the top tick for points and the cut-off label
     const auto x_of = [&](double position) {
         return kLeft + (position - first) / (last - first) * kAreaW;

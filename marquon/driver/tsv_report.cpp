@@ -40,8 +40,8 @@ std::string group_label(const MultiAlign& align, int group) {
 
 std::string supergroup_names(const AlnColInfo& column, const MultiAlign& align) {
     const std::vector<int>& supergroups = column.supergroups();
-    std::vector<int> order;                  // supergroup numbers in order of their first group
-    std::vector<std::string> members;        // names joined by '+', per entry of order
+    std::vector<int> order;            // supergroup numbers in order of their first group
+    std::vector<std::string> members;  // names joined by '+', per entry of order
     for (std::size_t g = 0; g < supergroups.size(); ++g) {
         const int s = supergroups[g];
         if (s < 0) continue;
@@ -87,8 +87,8 @@ void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
             << p_value_text(column.p_value(), resolution) << "\t"
             << (column.p_value() < resolution ? bound_text(resolution)
                                               : number_text(column.p_value()))
-            << "\t" << number_text(q[i]) << "\t"
-            << (cutoff >= column.p_value() ? "TRUE" : "FALSE") << "\t" << sequences;
+            << "\t" << number_text(q[i]) << "\t" << (cutoff >= column.p_value() ? "TRUE" : "FALSE")
+            << "\t" << sequences;
         for (const TGroupState& state : states) {
             out << "\t" << compact_counts(state) << "\t";
             if (state.consensus != '\0') out << state.consensus;

@@ -189,15 +189,15 @@ namespace {
 // Working arrays of one lambda-max tree over `groups` clusters of `rows` values. Clusters are
 // named by the table column they started from; the list keeps them in increasing order.
 struct LambdaTreeArrays {
-    float* values;     // cluster s: values[s*rows + r]
-    float* freqs;      // cluster s: value / total per row
-    float* totals;     // cluster totals
-    float* dist;       // distance of clusters s < t at dist[s*groups + t]
-    float* row_min;    // cluster s: smallest distance to a later cluster (first in list order)
-    unsigned* row_arg; // cluster s: that later cluster, or `groups` when none is below 100000
-    unsigned* list;    // clusters in list order
-    unsigned* where;   // list position of each cluster
-    unsigned* owner;   // cluster of each table column
+    float* values;      // cluster s: values[s*rows + r]
+    float* freqs;       // cluster s: value / total per row
+    float* totals;      // cluster totals
+    float* dist;        // distance of clusters s < t at dist[s*groups + t]
+    float* row_min;     // cluster s: smallest distance to a later cluster (first in list order)
+    unsigned* row_arg;  // cluster s: that later cluster, or `groups` when none is below 100000
+    unsigned* list;     // clusters in list order
+    unsigned* where;    // list position of each cluster
+    unsigned* owner;    // cluster of each table column
 };
 
 // Sizes for which the arrays fit on the stack; larger tables use heap storage of the call.
@@ -376,10 +376,10 @@ float lambda_max_tree(const ColumnTable& table, std::vector<int>& supergroups) {
     indices.resize(4 * static_cast<std::size_t>(groups));
     float* f = floats.data();
     unsigned* u = indices.data();
-    return lambda_max_tree(table, supergroups,
-                           {f, f + cells, f + 2 * cells, f + 2 * cells + groups,
-                            f + 2 * cells + groups + square, u, u + groups, u + 2 * groups,
-                            u + 3 * groups});
+    return lambda_max_tree(
+        table, supergroups,
+        {f, f + cells, f + 2 * cells, f + 2 * cells + groups, f + 2 * cells + groups + square, u,
+         u + groups, u + 2 * groups, u + 3 * groups});
 }
 
 }  // namespace

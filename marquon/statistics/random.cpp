@@ -28,7 +28,9 @@ constexpr JumpTable kJump;
 
 // Remainder of a draw (below 2^15) by a divisor, by one multiplication:
 // floor(a*ceil(2^47/d) / 2^47) = floor(a/d) whenever a*d < 2^47.
-constexpr std::uint64_t mod_magic(std::uint32_t d) { return ((std::uint64_t{1} << 47) - 1) / d + 1; }
+constexpr std::uint64_t mod_magic(std::uint32_t d) {
+    return ((std::uint64_t{1} << 47) - 1) / d + 1;
+}
 
 // Magic numbers of the divisors 1 to kSmallDivisors, the sizes of the active lists met in practice.
 constexpr unsigned kSmallDivisors = 128;

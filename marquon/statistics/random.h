@@ -7,7 +7,7 @@
 // 15-bit linear congruential generator: x = x*214013 + 2531011 (mod 2^32), draw (x>>16) & 32767.
 // Values are computed ahead in batches; the sequence drawn is exactly the serial one.
 class TRandom15 {
-public:
+  public:
     // Largest value a draw can return.
     static constexpr int kMax = 32767;
     // Number of values computed ahead, and the most a reservation can hold.
@@ -32,7 +32,7 @@ public:
     // Marks the values before `end` (from the last reservation) as drawn.
     void consume(const std::uint16_t* end) { pos_ = static_cast<unsigned>(end - ahead_); }
 
-private:
+  private:
     void refill();
 
     std::uint16_t ahead_[kAhead] = {};
@@ -45,7 +45,7 @@ private:
 // are measured against. The run owns one and hands it to the column loop; a sampler holds its
 // generator and its workspace, so two samplers never share state.
 class ITableSampler {
-public:
+  public:
     virtual ~ITableSampler() = default;
     // Called before the random tables of the column at 0-based alignment index `column`.
     virtual void start_column(unsigned column) = 0;
@@ -59,7 +59,7 @@ public:
 // and samples of a run (so start_column changes nothing). Each step draws a row uniformly among
 // the rows with remaining count, then a column likewise.
 class TUniformSampler : public ITableSampler {
-public:
+  public:
     // A sampler whose stream starts from the generator's default state.
     TUniformSampler() = default;
 
@@ -71,9 +71,9 @@ public:
     // The stream the tables are drawn from.
     TRandom15& random() { return random_; }
 
-private:
+  private:
     TRandom15 random_;
-    std::vector<int> left_;          // remaining count per active row, then per active column
-    std::vector<unsigned> offset_;   // cell offset per active row, then per active column
-    std::vector<unsigned> counts_;   // integer cells being filled
+    std::vector<int> left_;         // remaining count per active row, then per active column
+    std::vector<unsigned> offset_;  // cell offset per active row, then per active column
+    std::vector<unsigned> counts_;  // integer cells being filled
 };

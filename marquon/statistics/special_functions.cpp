@@ -11,10 +11,9 @@ double normal_cdf(double x) {
     if (x < -6.0) return 0.0;
     const double t = 1.0 / (1.0 + 0.2316419 * std::fabs(x));
     const double phi = std::exp(-x * x / 2.0);
-    const double q =
-        phi * 0.3989423 * t *
-        (0.31938153 +
-         t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
+    const double q = phi * 0.3989423 * t *
+                     (0.31938153 + t * (-0.356563782 +
+                                        t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
     const double p = 1.0 - q;
     return x >= 0.0 ? p : 1.0 - p;
 }

@@ -9,7 +9,8 @@
 namespace {
 
 std::string data_dir() {
-    if (const char* root = std::getenv("MV_TEST_DATA")) return std::string(root) + "/veltrane/data/mfold";
+    if (const char* root = std::getenv("MV_TEST_DATA"))
+        return std::string(root) + "/veltrane/data/mfold";
     return VELTRANE_BENCH_DATA_DIR;
 }
 

@@ -40,7 +40,8 @@ TDuplex misplaced_bulges(int columns, int spacing, const std::string& unit = "")
         const int p = spacing / 2;
         // strand 1 keeps every letter of the block but the last; strand 2 drops letter p
         s1 += block.substr(0, spacing);
-        s2 += block.substr(0, p) + block.substr(p + 1, 2) + "-" + block.substr(p + 3, spacing - p - 3);
+        s2 += block.substr(0, p) + block.substr(p + 1, 2) + "-" +
+              block.substr(p + 3, spacing - p - 3);
     }
     while (static_cast<int>(s1.size()) < columns) {
         const char c = next_base();

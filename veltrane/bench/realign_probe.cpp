@@ -34,8 +34,8 @@ struct TColumns {
 // The free energy of the realignment of an alignment, NaN when there is none.
 double realigned_dg(const TNemtor& model, const std::string& s1, const std::string& s2) {
     const std::string a('\0' + s1 + '\0'), b('\0' + s2 + '\0');
-    const ReAlignment::TReAlign re(a.c_str() + 1, b.c_str() + 1, static_cast<int>(s1.size()),
-                                   model, 3);
+    const ReAlignment::TReAlign re(a.c_str() + 1, b.c_str() + 1, static_cast<int>(s1.size()), model,
+                                   3);
     const TdGdH w = re.total_weight();
     return w.is_ok() ? w.dG : NAN;
 }
@@ -45,16 +45,16 @@ TdGdH score_given(const TNemtor& model, const std::string& s1, const std::string
     const std::string a('\0' + s1 + '\0'), b('\0' + s2 + '\0');
     NearestNeighbour::TThermODyn thermo(model);
     std::vector<NearestNeighbour::TNemMessageInfo> messages;
-    return NearestNeighbour::score_duplex(a.c_str() + 1, b.c_str() + 1,
-                                          static_cast<int>(s1.size()), thermo, messages);
+    return NearestNeighbour::score_duplex(a.c_str() + 1, b.c_str() + 1, static_cast<int>(s1.size()),
+                                          thermo, messages);
 }
 
 // Whether a result is backed by an alignment whose own score it is.
 bool backed(const TNemtor& model, const std::string& s1, const std::string& s2, const TdGdH& r) {
     if (std::fabs(score_given(model, s1, s2).dG - r.dG) < 0.005) return true;  // not realigned
     const std::string a('\0' + s1 + '\0'), b('\0' + s2 + '\0');
-    const ReAlignment::TReAlign re(a.c_str() + 1, b.c_str() + 1, static_cast<int>(s1.size()),
-                                   model, 3);
+    const ReAlignment::TReAlign re(a.c_str() + 1, b.c_str() + 1, static_cast<int>(s1.size()), model,
+                                   3);
     const int L = re.length();
     std::string o1(static_cast<std::size_t>(L), ' '), o2(static_cast<std::size_t>(L), ' ');
     if (L == 0 || !re.get_alignment(&o1[0], &o2[0], L)) return false;
@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
             reaction->compute_duplex(d1.data(), d2.data(), static_cast<uint32_t>(d1.size()), 0, 0,
                                      nullptr) == 1;
         const TdGdH r = reaction->last_result();
-        std::printf("%s\t%.4f\t%.4f\t%d\t%.4f\t%d\n", kind.c_str(),
-                    clean.is_ok() ? clean.dG : NAN, best, valid ? 1 : 0, valid ? r.dG : NAN,
+        std::printf("%s\t%.4f\t%.4f\t%d\t%.4f\t%d\n", kind.c_str(), clean.is_ok() ? clean.dG : NAN,
+                    best, valid ? 1 : 0, valid ? r.dG : NAN,
                     valid && backed(model, d1, d2, r) ? 1 : 0);
     }
     reaction->Release();

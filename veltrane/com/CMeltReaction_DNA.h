@@ -17,7 +17,7 @@ extern const char* const kInprocServerKey;
 extern const char* const kFactoryCaption;
 
 class CMeltReaction_DNA final : public IClassFactory {
-public:
+  public:
     // Finds the registered library and loads the model from "mfold" beside it; raises a
     // fatal condition (TFatalError) when the library is not registered or its data is broken.
     CMeltReaction_DNA();
@@ -26,19 +26,20 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** out) override;  // IUnknown or IClassFactory
     uint32_t AddRef() override;                               // new count
-    uint32_t Release() override;                              // new count; never destroys the factory
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override;  // new reaction context
-    HRESULT LockServer(int32_t lock) override;                // counts LockServer(1) against LockServer(0)
+    uint32_t Release() override;  // new count; never destroys the factory
+    HRESULT CreateInstance(IUnknown* outer, REFIID iid,
+                           void** out) override;  // new reaction context
+    HRESULT LockServer(int32_t lock) override;    // counts LockServer(1) against LockServer(0)
 
     virtual ~CMeltReaction_DNA();  // deletes the model
 
     const TNemtor* energy_model() const { return model; }  // null when it could not be allocated
 
-private:
+  private:
     void load(const std::string& data_directory);  // model := new TNemtor, or null without memory
 
     std::atomic<std::int32_t> refs{1};  // the library's own reference plus the clients'
-    TNemtor* model = nullptr;            // owned
+    TNemtor* model = nullptr;           // owned
 };
 
 }  // namespace NearestNeighbour

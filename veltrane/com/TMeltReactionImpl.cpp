@@ -235,9 +235,9 @@ bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const ch
     return true;
 }
 
-int32_t TMeltReactionImpl::compute_duplex(const char* strand1, const char* strand2,
-                                          uint32_t length, int32_t /*reserved1*/,
-                                          int32_t /*reserved2*/, INemMessagePacket** packet) {
+int32_t TMeltReactionImpl::compute_duplex(const char* strand1, const char* strand2, uint32_t length,
+                                          int32_t /*reserved1*/, int32_t /*reserved2*/,
+                                          INemMessagePacket** packet) {
     if (packet) *packet = nullptr;
     if (model == nullptr) return 0;
     if (!run(strand1, length, strand2, length)) return 0;
@@ -296,7 +296,8 @@ TdGdH TMeltReactionImpl::corrected() const {
 bool TMeltReactionImpl::valid() const {
     if (result.is_zero() || !result.is_ok()) return false;
     const TdGdH d = corrected();
-    if (!std::isfinite(result.dG) || !std::isfinite(result.dH) || !std::isfinite(d.dG) || !std::isfinite(d.dH))
+    if (!std::isfinite(result.dG) || !std::isfinite(result.dH) || !std::isfinite(d.dG) ||
+        !std::isfinite(d.dH))
         return false;
     // A melting temperature that is not a number is never reported as valid (where the salt
     // model leaves it undefined, getTm reports the failure value instead).
@@ -332,7 +333,8 @@ int32_t TMeltReactionImpl::get_corrected_dGdH(float* dGdH) {
 float TMeltReactionImpl::getTm(float* entropy) {
     float dS = 0;
     float tm = kAbsoluteZeroC;
-    if (valid() && corrections.salt_defined(duplex_size())) tm = corrections.getTm(corrected(), duplex_size(), dS);
+    if (valid() && corrections.salt_defined(duplex_size()))
+        tm = corrections.getTm(corrected(), duplex_size(), dS);
     if (entropy) *entropy = dS;
     return tm;
 }

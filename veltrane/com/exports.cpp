@@ -52,7 +52,8 @@ extern "C" {
 VELTRANE_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
     try {
         CMeltReaction_DNA* f = factory();  // built whatever class is asked for
-        if (veltrane_guid_equal(&clsid, &CLSID_MeltReaction_DNA)) return f->QueryInterface(iid, out);
+        if (veltrane_guid_equal(&clsid, &CLSID_MeltReaction_DNA))
+            return f->QueryInterface(iid, out);
         if (out) *out = nullptr;
         return CLASS_E_CLASSNOTAVAILABLE;
     } catch (const NearestNeighbour::TFatalError& e) {
@@ -70,7 +71,8 @@ VELTRANE_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out
 }
 
 VELTRANE_EXPORT HRESULT DllCanUnloadNow(void) {
-    return NearestNeighbour::object_count().load() == 0 && NearestNeighbour::lock_count().load() == 0
+    return NearestNeighbour::object_count().load() == 0 &&
+                   NearestNeighbour::lock_count().load() == 0
                ? S_OK
                : S_FALSE;
 }

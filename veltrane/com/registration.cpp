@@ -33,7 +33,8 @@ HRESULT register_server(const std::string& library_path) {
     for (const TRegRow& row : kRegistration)
         change.set.emplace_back(row.key, row.value ? std::string(row.value) : library_path);
     if (Platform::reg_apply(change, nullptr) != Platform::REG_OK) {
-        Platform::message_box("Cannot succefully register Veltrane server !", kRegistrationCaption, true);
+        Platform::message_box("Cannot succefully register Veltrane server !", kRegistrationCaption,
+                              true);
         return E_FAIL;
     }
     Platform::message_box("Veltrane Server registered!", kRegistrationCaption, false);
@@ -53,8 +54,9 @@ HRESULT unregister_server() {
     std::vector<int> removed;
     if (Platform::reg_apply(change, &removed) != Platform::REG_OK) {
         // The store cannot be read or written: nothing was removed, and the caller is told so.
-        Platform::message_box("Cannot unregister Veltrane server: the registry store cannot be changed !",
-                              kRegistrationCaption, true);
+        Platform::message_box(
+            "Cannot unregister Veltrane server: the registry store cannot be changed !",
+            kRegistrationCaption, true);
         return E_FAIL;
     }
     for (const int rc : removed)

@@ -52,7 +52,8 @@ float convert_real(const char* p) {
     double d = 0.0;
     const char* first = (*p == '+') ? p + 1 : p;
     const auto res = std::from_chars(first, end, d, std::chars_format::general);
-    if (res.ec == std::errc::result_out_of_range) d = std::strtod(std::string(p, end).c_str(), nullptr);
+    if (res.ec == std::errc::result_out_of_range)
+        d = std::strtod(std::string(p, end).c_str(), nullptr);
     if (d > FLT_MAX) return HUGE_VALF;
     if (d < -FLT_MAX) return -HUGE_VALF;
     return static_cast<float>(d);

@@ -7,14 +7,14 @@ namespace NearestNeighbour {
 
 // Codes of the flag word: bit k set by mark(k). Bit 1 is never used.
 enum TNemCode : int {
-    E_ERROR_NM = 1,       // the value is unusable (bit 0)
-    W_NE_NM = 2,          // no parameter: the unset marker 10000 was used
-    W_I2G_APR_NM = 3,     // inosine taken as guanine
-    W_ICLS_NM = 4,        // inosine stacking table used for a loop's closing step
-    W_ILS_NM = 5,         // inosine loop estimated as a generic loop
-    W_INLSTACK_NM = 6,    // stacks inside a gapped loop were counted
-    E_INPUT_NM = 7,       // input strands rejected
-    E_LOWID_NM = 8        // identity of the two strands too low
+    E_ERROR_NM = 1,     // the value is unusable (bit 0)
+    W_NE_NM = 2,        // no parameter: the unset marker 10000 was used
+    W_I2G_APR_NM = 3,   // inosine taken as guanine
+    W_ICLS_NM = 4,      // inosine stacking table used for a loop's closing step
+    W_ILS_NM = 5,       // inosine loop estimated as a generic loop
+    W_INLSTACK_NM = 6,  // stacks inside a gapped loop were counted
+    E_INPUT_NM = 7,     // input strands rejected
+    E_LOWID_NM = 8      // identity of the two strands too low
 };
 
 constexpr double kUnset = 10000.0;  // marker of an energy table cell with no parameter
@@ -38,9 +38,12 @@ struct TdGdH {
     bool is_zero() const { return dG == 0.0 && dH == 0.0; }
     // k = 1 sets the error bit, k = 0 clears it, k >= 2 sets bit k.
     void mark(int k) {
-        if (k == 1) flags |= 1;
-        else if (k == 0) flags &= ~std::int32_t(1);
-        else if (k >= 2 && k < 32) flags |= std::int32_t(1u << k);
+        if (k == 1)
+            flags |= 1;
+        else if (k == 0)
+            flags &= ~std::int32_t(1);
+        else if (k >= 2 && k < 32)
+            flags |= std::int32_t(1u << k);
     }
     // True when the error bit is clear.
     bool is_ok() const { return (flags & 1) == 0; }

@@ -10,7 +10,7 @@ namespace NearestNeighbour {
 
 // Error object of a fatal condition; what() is the message text (it starts with its own line feed).
 class TFatalError : public std::runtime_error {
-public:
+  public:
     explicit TFatalError(const std::string& message) : std::runtime_error(message) {}
 };
 

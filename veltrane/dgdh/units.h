@@ -6,9 +6,12 @@ namespace NearestNeighbour {
 constexpr double kGasConstant = 1.9872;  // R, cal/(mol K)
 constexpr double kT0 = 273.15;           // kelvin at 0 degrees Celsius
 constexpr double kTref = 310.15;         // kelvin, 37 C: temperature of the tabulated free energies
-constexpr double kCalPerKcal = 1000.0;   // cal in one kcal: R in kcal/(mol K) is kGasConstant / kCalPerKcal
-constexpr double kKcalPerCal = 0.001;    // kcal in one cal: the corrections write R in kcal/(mol K) as R * kKcalPerCal
-constexpr long double kKcalPerCalExtended = 0.001L;  // the same in extended precision (net free energy)
+constexpr double kCalPerKcal =
+    1000.0;  // cal in one kcal: R in kcal/(mol K) is kGasConstant / kCalPerKcal
+constexpr double kKcalPerCal =
+    0.001;  // kcal in one cal: the corrections write R in kcal/(mol K) as R * kKcalPerCal
+constexpr long double kKcalPerCalExtended =
+    0.001L;                                 // the same in extended precision (net free energy)
 constexpr double kMillimolPerMol = 1000.0;  // mmol/l in one mol/l
 
 // Salt correction of the duplex entropy: 0.368 cal/(mol K) per phosphate pair (N - 1 for N

@@ -28,11 +28,13 @@ void check_accepted(const ThDCorrections& t) {
     for (const float v : {c.Na, c.Mg, c.Olig, c.dNTP, c.OligTop, c.OligBot})
         require(std::isfinite(v) && v >= 0, "accepted concentrations are finite and not negative");
     require(c.Olig > 0, "an accepted oligo concentration is positive");
-    require(c.OligCFactor == ThDCorrections::kSelfComplementary || c.OligCFactor == 2 || c.OligCFactor == 4,
+    require(c.OligCFactor == ThDCorrections::kSelfComplementary || c.OligCFactor == 2 ||
+                c.OligCFactor == 4,
             "the strand factor is 1, 2 or 4");
     // ln[Na+ equivalent] is -inf, not NaN, when no cation is left (no sodium, all magnesium bound
     // by dNTP); the reaction then reports no valid result.
-    require(std::isfinite(t.RlnC()) && !std::isnan(t.lnNa()) && t.lnNa() < INFINITY, "the derived terms are numbers");
+    require(std::isfinite(t.RlnC()) && !std::isnan(t.lnNa()) && t.lnNa() < INFINITY,
+            "the derived terms are numbers");
 }
 
 }  // namespace
@@ -61,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (accepted) {
         check_accepted(t);
     } else {
-        require(same_bytes(t.get_conditions(), before), "refused conditions leave the record unchanged");
-        require(t.RlnC() == rlnc && t.lnNa() == lnna, "refused conditions leave the derived terms unchanged");
+        require(same_bytes(t.get_conditions(), before),
+                "refused conditions leave the record unchanged");
+        require(t.RlnC() == rlnc && t.lnNa() == lnna,
+                "refused conditions leave the derived terms unchanged");
     }
     return 0;
 }

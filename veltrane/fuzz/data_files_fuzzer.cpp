@@ -18,13 +18,20 @@ void read_with(TNemtor& t, unsigned which, const std::string& path) {
     constexpr unsigned kBlocks = sizeof kBlockKinds / sizeof kBlockKinds[0];
     if (which < kBlocks) return t.rdtable_mtx(path, kBlockKinds[which]);
     switch (which - kBlocks) {
-        case 0: return t.rdmiscloop(path, path);
-        case 1: return t.rdsim4(path, 4);
-        case 2: return t.rdsim4(path, 5);
-        case 3: return t.rdloop_dg(path);
-        case 4: return t.tandem_dg.init(path, 1);
-        case 5: return t.tandem_dh.init(path, 2);
-        default: return t.rdistack(path);
+        case 0:
+            return t.rdmiscloop(path, path);
+        case 1:
+            return t.rdsim4(path, 4);
+        case 2:
+            return t.rdsim4(path, 5);
+        case 3:
+            return t.rdloop_dg(path);
+        case 4:
+            return t.tandem_dg.init(path, 1);
+        case 5:
+            return t.tandem_dh.init(path, 2);
+        default:
+            return t.rdistack(path);
     }
 }
 

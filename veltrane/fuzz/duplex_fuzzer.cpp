@@ -23,7 +23,8 @@ char letter(std::uint8_t b) { return "acgtacgtacgti--AGn"[b % 18]; }
 
 // The shipped data directory: $MV_TEST_DATA/veltrane/data/mfold when set, else the source tree's.
 std::string data_directory() {
-    if (const char* root = std::getenv("MV_TEST_DATA")) return std::string(root) + "/veltrane/data/mfold";
+    if (const char* root = std::getenv("MV_TEST_DATA"))
+        return std::string(root) + "/veltrane/data/mfold";
     return VELTRANE_DATA_DIR;
 }
 
@@ -39,14 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TMeltReactionImpl* r = new TMeltReactionImpl(&model);
     INemMessagePacket* packet = nullptr;
-    const int32_t ok = r->compute_duplex(s1.data(), s2.data(), static_cast<uint32_t>(n), 0, 0, &packet);
+    const int32_t ok =
+        r->compute_duplex(s1.data(), s2.data(), static_cast<uint32_t>(n), 0, 0, &packet);
     require(packet != nullptr, "every computation hands out a packet");
     require(ok == r->is_valid(), "compute_duplex answers as is_valid");
     float v[2], c[2], dS = 0;
-    require(r->get_dGdH(v) == ok && r->get_corrected_dGdH(c) == ok, "the values follow the validity");
+    require(r->get_dGdH(v) == ok && r->get_corrected_dGdH(c) == ok,
+            "the values follow the validity");
     const float tm = r->getTm(&dS);
     if (ok) {
-        require(std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(c[0]) && std::isfinite(c[1]),
+        require(std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(c[0]) &&
+                    std::isfinite(c[1]),
                 "valid values are finite");
         require(std::isfinite(tm) && std::isfinite(dS), "a valid melting temperature is finite");
     } else {

@@ -11,7 +11,7 @@ namespace veltrane_fuzz {
 
 // A file in a fresh temporary folder, rewritten with each input (the readers open files by name).
 class TScratchFile {
-public:
+  public:
     // name: the file name inside the folder.
     explicit TScratchFile(const std::string& name) {
         // In memory (/dev/shm) where there is such a folder: a disk write per input is slow.
@@ -38,7 +38,7 @@ public:
     }
     const std::string& path() const { return path_; }  // the file's path
 
-private:
+  private:
     std::string dir_, path_;
 };
 

@@ -16,8 +16,8 @@ using veltrane_fuzz::require;
 bool same_store(const reg::TStore& a, const reg::TStore& b) {
     if (a.size() != b.size()) return false;
     for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-        if (x->first != y->first || x->second.key != y->second.key || x->second.has_value != y->second.has_value ||
-            x->second.value != y->second.value)
+        if (x->first != y->first || x->second.key != y->second.key ||
+            x->second.has_value != y->second.has_value || x->second.value != y->second.value)
             return false;
     return true;
 }

@@ -8,26 +8,41 @@ namespace {
 
 const char* state_name(int state) {
     switch (state) {
-        case ST_STACK: return ":STACK";
-        case ST_SINT2: return ":SINT2";
-        case ST_SINT4: return ":SINT4";
-        case ST_ASINT12: return ":ASINT12";
-        case ST_BULDGE: return ":BULDGE";
-        case ST_LOOP: return ":LOOP";
-        case ST_EXTLOOP: return ":EXTLOOP";
-        default: return ":UNKNOWN";
+        case ST_STACK:
+            return ":STACK";
+        case ST_SINT2:
+            return ":SINT2";
+        case ST_SINT4:
+            return ":SINT4";
+        case ST_ASINT12:
+            return ":ASINT12";
+        case ST_BULDGE:
+            return ":BULDGE";
+        case ST_LOOP:
+            return ":LOOP";
+        case ST_EXTLOOP:
+            return ":EXTLOOP";
+        default:
+            return ":UNKNOWN";
     }
 }
 
 const char* code_name(int bit) {
     switch (bit) {
-        case W_NE_NM: return "W_NE_NM";
-        case W_I2G_APR_NM: return "W_I2G_APR_NM";
-        case W_ICLS_NM: return "W_ICLS_NM";
-        case W_ILS_NM: return "W_ILS_NM";
-        case W_INLSTACK_NM: return "W_INLSTACK_NM";
-        case E_INPUT_NM: return "E_INPUT_NM";
-        default: return "E_LOWID_NM";
+        case W_NE_NM:
+            return "W_NE_NM";
+        case W_I2G_APR_NM:
+            return "W_I2G_APR_NM";
+        case W_ICLS_NM:
+            return "W_ICLS_NM";
+        case W_ILS_NM:
+            return "W_ILS_NM";
+        case W_INLSTACK_NM:
+            return "W_INLSTACK_NM";
+        case E_INPUT_NM:
+            return "E_INPUT_NM";
+        default:
+            return "E_LOWID_NM";
     }
 }
 

@@ -21,12 +21,12 @@ enum TColumnState : int {
 };
 
 struct TNemMessageInfo {
-    std::uint8_t state = 0;   // motif code (TColumnState): ST_STACK .. ST_EXTLOOP, ST_CLOSING
-    std::int32_t flags = 0;   // flag word of the motif's value: bit 0 error, bits 2..8 codes
-    std::int32_t pos1 = -1;   // column of the motif's closing pair, -1 none
-    std::int32_t pos2 = -1;   // second column, -1 none
-    std::int32_t len1 = 0;    // columns of the motif before pos1 (opening pair excluded)
-    std::int32_t len2 = 0;    // the same for pos2
+    std::uint8_t state = 0;  // motif code (TColumnState): ST_STACK .. ST_EXTLOOP, ST_CLOSING
+    std::int32_t flags = 0;  // flag word of the motif's value: bit 0 error, bits 2..8 codes
+    std::int32_t pos1 = -1;  // column of the motif's closing pair, -1 none
+    std::int32_t pos2 = -1;  // second column, -1 none
+    std::int32_t len1 = 0;   // columns of the motif before pos1 (opening pair excluded)
+    std::int32_t len2 = 0;   // the same for pos2
 
     TNemMessageInfo() = default;
     // A record of the given flags and state, not yet placed.

@@ -23,7 +23,7 @@ constexpr float kUnsetF = static_cast<float>(kUnset);
 // A whole text file held in memory and handed out line by line, each line NUL-terminated.
 // Lines are not limited in length; a trailing carriage return is dropped.
 class TLineFile {
-public:
+  public:
     // Reads the file; false when it cannot be opened or read.
     bool open(const std::string& path) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -51,7 +51,7 @@ public:
     // True when the current line contains the text.
     bool has(const char* text) const { return std::strstr(line_, text) != nullptr; }
 
-private:
+  private:
     std::string text_;
     std::size_t pos_ = 0;
     const char* line_ = "";
@@ -66,7 +66,6 @@ void open_or_raise(TLineFile& file, const std::string& path, const char* message
 [[noreturn]] void raise_incomplete(const std::string& path, const std::string& what) {
     raise_fatal("\nWrong the data file: " + path + ": " + what);
 }
-
 
 // Reads lines, starting with the current one, until one contains the block marker.
 void find_marker(TLineFile& file, const char* marker, const std::string& path) {
@@ -86,7 +85,8 @@ bool holds_number(const char* text) { return std::strpbrk(text, "0123456789") !=
 const char* value_line(TLineFile& file, int below, const std::string& path, const char* label) {
     for (int k = 0; k < below; ++k)
         if (!file.next()) raise_incomplete(path, std::string("no value for \"") + label + "\"");
-    if (!holds_number(file.line())) raise_incomplete(path, std::string("no value for \"") + label + "\"");
+    if (!holds_number(file.line()))
+        raise_incomplete(path, std::string("no value for \"") + label + "\"");
     return file.line();
 }
 
@@ -130,8 +130,10 @@ void skip_lines(TLineFile& file, int count) {
 
 // Stores a value in an unset cell; a different value already there ends the process.
 void set_once(float& cell, float value, const char* message) {
-    if (cell == kUnsetF) cell = value;
-    else if (cell != value) raise_fatal(message);
+    if (cell == kUnsetF)
+        cell = value;
+    else if (cell != value)
+        raise_fatal(message);
 }
 
 // Layout of an mfold block table by file kind.
@@ -145,12 +147,28 @@ struct TBlockLayout {
 // The layout of a file kind; false for kinds that are not block tables.
 bool block_layout(int kind, TBlockLayout& layout) {
     switch (kind) {
-        case 0: case 6: layout = {17, 4, 4, 4}; return true;
-        case 1: case 7: layout = {15, 4, 4, 4}; return true;
-        case 2: case 3: layout = {21, 6, 4, 6}; return true;
-        case 8: case 9: layout = {0, 8, 1, 4}; return true;
-        case 11: case 12: layout = {21, 24, 4, 6}; return true;
-        default: return false;
+        case 0:
+        case 6:
+            layout = {17, 4, 4, 4};
+            return true;
+        case 1:
+        case 7:
+            layout = {15, 4, 4, 4};
+            return true;
+        case 2:
+        case 3:
+            layout = {21, 6, 4, 6};
+            return true;
+        case 8:
+        case 9:
+            layout = {0, 8, 1, 4};
+            return true;
+        case 11:
+        case 12:
+            layout = {21, 24, 4, 6};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -166,7 +184,9 @@ const char* inosine_slash(const char* line) {
 }
 
 // Code of a base letter of the inosine parameter files, read without regard to case.
-int letter_code(char c) { return base_code(static_cast<char>(std::tolower(static_cast<unsigned char>(c)))); }
+int letter_code(char c) {
+    return base_code(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+}
 
 // The first number of a line.
 float first_number(const char* line) { return read_float(line); }
@@ -232,19 +252,23 @@ void TNemtor::rdmiscloop(const std::string& dgd_path, const std::string& dhd_pat
     const auto ninio = [&](const char* p) {
         for (float& f : ninio_f) {
             if (!holds_number(p))
-                raise_incomplete(dgd_path, std::string("fewer than four values for \"") + kNinio + "\"");
+                raise_incomplete(dgd_path,
+                                 std::string("fewer than four values for \"") + kNinio + "\"");
             f = static_cast<float>(scan_int(p) / 10.0);
         }
     };
     std::vector<TLabelled> dgd = {
         {kAt, 2, [&](const char* line) { terminal_at_.dG = first_number(line); }},
-        {"Intermolecular initiation free energy", 2, [&](const char* line) { initiation_.dG = first_number(line); }},
-        {"the maximum correction", 1, [&](const char* line) { max_correction = first_number(line); }},
+        {"Intermolecular initiation free energy", 2,
+         [&](const char* line) { initiation_.dG = first_number(line); }},
+        {"the maximum correction", 1,
+         [&](const char* line) { max_correction = first_number(line); }},
         {kNinio, 1, ninio}};
     read_labelled(dgd_path, dgd);
     std::vector<TLabelled> dhd = {
         {kAt, 2, [&](const char* line) { terminal_at_.dH = first_number(line); }},
-        {"Intermolecular initiation enthalpy", 2, [&](const char* line) { initiation_.dH = first_number(line); }}};
+        {"Intermolecular initiation enthalpy", 2,
+         [&](const char* line) { initiation_.dH = first_number(line); }}};
     read_labelled(dhd_path, dhd);
 }
 
@@ -277,7 +301,8 @@ void TNemtor::rdtable_mtx(const std::string& path, int kind) {
                 }
             }
             if (c < layout.blocks * 4)
-                raise_incomplete(path, "a table row holds fewer than " + std::to_string(layout.blocks * 4) + " cells");
+                raise_incomplete(path, "a table row holds fewer than " +
+                                           std::to_string(layout.blocks * 4) + " cells");
         }
     }
 }
@@ -286,8 +311,8 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
     TBlockLayout layout;
     if (!block_layout(kind, layout)) raise_fatal("\nError TNemtor::setup_data: wrong file type!");
     // A cell outside the table layout holds nothing.
-    if (J < 0 || J >= layout.block_rows || C < 0 || C >= layout.blocks || K < 0 || K >= 4 || L < 0 ||
-        L >= 4)
+    if (J < 0 || J >= layout.block_rows || C < 0 || C >= layout.blocks || K < 0 || K >= 4 ||
+        L < 0 || L >= 4)
         return;
     const int B = J * 4 + C;  // base combination of the block
     const int X = K * 4 + L;  // base combination of the cell
@@ -296,12 +321,18 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
         case 1: {
             const int p1 = pair_index(B), p2 = pair_index(X);
             if (p1 < 0 || p2 < 0) {
-                std::fputs("\nError TNemtor::setup_data: unexpected data - not stacking pair in stack file!",
-                           stderr);
+                std::fputs(
+                    "\nError TNemtor::setup_data: unexpected data - not stacking pair in stack "
+                    "file!",
+                    stderr);
                 return;
             }
-            if (kind == 0) set_once(stack_dg.at(p1, p2), value, "\nError TNemtor::setup_data: asymetric data in stack_dg!");
-            else set_once(stack_dh.at(p1, p2), value, "\nError TNemtor::setup_data: asymetric data in stack_dh!");
+            if (kind == 0)
+                set_once(stack_dg.at(p1, p2), value,
+                         "\nError TNemtor::setup_data: asymetric data in stack_dg!");
+            else
+                set_once(stack_dh.at(p1, p2), value,
+                         "\nError TNemtor::setup_data: asymetric data in stack_dh!");
             return;
         }
         case 6:
@@ -319,12 +350,18 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
             }
             if (m == 12) {
                 if (value != 0.0f)
-                    std::fputs("\nWarning TNemtor::setup_data: unexpected data - two matches in the tstacki file",
-                               stderr);
+                    std::fputs(
+                        "\nWarning TNemtor::setup_data: unexpected data - two matches in the "
+                        "tstacki file",
+                        stderr);
                 return;
             }
-            if (kind == 6) set_once(tstacki_dg[p][m], value, "\nError TNemtor::setup_data: asymetric data in tstacki_dg!");
-            else set_once(tstacki_dh[p][m], value, "\nError TNemtor::setup_data: asymetric data in tstacki_dh!");
+            if (kind == 6)
+                set_once(tstacki_dg[p][m], value,
+                         "\nError TNemtor::setup_data: asymetric data in tstacki_dg!");
+            else
+                set_once(tstacki_dh[p][m], value,
+                         "\nError TNemtor::setup_data: asymetric data in tstacki_dh!");
             return;
         }
         case 2:
@@ -342,7 +379,9 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
         case 9: {
             const int p = pair_index((J % 4) * 4 + C);
             if (p < 0) {
-                std::fputs("\nError TNemtor::setup_data: unexpected data - missmatch in dangle file!", stderr);
+                std::fputs(
+                    "\nError TNemtor::setup_data: unexpected data - missmatch in dangle file!",
+                    stderr);
                 return;
             }
             float(&table)[6][8] = kind == 8 ? dangle_dg : dangle_dh;
@@ -354,7 +393,7 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
             float& cell = (kind == 11 ? asint12_dg : asint12_dh).v[key];
             if (cell != kUnsetF)
                 raise_fatal(kind == 11 ? "\nError TNemtor::setup_data: wrong index in asint12_dg!"
-                                      : "\nError TNemtor::setup_data: wrong index in asint12_dh!");
+                                       : "\nError TNemtor::setup_data: wrong index in asint12_dh!");
             cell = value;
             return;
         }
@@ -378,7 +417,8 @@ void TNemtor::rdsim4(const std::string& path, int kind) {
             if (mismatch_index(r) == 12) continue;
             const char* p = file.line();
             for (int c = 0; c < 16; ++c) {
-                if (!holds_number(p)) raise_incomplete(path, "a table row holds fewer than 16 values");
+                if (!holds_number(p))
+                    raise_incomplete(path, "a table row holds fewer than 16 values");
                 const float v = read_float(p);
                 int m1 = mismatch_index(r), m2 = mismatch_index(c);
                 if (m2 == 12) continue;
@@ -387,7 +427,8 @@ void TNemtor::rdsim4(const std::string& path, int kind) {
                     m1 = swap_mismatch(m2);
                     m2 = swap_mismatch(t);
                 }
-                set_once(cell[m1 * 12 + m2], v, "\nError TNemtor::setup_data: unsymetric data in rdsim4_dg!");
+                set_once(cell[m1 * 12 + m2], v,
+                         "\nError TNemtor::setup_data: unsymetric data in rdsim4_dg!");
             }
         }
     }
@@ -420,7 +461,9 @@ void TNemtor::rdloop_dg(const std::string& path) {
 
 void TNemtor::TTandemI::init(const std::string& path, int col) {
     if (col < 1 || col > 3)
-        raise_fatal("\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number to read!");
+        raise_fatal(
+            "\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number to "
+            "read!");
     TLineFile file;
     open_or_raise(file, path, "\nUnable to open file ");
     // Every entry of both sections is required, with its column: a file cut short is an error.
@@ -435,7 +478,8 @@ void TNemtor::TTandemI::init(const std::string& path, int col) {
             const int c1 = letter_code(s[3]), c2 = letter_code(s[4]);
             if (c1 >= 0 && c1 < 4 && c2 >= 0 && c2 < 4) {
                 if (!read_numbers(s + 5, col, numbers))
-                    raise_incomplete(path, std::string("entry II/") + s[3] + s[4] + " lacks column " + std::to_string(col));
+                    raise_incomplete(path, std::string("entry II/") + s[3] + s[4] +
+                                               " lacks column " + std::to_string(col));
                 v[c1 * 4 + c2] = numbers[col - 1];
                 seen[c1 * 4 + c2] = true;
             }
@@ -443,7 +487,9 @@ void TNemtor::TTandemI::init(const std::string& path, int col) {
         marker = file.has("#Tandem self-complementary pairs");
     }
     for (int k = 0; k < 16; ++k)
-        if (!seen[k]) raise_incomplete(path, std::string("no entry II/") + base_letter(k / 4) + base_letter(k % 4));
+        if (!seen[k])
+            raise_incomplete(path,
+                             std::string("no entry II/") + base_letter(k / 4) + base_letter(k % 4));
     if (!marker) raise_incomplete(path, "no section \"#Tandem self-complementary pairs\"");
     // Self-complementary tandems: "IX/..." by the base after the "/", others by the first base.
     std::fill(v + 16, v + 25, 0.0f);
@@ -452,7 +498,8 @@ void TNemtor::TTandemI::init(const std::string& path, int col) {
         if (s == nullptr) continue;
         const int index = s[-2] == 'I' ? 4 + upper_base_code(s[1]) : upper_base_code(s[-2]);
         if (!read_numbers(s + 3, col, numbers))
-            raise_incomplete(path, "entry " + tandem_pair_name(index) + " lacks column " + std::to_string(col));
+            raise_incomplete(
+                path, "entry " + tandem_pair_name(index) + " lacks column " + std::to_string(col));
         v[16 + index] = numbers[col - 1];
         seen[16 + index] = true;
     }
@@ -475,7 +522,8 @@ void TNemtor::rdistack(const std::string& path) {
         const int col = s[-1] == 'I' ? 4 + upper_base_code(s[2]) : upper_base_code(s[-1]);
         float numbers[2];
         if (!read_numbers(s + 3, 2, numbers))
-            raise_incomplete(path, std::string("entry ") + std::string(s - 2, 5) + " lacks its dG and dH");
+            raise_incomplete(
+                path, std::string("entry ") + std::string(s - 2, 5) + " lacks its dG and dH");
         istack_dg[row][col] = numbers[0];
         istack_dh[row][col] = numbers[1];
         if (row < 4) seen[row][col] = true;

@@ -23,14 +23,15 @@ struct TPos {
 };
 
 class TNemtor {
-public:
+  public:
     using TStackMtx = NearestNeighbour::TStackMtx;
     using TSimMtx = NearestNeighbour::TSimMtx;
 
     // Tandem inosine entries: 0..15 addressed by two bases, 16..24 self-complementary.
     struct TTandemI {
         float v[25] = {};
-        // Reads column col (1..3) of the tandem inosine parameter file, every entry required; raises TFatalError on errors.
+        // Reads column col (1..3) of the tandem inosine parameter file, every entry required;
+        // raises TFatalError on errors.
         void init(const std::string& path, int col);
         // Entry for two inosine pair indices (0..8); raises TFatalError outside 0..8.
         float Index(int a, int b) const;
@@ -43,19 +44,19 @@ public:
     };
 
     // --- tables (kcal/mol; unset cells hold 10000) ---
-    TdGdH terminal_at_;           // terminal A.T penalty
-    TdGdH initiation_;            // intermolecular initiation
-    TStackMtx stack_dg, stack_dh;                 // Watson-Crick and G.T stacks by pair indices
+    TdGdH terminal_at_;            // terminal A.T penalty
+    TdGdH initiation_;             // intermolecular initiation
+    TStackMtx stack_dg, stack_dh;  // Watson-Crick and G.T stacks by pair indices
     float istack_dg[6][9] = {}, istack_dh[6][9] = {};  // pair index x inosine pair index
-    TTandemI tandem_dg, tandem_dh;                // tandem inosine steps
-    TSimMtx sim2_dg{12}, sim2_dh{12};             // 1x1 loops: 12 mismatches per closing-pair cell
-    TSimMtx sim4_dg{144}, sim4_dh{144};           // 2x2 loops: 12 x 12 mismatches per cell
-    TAsint12 asint12_dg, asint12_dh;              // 1x2 loops, key k0*384 + k1*64 + k2*16 + k3
-    float tstacki_dg[6][12], tstacki_dh[6][12];   // terminal mismatches: pair x mismatch
-    float dangle_dg[6][8], dangle_dh[6][8];       // dangling ends: pair x dangle column
-    float bulge_dg[30], interior_dg[30];          // loop initiation by size 1..30
-    float max_correction = 0;                     // cap of the loop asymmetry term
-    float ninio_f[4] = {};                        // asymmetry penalty per unpaired-base difference
+    TTandemI tandem_dg, tandem_dh;                     // tandem inosine steps
+    TSimMtx sim2_dg{12}, sim2_dh{12};            // 1x1 loops: 12 mismatches per closing-pair cell
+    TSimMtx sim4_dg{144}, sim4_dh{144};          // 2x2 loops: 12 x 12 mismatches per cell
+    TAsint12 asint12_dg, asint12_dh;             // 1x2 loops, key k0*384 + k1*64 + k2*16 + k3
+    float tstacki_dg[6][12], tstacki_dh[6][12];  // terminal mismatches: pair x mismatch
+    float dangle_dg[6][8], dangle_dh[6][8];      // dangling ends: pair x dangle column
+    float bulge_dg[30], interior_dg[30];         // loop initiation by size 1..30
+    float max_correction = 0;                    // cap of the loop asymmetry term
+    float ninio_f[4] = {};                       // asymmetry penalty per unpaired-base difference
     float temperature = static_cast<float>(kTref);  // kelvin, of the tabulated free energies
 
     // An empty model: stacks and loop tables unset, inosine tables 0 (for hand-built tables).
@@ -77,9 +78,9 @@ public:
     // --- lookups: plain forms take per-strand positions ---
     TdGdH terminal_at() const { return terminal_at_; }  // terminal A.T penalty
     TdGdH initiation() const { return initiation_; }    // intermolecular initiation
-    bool is_pair(const TStrands& s, TPos p) const;      // whether the position counts as a formed pair
-    TdGdH get_stack(const TStrands& s, TPos a, TPos b) const;    // stack of pair a followed by pair b
-    TdGdH istack(const TStrands& s, TPos a, TPos b) const;       // inosine stack
+    bool is_pair(const TStrands& s, TPos p) const;  // whether the position counts as a formed pair
+    TdGdH get_stack(const TStrands& s, TPos a, TPos b) const;  // stack of pair a followed by pair b
+    TdGdH istack(const TStrands& s, TPos a, TPos b) const;     // inosine stack
     TdGdH istack_as_g(const TStrands& s, TPos a, TPos b) const;  // stack with inosine read as G
     TdGdH iloopapp_open(const TStrands& s, TPos p) const;   // terminal mismatch on a loop's 5' side
     TdGdH iloopapp_close(const TStrands& s, TPos p) const;  // terminal mismatch on a loop's 3' side
@@ -92,11 +93,12 @@ public:
     TdGdH dangle3(const TStrands& s, TPos p) const;  // letters after the terminal pair p dangling
 
     // --- gapped forms: column i of equal-length aligned strands, n loop columns before it ---
-    TdGdH stack_across(const TStrands& s, int i, int n) const;       // stack of columns i-1-n and i
-    TdGdH iloop_ends_gapped(const TStrands& s, int i, int n) const;  // terminal mismatches + inner stacks
-    TdGdH sim2(const TStrands& s, int i, int n) const;               // gapped 1x1 loop
-    TdGdH sim4(const TStrands& s, int i, int n) const;               // gapped 2x2 loop
-    TdGdH asint12(const TStrands& s, int i, int n) const;            // gapped 1x2 loop
+    TdGdH stack_across(const TStrands& s, int i, int n) const;  // stack of columns i-1-n and i
+    TdGdH iloop_ends_gapped(const TStrands& s, int i,
+                            int n) const;                  // terminal mismatches + inner stacks
+    TdGdH sim2(const TStrands& s, int i, int n) const;     // gapped 1x1 loop
+    TdGdH sim4(const TStrands& s, int i, int n) const;     // gapped 2x2 loop
+    TdGdH asint12(const TStrands& s, int i, int n) const;  // gapped 1x2 loop
 };
 
 }  // namespace NearestNeighbour

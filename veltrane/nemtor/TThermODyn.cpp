@@ -280,7 +280,8 @@ namespace {
 
 // Runs of gaps in strand a (b the other strand) that could be shifted by one column to make
 // a better match. Whether a column is a pair is always judged on the duplex itself (s), whichever
-// strand holds the gaps: a wobble or an inosine pair does not read the same with the strands swapped.
+// strand holds the gaps: a wobble or an inosine pair does not read the same with the strands
+// swapped.
 bool gap_shift_possible(const TNemtor& model, const TStrands& s, const char* a, const char* b,
                         int n) {
     int c = 0;

@@ -11,13 +11,14 @@ namespace NearestNeighbour {
 
 template <class T, class TIndex, unsigned size>
 class TriMatrix {
-public:
+  public:
     using TPair = std::pair<TIndex, TIndex>;
 
     TriMatrix() {
         if (size == 0)
-            raise_fatal("\nError template <class T,class TIndex,unsigned size> class TriMatrix: "
-                       "size must be nonzero value!");
+            raise_fatal(
+                "\nError template <class T,class TIndex,unsigned size> class TriMatrix: "
+                "size must be nonzero value!");
         cells_.resize(size * (size + 1) / 2);
     }
     // Maps a requested index pair to the pair actually addressed (first virtual slot).
@@ -38,7 +39,7 @@ public:
         for (T& c : cells_) c = v;
     }
 
-private:
+  private:
     std::size_t slot(TIndex i, TIndex j) const {
         const TPair p = index(i, j);
         const std::size_t r = p.first > p.second ? p.first : p.second;
@@ -51,14 +52,14 @@ private:
 // Stacking table over pair indices: (p1, p2) -> (p1, reverse_pair(p2)), so a step and its
 // strand-reversed twin share one cell.
 class TStackMtx : public TriMatrix<float, int, 6> {
-public:
+  public:
     TStackMtx() { fill(static_cast<float>(kUnset)); }
     TPair index(int i, int j) const override { return {i, reverse_pair(j)}; }
 };
 
 // Loop table over pair indices whose cells hold an array of n reals indexed by mismatch indices.
 class TSimMtx : public TriMatrix<std::vector<float>, int, 6> {
-public:
+  public:
     explicit TSimMtx(unsigned n) { fill(std::vector<float>(n, static_cast<float>(kUnset))); }
     TPair index(int i, int j) const override { return {i, reverse_pair(j)}; }
 };

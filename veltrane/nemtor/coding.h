@@ -10,38 +10,61 @@ namespace NearestNeighbour {
 // a c g t i -> 0..4; b d h u -> -2; every other character (gap included) -> -1.
 constexpr int base_code(char x) {
     switch (x) {
-        case 'a': return 0;
-        case 'c': return 1;
-        case 'g': return 2;
-        case 't': return 3;
-        case 'i': return 4;
-        case 'b': case 'd': case 'h': case 'u': return -2;
-        default: return -1;
+        case 'a':
+            return 0;
+        case 'c':
+            return 1;
+        case 'g':
+            return 2;
+        case 't':
+            return 3;
+        case 'i':
+            return 4;
+        case 'b':
+        case 'd':
+        case 'h':
+        case 'u':
+            return -2;
+        default:
+            return -1;
     }
 }
 
 // Upper-case alphabet "ACGTI" of the inosine parameter files -> 0..4, else -1.
 constexpr int upper_base_code(char x) {
     switch (x) {
-        case 'A': return 0;
-        case 'C': return 1;
-        case 'G': return 2;
-        case 'T': return 3;
-        case 'I': return 4;
-        default: return -1;
+        case 'A':
+            return 0;
+        case 'C':
+            return 1;
+        case 'G':
+            return 2;
+        case 'T':
+            return 3;
+        case 'I':
+            return 4;
+        default:
+            return -1;
     }
 }
 
 // Pair index of a combination x*4+y of actual bases: AT 0, CG 1, GC 2, TA 3, GT 4, TG 5, else -1.
 constexpr int pair_index(int code) {
     switch (code) {
-        case 3: return 0;
-        case 6: return 1;
-        case 9: return 2;
-        case 12: return 3;
-        case 11: return 4;
-        case 14: return 5;
-        default: return -1;
+        case 3:
+            return 0;
+        case 6:
+            return 1;
+        case 9:
+            return 2;
+        case 12:
+            return 3;
+        case 11:
+            return 4;
+        case 14:
+            return 5;
+        default:
+            return -1;
     }
 }
 
@@ -51,7 +74,8 @@ constexpr int reverse_pair(int p) {
     return (p >= 0 && p < 6) ? r[p] : -1;
 }
 
-// Mismatch index 0..11 of a combination x*4+y of actual bases; 12 for Watson-Crick pairs, -1 outside 0..15.
+// Mismatch index 0..11 of a combination x*4+y of actual bases; 12 for Watson-Crick pairs, -1
+// outside 0..15.
 constexpr int mismatch_index(int code) {
     constexpr int m[16] = {0, 1, 2, 12, 3, 4, 12, 5, 6, 12, 7, 8, 12, 9, 10, 11};
     return (code >= 0 && code < 16) ? m[code] : -1;
@@ -63,7 +87,8 @@ constexpr int swap_mismatch(int m) {
     return (m >= 0 && m < 12) ? s[m] : m;
 }
 
-// Inosine pair index of a column: 0..3 base over "i", 4..7 "i" over a base (4 + partner base), 8 both "i", 9 none.
+// Inosine pair index of a column: 0..3 base over "i", 4..7 "i" over a base (4 + partner base), 8
+// both "i", 9 none.
 constexpr int inosine_pair(char x, char y) {
     const bool xi = x == 'i', yi = y == 'i';
     if (xi && yi) return 8;
@@ -92,7 +117,9 @@ constexpr int inosine_as_g(int v) {
 constexpr int pair_as_g(char x, char y) { return pair_index(inosine_as_g(inosine_pair(x, y))); }
 
 // Mismatch index of a column with inosine read as guanine.
-constexpr int mismatch_as_g(char x, char y) { return mismatch_index(inosine_as_g(inosine_pair(x, y))); }
+constexpr int mismatch_as_g(char x, char y) {
+    return mismatch_index(inosine_as_g(inosine_pair(x, y)));
+}
 
 // Class of an aligned column: -1 unrecognised, 6 inosine, 0..3 Watson-Crick (-2 for b d h u twice),
 // 4 G.T, 5 T.G, 7 mismatch.

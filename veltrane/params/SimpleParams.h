@@ -7,12 +7,12 @@ namespace NearestNeighbour {
 
 // Value type codes of a parameter table row.
 enum TPrmType : int {
-    PRM_END = 0,    // ends the table
-    PRM_INT = 1,    // 32-bit signed integer target
-    PRM_BOOL = 2,   // 8-bit flag target (1 true, 0 false)
-    PRM_QUOTED = 3, // character buffer target, quoted text
-    PRM_LINE = 4,   // character buffer target, rest of the line
-    PRM_FLOAT = 5   // 32-bit real target
+    PRM_END = 0,     // ends the table
+    PRM_INT = 1,     // 32-bit signed integer target
+    PRM_BOOL = 2,    // 8-bit flag target (1 true, 0 false)
+    PRM_QUOTED = 3,  // character buffer target, quoted text
+    PRM_LINE = 4,    // character buffer target, rest of the line
+    PRM_FLOAT = 5    // 32-bit real target
 };
 
 // One row of a parameter table; the table ends with a row of type PRM_END.
@@ -23,7 +23,8 @@ struct TPrmEntry {
 };
 
 // Reads the ".prm" file named by path (its extension replaced); 1 when read, 0 when it cannot be
-// opened; an integer without its value raises TFatalError (the file is closed, earlier rows stay stored).
+// opened; an integer without its value raises TFatalError (the file is closed, earlier rows stay
+// stored).
 int read_prm(const char* path, const TPrmEntry* table);
 // The file name read_prm opens for a path: the last component cut at its first "." plus ".prm".
 std::string prm_path(const std::string& path);

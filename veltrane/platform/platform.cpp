@@ -19,7 +19,8 @@ const char kModuleAnchor = 0;
 bool module_path(std::string& out) {
     Dl_info info{};
     struct link_map* map = nullptr;
-    if (dladdr1(&kModuleAnchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return false;
+    if (dladdr1(&kModuleAnchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
+        return false;
     // The program itself has an empty link-map name; the kernel knows its file.
     const char* file = (map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0')
                            ? map->l_name
@@ -46,8 +47,12 @@ void message_box(const std::string& text, const std::string& caption, bool error
     std::fflush(stderr);
 }
 
-std::int32_t interlocked_increment(std::atomic<std::int32_t>& count) { return count.fetch_add(1) + 1; }
+std::int32_t interlocked_increment(std::atomic<std::int32_t>& count) {
+    return count.fetch_add(1) + 1;
+}
 
-std::int32_t interlocked_decrement(std::atomic<std::int32_t>& count) { return count.fetch_sub(1) - 1; }
+std::int32_t interlocked_decrement(std::atomic<std::int32_t>& count) {
+    return count.fetch_sub(1) - 1;
+}
 
 }  // namespace Platform

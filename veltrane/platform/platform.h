@@ -19,11 +19,11 @@ namespace Platform {
 
 // Result codes of the registry operations (the numbers the classic registry uses).
 enum TRegResult : int {
-    REG_OK = 0,             // success
-    REG_NOT_FOUND = 2,      // key missing, or it has no default value
-    REG_DENIED = 5,         // key still has subkeys, or the store cannot be written
-    REG_BAD_STORE = 13,     // the store file cannot be parsed (reported on standard error)
-    REG_BAD_KEY = 87        // empty key or empty key component
+    REG_OK = 0,          // success
+    REG_NOT_FOUND = 2,   // key missing, or it has no default value
+    REG_DENIED = 5,      // key still has subkeys, or the store cannot be written
+    REG_BAD_STORE = 13,  // the store file cannot be parsed (reported on standard error)
+    REG_BAD_KEY = 87     // empty key or empty key component
 };
 
 // Store file: $VELTRANE_REGISTRY if set and not empty, else $XDG_CONFIG_HOME/veltrane/registry
@@ -38,8 +38,9 @@ int reg_delete_key(const std::string& key);
 
 // One change of the store, applied as a single transaction by reg_apply.
 struct TRegChange {
-    std::vector<std::pair<std::string, std::string>> set;  // keys (missing parents created) and their default values
-    std::vector<std::string> remove;                        // keys to delete, in this order, after the sets
+    std::vector<std::pair<std::string, std::string>>
+        set;                          // keys (missing parents created) and their default values
+    std::vector<std::string> remove;  // keys to delete, in this order, after the sets
 };
 // Applies change under the store's lock with one load and one save: REG_OK when the store holds
 // it (a malformed key, or a store that cannot be read, parsed or written, changes nothing).

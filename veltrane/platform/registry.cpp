@@ -75,8 +75,10 @@ int save(const std::string& path, const TRegStore& reg) {
     for (std::size_t done = 0; ok && done < text.size();) {
         const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else done += static_cast<std::size_t>(w);
+        if (w <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(w);
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -96,7 +98,7 @@ int save(const std::string& path, const TRegStore& reg) {
 
 // Exclusive lock on "<path>.lock" for one read-modify-write of the store.
 class TStoreLock {
-public:
+  public:
     explicit TStoreLock(const std::string& path) {
         if (!make_directories(directory_of(path))) {
             report("cannot create the directory of " + path + ": " + std::strerror(errno));
@@ -123,7 +125,7 @@ public:
     TStoreLock& operator=(const TStoreLock&) = delete;
     bool held() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -153,7 +155,8 @@ int delete_in(TRegStore& reg, const std::string& key) {
     if (it == reg.end()) return REG_NOT_FOUND;
     const std::string child_prefix = low + "\\";
     const auto next = reg.lower_bound(child_prefix);
-    if (next != reg.end() && next->first.compare(0, child_prefix.size(), child_prefix) == 0) return REG_DENIED;
+    if (next != reg.end() && next->first.compare(0, child_prefix.size(), child_prefix) == 0)
+        return REG_DENIED;
     reg.erase(it);
     return REG_OK;
 }
@@ -199,7 +202,8 @@ int reg_apply(const TRegChange& change, std::vector<int>* removed) {
     const int rc = load(path, reg);
     if (rc != REG_OK) return rc;
     bool changed = !change.set.empty();
-    for (std::size_t k = 0; k < change.set.size(); ++k) set_in(reg, set_parts[k], change.set[k].second);
+    for (std::size_t k = 0; k < change.set.size(); ++k)
+        set_in(reg, set_parts[k], change.set[k].second);
     for (std::size_t k = 0; k < change.remove.size(); ++k) {
         const int r = delete_in(reg, change.remove[k]);
         if (r == REG_OK) changed = true;

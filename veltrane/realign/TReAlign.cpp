@@ -142,8 +142,10 @@ void TReAlign::scan(const char* strand1, const char* strand2, int column_count,
             if (run == 0) run_start = {p1, p2};
             ++run;
         } else {
-            if (run >= min_stem) close_helix(run_start, run, irregular, regions);
-            else if (run > 0) irregular = true;
+            if (run >= min_stem)
+                close_helix(run_start, run, irregular, regions);
+            else if (run > 0)
+                irregular = true;
             if (gap) irregular = true;
             run = 0;
         }
@@ -159,7 +161,8 @@ void TReAlign::scan(const char* strand1, const char* strand2, int column_count,
     }
 }
 
-void TReAlign::close_helix(TPair run_start, int run, bool& irregular, std::vector<TReAlReg>& regions) {
+void TReAlign::close_helix(TPair run_start, int run, bool& irregular,
+                           std::vector<TReAlReg>& regions) {
     if (stems.empty()) {
         if (run_start != TPair{0, 0}) regions.push_back({{0, 0}, run_start});
     } else {
@@ -172,7 +175,8 @@ void TReAlign::close_helix(TPair run_start, int run, bool& irregular, std::vecto
 }
 
 void TReAlign::extend_to_right(TStem* h) const {
-    for (TPair e = h->last_pair(); e.first + 1 < n1 && e.second + 1 < n2 && pairs(e.first + 1, e.second + 1);
+    for (TPair e = h->last_pair();
+         e.first + 1 < n1 && e.second + 1 < n2 && pairs(e.first + 1, e.second + 1);
          e = h->last_pair())
         h->extend_right();
 }
@@ -200,16 +204,20 @@ void TReAlign::search_region(const TReAlReg& r) {
                 const int L = prev[k - 1];
                 if (L > 0 && !(i - 1 == i0 && j - 1 == j0)) {
                     const TPair s{i - L, j - L};
-                    if (s.first == i0 || s.second == j0) start_touching.push_back(new TStem(s, L));
-                    else if (L >= min_stem) stems.push_back(new TStem(s, L));
+                    if (s.first == i0 || s.second == j0)
+                        start_touching.push_back(new TStem(s, L));
+                    else if (L >= min_stem)
+                        stems.push_back(new TStem(s, L));
                 }
             } else {
                 cur[k] = prev[k - 1] + 1;
                 if ((i == i1 || j == j1) && (!(i == i1 && j == j1) || cur[k] > 1)) {
                     const int m = cur[k];
                     const TPair s{i - m + 1, j - m + 1};
-                    if (s.first == i0 || s.second == j0) both_touching.push_back(new TStem(s, m));
-                    else end_touching.push_back(new TStem(s, m));
+                    if (s.first == i0 || s.second == j0)
+                        both_touching.push_back(new TStem(s, m));
+                    else
+                        end_touching.push_back(new TStem(s, m));
                 }
             }
         }
@@ -222,13 +230,16 @@ void TReAlign::search_region(const TReAlReg& r) {
         extend_to_right(h);
     }
     // Takes the helices of a list from its back, grows each one and keeps those of min_stem pairs.
-    const auto keep_grown = [this](std::vector<TStem*>& list, void (TReAlign::*grow)(TStem*) const) {
+    const auto keep_grown = [this](std::vector<TStem*>& list,
+                                   void (TReAlign::*grow)(TStem*) const) {
         while (!list.empty()) {
             TStem* h = list.back();
             list.pop_back();
             (this->*grow)(h);
-            if (h->len >= min_stem) stems.push_back(h);
-            else delete h;
+            if (h->len >= min_stem)
+                stems.push_back(h);
+            else
+                delete h;
         }
     };
     keep_grown(end_touching, &TReAlign::extend_to_right);
@@ -343,7 +354,8 @@ bool TReAlign::islinkage(const TStem* a, const TStem* b) const {
 
 TAlignWeight TReAlign::score_stem(TStem* h) const {
     if (h == nullptr)
-        NearestNeighbour::raise_fatal("\nError TAlignWeight TReAlign::score_stem(): the NULL parameter!");
+        NearestNeighbour::raise_fatal(
+            "\nError TAlignWeight TReAlign::score_stem(): the NULL parameter!");
     const int i = h->start_i, j = h->start_j;
     TAlignWeight total(0.0, 0.0);
     for (int k = h->len - 1; k >= 1; --k) {
@@ -357,7 +369,8 @@ TAlignWeight TReAlign::score_stem(TStem* h) const {
 TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) const {
     kind = 10;
     if (a == nullptr && b == nullptr)
-        NearestNeighbour::raise_fatal("\nError AlignWeight TReAlign::score_loop(): both parameters are NULLable!");
+        NearestNeighbour::raise_fatal(
+            "\nError AlignWeight TReAlign::score_loop(): both parameters are NULLable!");
     const NearestNeighbour::TStrands st = strands();
 
     if (a == nullptr) {  // 5' exterior loop before b
@@ -402,7 +415,8 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
     const int l1 = s.first - e.first - 1;
     const int l2 = s.second - e.second - 1;
     if (l1 + l2 == 0)
-        NearestNeighbour::raise_fatal("\nError TAlignWeight TReAlign::score_loop(): loop of zero size!");
+        NearestNeighbour::raise_fatal(
+            "\nError TAlignWeight TReAlign::score_loop(): loop of zero size!");
     const TPos close{s.first, s.second};
     if (l1 == 1 && l2 == 1) {
         kind = 3;

@@ -12,22 +12,24 @@ namespace SemiRing {
 // Root of the vertex hierarchy: V the concrete vertex, VV the Viterbi vertex, W the weight.
 template <class V, class VV, class W>
 class vertex {
-public:
+  public:
     int pending = 0;  // in-links not yet relaxed by the running search
 
-    virtual std::pair<V*, W> first_link() = 0;  // 0: first out-link (target, weight); null target when none
-    virtual std::pair<V*, W> next_link() = 0;   // 1: next out-link; null target at the end
-    virtual void init_zero() = 0;               // 2: no path has reached the vertex yet
-    virtual void init_one() = 0;                // 3: the vertex is the source of every path
-    virtual V* head_vertex() = 0;               // 4: the vertex where paths through this one begin
-    virtual V* tail_vertex() = 0;               // 5: the vertex standing for this one as a link's source
-    virtual void visited() {}                   // 6: hook after every out-link was relaxed
-    virtual void relax(VV* from, W weight) {    // 7: offers the path from `from` over a link of `weight`
+    virtual std::pair<V*, W>
+    first_link() = 0;  // 0: first out-link (target, weight); null target when none
+    virtual std::pair<V*, W> next_link() = 0;  // 1: next out-link; null target at the end
+    virtual void init_zero() = 0;              // 2: no path has reached the vertex yet
+    virtual void init_one() = 0;               // 3: the vertex is the source of every path
+    virtual V* head_vertex() = 0;              // 4: the vertex where paths through this one begin
+    virtual V* tail_vertex() = 0;  // 5: the vertex standing for this one as a link's source
+    virtual void visited() {}      // 6: hook after every out-link was relaxed
+    virtual void relax(VV* from,
+                       W weight) {  // 7: offers the path from `from` over a link of `weight`
         (void)from;
         (void)weight;
     }
 
-protected:
+  protected:
     vertex() = default;
     vertex(const vertex&) = default;
     vertex& operator=(const vertex&) = default;
@@ -37,7 +39,7 @@ protected:
 // The Viterbi vertex: the class the search works on.
 template <class V, class W>
 class vitvertex : public vertex<V, vitvertex<V, W>, W> {
-public:
+  public:
     virtual void reset_pending() = 0;  // 8: pending = number of in-links
     virtual ~vitvertex() = default;    // 9
 };

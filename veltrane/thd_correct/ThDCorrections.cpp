@@ -59,7 +59,8 @@ void ThDCorrections::init(float c) {
 
 double ThDCorrections::concentration_term() const {
     // One species pairing with itself: duplex D from 2S, half melted when 1/K = [COlig].
-    if (cond_.OligCFactor == kSelfComplementary) return R * kKcalPerCal * std::log(static_cast<double>(cond_.Olig));
+    if (cond_.OligCFactor == kSelfComplementary)
+        return R * kKcalPerCal * std::log(static_cast<double>(cond_.Olig));
     if (cond_.OligTop > 0 && cond_.OligBot > 0) {
         const double hi = std::max(cond_.OligTop, cond_.OligBot);
         const double lo = std::min(cond_.OligTop, cond_.OligBot);
@@ -85,12 +86,14 @@ void ThDCorrections::update_derived() {
 
 int ThDCorrections::set_conditions(const TReactionConditions& c) {
     if (!(c.Na > 0) && !(c.Mg > 0 && c.Mg >= c.dNTP)) {
-        std::cerr << "\nError ThDCorrections::set_conditions(): At least one of thease parameters has to "
-                     "be set up: [Na+],[Mg++]!";
+        std::cerr
+            << "\nError ThDCorrections::set_conditions(): At least one of thease parameters has to "
+               "be set up: [Na+],[Mg++]!";
         return 1;
     }
     if (!(c.Olig > 0)) {
-        std::cerr << "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
+        std::cerr
+            << "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
         return 1;
     }
     // A negative or non-finite [Na+] (with [Mg++] present) would make every corrected value NaN.
@@ -120,13 +123,16 @@ bool ThDCorrections::reset_all(const char* path) {
         return false;
     }
     if (!(c.Na > 0 || c.Mg > 0))
-        raise_fatal("\nError ThDCorrections::reset_all(): At least one of thease parameters has to be set "
-                    "up: [Na+],[Mg++]!");
+        raise_fatal(
+            "\nError ThDCorrections::reset_all(): At least one of thease parameters has to be set "
+            "up: [Na+],[Mg++]!");
     if (!(c.Olig > 0))
-        raise_fatal("\nError ThDCorrections::reset_all(): This parameter has to be set up:[COlig]!");
+        raise_fatal(
+            "\nError ThDCorrections::reset_all(): This parameter has to be set up:[COlig]!");
     if (!(factor >= 0 && concentrations_usable(c)))
         raise_fatal("\nFatal Error ThDCorrections::reset_all(): Wrong values!");
-    if (factor == kSelfComplementary || factor == 2 || factor == 4) c.OligCFactor = static_cast<std::uint8_t>(factor);
+    if (factor == kSelfComplementary || factor == 2 || factor == 4)
+        c.OligCFactor = static_cast<std::uint8_t>(factor);
     cond_ = c;
     update_derived();
     return true;
@@ -194,8 +200,9 @@ double ThDCorrections::owczarzy_inverse_tm_shift(const TDuplexSize& size) const 
     if (size.pairs < 2 || size.gc_pairs > size.pairs || !(cond_.Na >= 0))
         return std::numeric_limits<double>::quiet_NaN();
     const double fGC = static_cast<double>(size.gc_pairs) / size.pairs;
-    const double mon = cond_.Na > 0 ? static_cast<double>(cond_.Na) : 0.0;        // [Mon+]
-    const double mg = static_cast<double>(cond_.Mg) - static_cast<double>(cond_.dNTP);  // free [Mg2+]
+    const double mon = cond_.Na > 0 ? static_cast<double>(cond_.Na) : 0.0;  // [Mon+]
+    const double mg =
+        static_cast<double>(cond_.Mg) - static_cast<double>(cond_.dNTP);  // free [Mg2+]
     const bool has_mg = mg > 0;
 
     // 2004 sodium model: (4.29 fGC - 3.95)e-5 ln[Na+] + 9.40e-6 ln^2[Na+].
@@ -220,7 +227,8 @@ double ThDCorrections::owczarzy_inverse_tm_shift(const TDuplexSize& size) const 
         }
     }
     const double lmg = std::log(mg);
-    return a + b * lmg + fGC * (c + d * lmg) + (e + f * lmg + g * lmg * lmg) / (2.0 * (size.pairs - 1.0));
+    return a + b * lmg + fGC * (c + d * lmg) +
+           (e + f * lmg + g * lmg * lmg) / (2.0 * (size.pairs - 1.0));
 }
 
 double ThDCorrections::salt_term(const TdGdH& d, const TDuplexSize& size) const {
@@ -261,14 +269,16 @@ void ThDCorrections::strand_concentrations(double& CA, double& CB) const {
     }
 }
 
-float ThDCorrections::get_dGm_net(const TdGdH& d, const TDuplexSize& size, const TdGdH& A, const TdGdH& B,
-                                  float T) const {
+float ThDCorrections::get_dGm_net(const TdGdH& d, const TDuplexSize& size, const TdGdH& A,
+                                  const TdGdH& B, float T) const {
     if (A.is_zero() && B.is_zero()) {
-        std::cerr << "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty parameters!";
+        std::cerr << "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty "
+                     "parameters!";
         return 0.0f;
     }
     if (!(T >= 0 && T <= kMaxReactionC)) {
-        std::cerr << "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature range [0,100]!";
+        std::cerr << "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature "
+                     "range [0,100]!";
         return 0.0f;
     }
     const double SD = duplex_entropy(d, size);
@@ -310,9 +320,10 @@ float ThDCorrections::get_dGm_net(const TdGdH& d, const TDuplexSize& size, const
     const long double X = KD * (1 + K2) / (1 + K1);
     const long double Y = KD * (C1 - C2) / (1 + K1) + (1 + K2);
     const long double b = 2 * C2 / (std::hypot(Y, 2 * std::sqrt(X * C2)) + Y);
-    const long double a = (b * (1 + K2) + (C1 - C2)) / (1 + K1);  // excess added last: no cancellation
-    const long double free1 = a * (1 + K1);  // C1 - d
-    const long double free2 = b * (1 + K2);  // C2 - d
+    const long double a =
+        (b * (1 + K2) + (C1 - C2)) / (1 + K1);  // excess added last: no cancellation
+    const long double free1 = a * (1 + K1);     // C1 - d
+    const long double free2 = b * (1 + K2);     // C2 - d
     // Duplex from the strand-1 balance while that subtraction keeps its digits (at least half
     // of strand 1 bound); otherwise, as for a negative difference, from the mass action KD*a*b.
     long double dup = C1 - free1;
@@ -360,7 +371,8 @@ double ThDCorrections::net_balance(double CA, double CB, const TDuplexSize& size
 long double ThDCorrections::getTm_net(const TdGdH& d, const TDuplexSize& N, const TdGdH& A,
                                       const TdGdH& B) const {
     if (A.is_zero() && B.is_zero()) {
-        std::cerr << "\nError ThDCorrections::getTm_net(): Don't Try to call function with empty parameters!";
+        std::cerr << "\nError ThDCorrections::getTm_net(): Don't Try to call function with empty "
+                     "parameters!";
         return -T0;
     }
     double CA = 0, CB = 0;
@@ -374,8 +386,8 @@ long double ThDCorrections::getTm_net(const TdGdH& d, const TDuplexSize& N, cons
         // A NaN balance (NaN energies or salt term) has no root either: without this test
         // the bisection would walk to the upper bound and report it as a melting temperature.
         if (same_sign(f_lo, f_hi) || std::isnan(f_lo) || std::isnan(f_hi)) {
-            std::cerr << "\nError hDCorrections::getTm_net: no or more than one root in range [" << lo << ","
-                      << hi << "]!";
+            std::cerr << "\nError hDCorrections::getTm_net: no or more than one root in range ["
+                      << lo << "," << hi << "]!";
             return -T0;
         }
         const double f_mid = net_balance(CA, CB, N, d, A, B, mid);

@@ -12,28 +12,33 @@ namespace NearestNeighbour {
 // What the salt models need to know of a duplex: its aligned columns, and for the
 // magnesium model its base pairs and how many of them are G.C.
 struct TDuplexSize {
-    std::uint32_t columns;       // aligned columns (the default salt model's N)
-    std::uint32_t pairs = 0;     // base pairs; 0 = not known
-    std::uint32_t gc_pairs = 0;  // G.C pairs among them
+    std::uint32_t columns;                        // aligned columns (the default salt model's N)
+    std::uint32_t pairs = 0;                      // base pairs; 0 = not known
+    std::uint32_t gc_pairs = 0;                   // G.C pairs among them
     TDuplexSize(std::uint32_t n) : columns(n) {}  // NOLINT: a column count alone converts
-    TDuplexSize(std::uint32_t n, std::uint32_t p, std::uint32_t gc) : columns(n), pairs(p), gc_pairs(gc) {}
+    TDuplexSize(std::uint32_t n, std::uint32_t p, std::uint32_t gc)
+        : columns(n), pairs(p), gc_pairs(gc) {}
 };
 
 class ThDCorrections {
-public:
-    static constexpr float R = static_cast<float>(kGasConstant);  // cal/(mol K), used as R * kKcalPerCal kcal/(mol K)
-    static constexpr float T0 = static_cast<float>(kT0);          // kelvin at 0 C (net operations and their bracket)
-    static constexpr std::uint8_t kSelfComplementary = 1;          // OligCFactor of one strand species pairing with itself
+  public:
+    static constexpr float R =
+        static_cast<float>(kGasConstant);  // cal/(mol K), used as R * kKcalPerCal kcal/(mol K)
+    static constexpr float T0 =
+        static_cast<float>(kT0);  // kelvin at 0 C (net operations and their bracket)
+    static constexpr std::uint8_t kSelfComplementary =
+        1;  // OligCFactor of one strand species pairing with itself
     // Symmetry term of a self-complementary duplex, kcal/(mol K): -1.4 cal/(mol K), dH 0
     // (SantaLucia 1998, Proc Natl Acad Sci USA 95:1460), i.e. +0.43 kcal/mol at 37 C.
     static constexpr double kSymmetryEntropy = -1.4 / kCalPerKcal;
-    static constexpr int kSaltDefault = 0;        // kSaltEntropyPerPhosphate*(N-1)*ln[Na+ equivalent]
-    static constexpr int kSaltOwczarzy2008 = 1;   // Owczarzy 2008 (Mg2+) / 2004 (Na+), on 1/Tm
+    static constexpr int kSaltDefault = 0;  // kSaltEntropyPerPhosphate*(N-1)*ln[Na+ equivalent]
+    static constexpr int kSaltOwczarzy2008 = 1;  // Owczarzy 2008 (Mg2+) / 2004 (Na+), on 1/Tm
 
     // Both coefficient pairs zeroed, then init(0).
     ThDCorrections();
 
-    // Default conditions: 1 mol/l Na+, oligo c mol/l (0.0001 when c <= 0), factor 4, no MChip correction.
+    // Default conditions: 1 mol/l Na+, oligo c mol/l (0.0001 when c <= 0), factor 4, no MChip
+    // correction.
     void init(float c);
     // Recomputes RlnC and lnNa after a change of the conditions (drops Mg and dNTP when dNTP > Mg).
     void update_derived();
@@ -49,7 +54,8 @@ public:
     // Copy of the current conditions.
     TReactionConditions get_conditions() const { return cond_; }
 
-    // Built-in MChip coefficients for type 0, 1 or 2; any other type: message, type 0, coefficients kept.
+    // Built-in MChip coefficients for type 0, 1 or 2; any other type: message, type 0, coefficients
+    // kept.
     void setMChip_corrections(std::uint8_t type);
     // User coefficients: g points to (aG, bG), h to (aH, bH); sets type 3.
     void setMChip_user_corrections(const float* g, const float* h);
@@ -58,7 +64,8 @@ public:
     // dG := aG*dG + bG, dH := aH*dH + bH; flags unchanged.
     void apply_MChip_corrections(TdGdH& d) const;
 
-    // Chooses the salt model (kSaltDefault or kSaltOwczarzy2008); false and unchanged for any other.
+    // Chooses the salt model (kSaltDefault or kSaltOwczarzy2008); false and unchanged for any
+    // other.
     bool set_salt_model(int model);
     // The salt model in force.
     int salt_model() const { return salt_model_; }
@@ -67,37 +74,46 @@ public:
     double salt_entropy(std::uint32_t N) const;
     // Shift of 1/Tm (1/K) from 1 mol/l Na+ under the Owczarzy model; NaN when it does not apply.
     double owczarzy_inverse_tm_shift(const TDuplexSize& size) const;
-    // Salt correction of duplex d's entropy under the model in force, kcal/(mol K); NaN when undefined.
+    // Salt correction of duplex d's entropy under the model in force, kcal/(mol K); NaN when
+    // undefined.
     double salt_term(const TdGdH& d, const TDuplexSize& size) const;
-    // Entropy of duplex d under the conditions: tabulated + salt (+ symmetry for factor 1), kcal/(mol K).
+    // Entropy of duplex d under the conditions: tabulated + salt (+ symmetry for factor 1),
+    // kcal/(mol K).
     double duplex_entropy(const TdGdH& d, const TDuplexSize& size) const;
     // True when the salt model in force gives a value for this duplex under the conditions.
     bool salt_defined(const TDuplexSize& size) const;
     // Two-state melting temperature in C of the corrected duplex d; writes its entropy.
     float getTm(const TdGdH& d, const TDuplexSize& size, float& dS) const;
-    // Concentrations (CA, CB) of strand 1 and strand 2, mol/l (factor 1: both the one species' total).
+    // Concentrations (CA, CB) of strand 1 and strand 2, mol/l (factor 1: both the one species'
+    // total).
     void strand_concentrations(double& CA, double& CB) const;
-    // Apparent free energy (kcal/mol) of duplex formation at T C when the strands fold with A and B.
-    float get_dGm_net(const TdGdH& d, const TDuplexSize& size, const TdGdH& A, const TdGdH& B, float T) const;
+    // Apparent free energy (kcal/mol) of duplex formation at T C when the strands fold with A and
+    // B.
+    float get_dGm_net(const TdGdH& d, const TDuplexSize& size, const TdGdH& A, const TdGdH& B,
+                      float T) const;
     // Function of the absolute temperature T whose root is the net melting temperature.
-    double net_balance(double CA, double CB, const TDuplexSize& size, const TdGdH& d, const TdGdH& A,
-                       const TdGdH& B, double T) const;
-    // Net melting temperature in C with strand structures A and B; -T0 when no single root in 0..100 C.
-    long double getTm_net(const TdGdH& d, const TDuplexSize& size, const TdGdH& A, const TdGdH& B) const;
+    double net_balance(double CA, double CB, const TDuplexSize& size, const TdGdH& d,
+                       const TdGdH& A, const TdGdH& B, double T) const;
+    // Net melting temperature in C with strand structures A and B; -T0 when no single root in
+    // 0..100 C.
+    long double getTm_net(const TdGdH& d, const TDuplexSize& size, const TdGdH& A,
+                          const TdGdH& B) const;
 
-    double RlnC() const { return RlnC_; }        // concentration term, kcal/(mol K)
-    double lnNa() const { return lnNa_; }        // ln of the equivalent sodium concentration (mol/l)
-    float Tref() const { return Tref_; }         // 310.15 K
-    std::uint8_t MChip_type() const { return MChip_type_; }  // 0 none, 1 and 2 built-in, 3 user-given
+    double RlnC() const { return RlnC_; }  // concentration term, kcal/(mol K)
+    double lnNa() const { return lnNa_; }  // ln of the equivalent sodium concentration (mol/l)
+    float Tref() const { return Tref_; }   // 310.15 K
+    std::uint8_t MChip_type() const {
+        return MChip_type_;
+    }  // 0 none, 1 and 2 built-in, 3 user-given
 
-private:
+  private:
     TReactionConditions cond_;  // the conditions
     double RlnC_;               // kcal/(mol K)
     double lnNa_;               // ln(mol/l)
     float Tref_;                // kelvin
     std::uint8_t MChip_type_;
-    float aG_, bG_;             // dG' = aG*dG + bG
-    float aH_, bH_;             // dH' = aH*dH + bH
+    float aG_, bG_;                  // dG' = aG*dG + bG
+    float aH_, bH_;                  // dH' = aH*dH + bH
     int salt_model_ = kSaltDefault;  // salt model in force
 };
 

@@ -53,7 +53,8 @@ TEST(FastaGroups, BadInputsNameIdsAndPositions) {
          f + " line 2: sequence 'a' has '~' at position 3, which is not a base, an IUPAC code or a "
              "gap (- or .)"},
         {">a\nA\x01\n", "", "",
-         f + " line 2: sequence 'a' has '\\x01' at position 2, which is not a base, an IUPAC code or "
+         f + " line 2: sequence 'a' has '\\x01' at position 2, which is not a base, an IUPAC code "
+             "or "
              "a gap (- or .)"},
         {">a\nACG*\n", "", "",
          f + " line 2: sequence 'a' has '*' at position 4, which is not a base, an IUPAC code or a "
@@ -67,7 +68,8 @@ TEST(FastaGroups, BadInputsNameIdsAndPositions) {
          g + ": 1 sequence(s) of in.fa missing from the group table: 'b'" + g +
              ": 1 id(s) not found in in.fa: 'q'"},
         {kTwo, "a\tx\nb\ty\na\tx\n", "", g + " line 3: duplicate id 'a' (first at line 1)"},
-        {kTwo, "# comment\na\tx\nb x\n", "", g + " line 3: expected a sequence id, a tab and a group"},
+        {kTwo, "# comment\na\tx\nb x\n", "",
+         g + " line 3: expected a sequence id, a tab and a group"},
         {kTwo, "a\tx\nb\t \n", "", g + " line 2: sequence 'b' has no value in column 'group'"},
         {kTwo, "a\t=x\nb\ty\n", "", g + " line 1: group name '=x' begins with '='"},
         {kTwo, "id\torder\tcountry\na\tx\tPeru\nb\ty\n", "country",

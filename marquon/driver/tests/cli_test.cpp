@@ -34,7 +34,9 @@ std::vector<std::string> list_dir(const std::string& dir) {
 std::string usage_text() {
     return "\nThis is a program for searching for genotyping positions"
            "\nin multiple alignment divided into phylogenetic groups."
-           "\nUsage: %" + kExe + " [options] <alignment>."
+           "\nUsage: %" +
+           kExe +
+           " [options] <alignment>."
            "\nOPTIONS\n\t-h --help\tDisplay this usage information."
            "\n\t-m --model <arg>\tStatistical model for alignment scoring."
            "\n\t\tmutinfo\t- the mutual information"
@@ -47,7 +49,8 @@ std::string usage_text() {
            "\n\t-b --binomest <fname>\tDump in the file <fname> binomial estimator graph.";
 }
 
-const char* const kBanner = "Marquon v. 1.0\nThis is a program for searching for genotyping position.\n";
+const char* const kBanner =
+    "Marquon v. 1.0\nThis is a program for searching for genotyping position.\n";
 
 struct CliCase {
     std::vector<std::string> args;
@@ -64,12 +67,20 @@ TEST(Cli, OptionAndValidationErrors) {
         {{"-h"}, 0, usage, ""},
         {{"--helpme", "fixture.aln"}, 0, usage, ""},
         {{"-t", "-h", "-x"}, 0, usage, ""},  // help ends the run before -x is met
-        {{"-x", "fixture.aln"}, 1, "",
+        {{"-x", "fixture.aln"},
+         1,
+         "",
          "\nError getopt_long(): wrong option: -x!\nError: wrong option acstrmed!" + usage},
-        {{"--mode=lambdam", "fixture.aln"}, 1, "",
-         "\nError getopt_long(): wrong option: --mode=lambdam!\nError: wrong option acstrmed!" + usage},
+        {{"--mode=lambdam", "fixture.aln"},
+         1,
+         "",
+         "\nError getopt_long(): wrong option: --mode=lambdam!\nError: wrong option acstrmed!" +
+             usage},
         {{"-m", "MutInfo", "fixture.aln"}, 1, "", "\nUnsupported model accounted: MutInfo" + usage},
-        {{"-m", "bad", "-o", "bad", "fixture.aln"}, 1, "", "\nUnsupported model accounted: bad" + usage},
+        {{"-m", "bad", "-o", "bad", "fixture.aln"},
+         1,
+         "",
+         "\nUnsupported model accounted: bad" + usage},
         {{"-o", "html", "fixture.aln"}, 1, "", "\nUnknown output format: html"},
         {{"-o", "XML", "fixture.aln"}, 1, "", "\nUnknown output format: XML"},
         {{"-mlambdam", "fixture.aln"}, 1, "", extra},
@@ -77,13 +88,23 @@ TEST(Cli, OptionAndValidationErrors) {
         {{"fixture.aln", "fixture.aln"}, 1, "", extra},
         {{"-t"}, 1, "", extra},
         {{""}, 1, "", "\nThe input file isn't accounted!" + usage},
-        {{"-m", "-t", "fixture.aln"}, 1, "", "\nError getopt_long(): missed parameter in -m option."},
-        {{"-t", "--binomest"}, 1, "", "\nError getopt_long(): missed parameter in --binomest option."},
-        {{"-p", "/nonexistent-dir/report.txt", "fixture.aln"}, 1, "",
+        {{"-m", "-t", "fixture.aln"},
+         1,
+         "",
+         "\nError getopt_long(): missed parameter in -m option."},
+        {{"-t", "--binomest"},
+         1,
+         "",
+         "\nError getopt_long(): missed parameter in --binomest option."},
+        {{"-p", "/nonexistent-dir/report.txt", "fixture.aln"},
+         1,
+         "",
          "\nUnable to open output file: /nonexistent-dir/report.txt"},
         {{"no-such-file.aln"}, 1, kBanner, "\nUnable to open the file: no-such-file.aln"},
         {{"-o", "xml", "no-such-file.aln"}, 1, "", "\nUnable to open the file: no-such-file.aln"},
-        {{"-b", "/nonexistent-dir/graph.txt", "fixture.aln"}, 1, "*",
+        {{"-b", "/nonexistent-dir/graph.txt", "fixture.aln"},
+         1,
+         "*",
          "*\nUnable to open output file /nonexistent-dir/graph.txt"},
     };
     for (const CliCase& c : cases) {
@@ -118,7 +139,8 @@ TEST(Cli, GoldenReports) {
         {"xml", {"-o", "xml", "fixture.aln"}, false},
         {"detailed", {"-m", "lambdam", "-b", graph, "fixture.aln"}, true},
         {"lambdam_xml", {"--model=lambdam", "--output", "xml", "-t", "fixture.aln"}, false},
-        {"lambdam_table", {"-m", "lambdam", "-o", "table", "--binomest=" + graph, "fixture.aln"},
+        {"lambdam_table",
+         {"-m", "lambdam", "-o", "table", "--binomest=" + graph, "fixture.aln"},
          true},
     };
     for (const GoldenRun& g : runs) {
@@ -151,8 +173,9 @@ TEST(Cli, PrintFileTakesTheReportAndAnyNameLength) {
         // Standard output keeps the progress and "OK!"; the file has the banner and the report.
         const std::string report = slurp(path);
         EXPECT_EQ(report.rfind(kBanner, 0), 0u);
-        EXPECT_EQ(report.substr(std::string(kBanner).size()),
-                  table.substr(table.find("Method:"), table.rfind("\nOK!") - table.find("Method:")));
+        EXPECT_EQ(
+            report.substr(std::string(kBanner).size()),
+            table.substr(table.find("Method:"), table.rfind("\nOK!") - table.find("Method:")));
         EXPECT_EQ(r.out, "..\n.................\nOK!");
     }
 }
@@ -175,28 +198,36 @@ TEST(Cli, FailedRunsLoseNoFileAndNeverSayOk) {
         // Input named as the report or the graph: refused before anything is written.
         {{"-p", "in.aln", "in.aln"}, 1, "\nThe output file is the input file: in.aln"},
         {{"-b", "./in.aln", "in.aln"}, 1, "\nThe output file is the input file: ./in.aln"},
-        {{"-p", "keep.txt", "-b", "keep.txt", "in.aln"}, 1,
+        {{"-p", "keep.txt", "-b", "keep.txt", "in.aln"},
+         1,
          "\nThe report and the graph are one file: keep.txt"},
         // Options checked before any output file is touched.
         {{"-p", "keep.txt", "-o", "bogus", "in.aln"}, 1, "\nUnknown output format: bogus"},
         {{"-p", "keep.txt", "-m", "bad", "in.aln"}, 1, "\nUnsupported model accounted: bad*"},
         {{"-p", "keep.txt", "-b", "graph.txt", "-x", "in.aln"}, 1, "acstrmed!*"},
         // Input read before any output file is touched.
-        {{"-p", "keep.txt", "-b", "graph.txt", "missing.aln"}, 1,
+        {{"-p", "keep.txt", "-b", "graph.txt", "missing.aln"},
+         1,
          "\nUnable to open the file: missing.aln"},
         {{"-p", "keep.txt", dir_in}, 1, "\nUnable to read the file: " + dir_in},
         // An output that cannot be opened or written leaves the other one as it was.
-        {{"-p", "keep.txt", "-b", "/nonexistent-dir/graph.txt", "in.aln"}, 1,
+        {{"-p", "keep.txt", "-b", "/nonexistent-dir/graph.txt", "in.aln"},
+         1,
          "\nUnable to open output file /nonexistent-dir/graph.txt"},
-        {{"-b", "graph.txt", "-p", "/proc/version", "in.aln"}, 1,
+        {{"-b", "graph.txt", "-p", "/proc/version", "in.aln"},
+         1,
          "\nUnable to open output file: /proc/version"},
         {{"-b", "graph.txt", "-p", dir_in, "in.aln"}, 1, "\nUnable to open output file: " + dir_in},
-        {{"-b", "graph.txt", "-p", "/dev/full", "in.aln"}, 1,
+        {{"-b", "graph.txt", "-p", "/dev/full", "in.aln"},
+         1,
          "\nUnable to write output file: /dev/full"},
-        {{"-p", "keep.txt", "-b", "/dev/full", "in.aln"}, 1,
+        {{"-p", "keep.txt", "-b", "/dev/full", "in.aln"},
+         1,
          "\nUnable to write output file /dev/full"},
-        {{"-p", "keep.txt", "-b", "graph.txt", "in.aln"}, 1,
-         "\nUnable to write to standard output", true},
+        {{"-p", "keep.txt", "-b", "graph.txt", "in.aln"},
+         1,
+         "\nUnable to write to standard output",
+         true},
         {{"-o", "xml", "in.aln"}, 1, "\nUnable to write to standard output", true},
     };
     int round = 0;

@@ -17,7 +17,8 @@ const std::string kExamples = MARQUON_EXAMPLES;
 
 // The text with every occurrence of `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
 }
@@ -43,9 +44,11 @@ TEST(FastaCli, SameResultsAsTheGroupedFormat) {
     const std::string messy = kData + "/messy.fasta";
     const Input inputs[] = {
         {{"--fasta", kExamples + "/example.fasta", "--groups", kExamples + "/example_groups.tsv"},
-         kExamples + "/example.fasta", forms},
+         kExamples + "/example.fasta",
+         forms},
         {{"--fasta=" + messy, "--groups=" + kData + "/messy_groups.tsv"}, messy, {{"-o", "tsv"}}},
-        {{"--fasta", messy, "--groups", kData + "/samples.tsv", "--group-column", "clade"}, messy,
+        {{"--fasta", messy, "--groups", kData + "/samples.tsv", "--group-column", "clade"},
+         messy,
          {{"-m", "lambdam", "-o", "tsv"}}},
     };
     for (const Input& input : inputs) {

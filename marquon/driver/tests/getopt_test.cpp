@@ -26,8 +26,8 @@ struct Parse {
     std::string errors;
 };
 
-Parse parse(std::vector<std::string> words, const char* shortopts = "hm:o:p:tb:",
-            const cli::option* longopts = kOptions) {
+Parse parse(std::vector<std::string> words,
+            const char* shortopts = "hm:o:p:tb:", const cli::option* longopts = kOptions) {
     words.insert(words.begin(), "marquon");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -56,7 +56,9 @@ TEST(GetoptLong, TableOfCommandLines) {
         {{}, {{-1, "(null)", 1}}, ""},
         {{"aln.txt", "-m", "x"}, {{-1, "(null)", 1}}, ""},  // stops at the first non-option
         {{"-h"}, {{'h', "(null)", 2}, {-1, "(null)", 2}}, ""},
-        {{"-t", "-m", "lambdam", "a"}, {{'t', "(null)", 2}, {'m', "lambdam", 4}, {-1, "(null)", 4}}, ""},
+        {{"-t", "-m", "lambdam", "a"},
+         {{'t', "(null)", 2}, {'m', "lambdam", 4}, {-1, "(null)", 4}},
+         ""},
         // Text after a short option letter is ignored; the argument is the next word.
         {{"-mlambdam", "a.aln"}, {{'m', "a.aln", 3}, {-1, "(null)", 3}}, ""},
         {{"-tx", "a"}, {{'t', "(null)", 2}, {-1, "(null)", 2}}, ""},
@@ -68,9 +70,11 @@ TEST(GetoptLong, TableOfCommandLines) {
         {{"--model=", "a"}, {{'m', "", 2}, {-1, "(null)", 2}}, ""},
         // Missing parameters: end of line, or a next word beginning with "-".
         {{"-m"}, {{':', "(null)", 2}}, "\nError getopt_long(): missed parameter in -m option."},
-        {{"-m", "-t", "a"}, {{':', "(null)", 2}},
+        {{"-m", "-t", "a"},
+         {{':', "(null)", 2}},
          "\nError getopt_long(): missed parameter in -m option."},
-        {{"--print", "-"}, {{':', "(null)", 2}},
+        {{"--print", "-"},
+         {{':', "(null)", 2}},
          "\nError getopt_long(): missed parameter in --print option."},
         // Unknown options.
         {{"-x", "a"}, {{'?', "(null)", 1}}, "\nError getopt_long(): wrong option: -x!"},

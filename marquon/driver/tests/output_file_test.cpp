@@ -87,8 +87,8 @@ TEST(OutputFile, DevicesAreWrittenDirectlyAndChecked) {
 
 TEST(OutputFile, PathsThatCannotBeOpened) {
     const std::string dir = fresh_folder("unopenable");
-    for (const std::string& path : {std::string("/nonexistent-dir/report.txt"), dir,
-                                    std::string("/proc/version")})
+    for (const std::string& path :
+         {std::string("/nonexistent-dir/report.txt"), dir, std::string("/proc/version")})
         EXPECT_EQ(fatal_message([&] { TOutputFile file(path, kOpen, kWrite); }), kOpen + path);
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"old.txt"}));
 }

@@ -23,7 +23,8 @@ struct RunResult {
 // stdout_path, standard output goes there instead (and is not captured).
 RunResult run(const std::vector<std::string>& args, const std::string& cwd = kData,
               const std::string& stdout_path = "") {
-    const std::string out_path = stdout_path.empty() ? scratch_dir() + "cli_stdout.txt" : stdout_path;
+    const std::string out_path =
+        stdout_path.empty() ? scratch_dir() + "cli_stdout.txt" : stdout_path;
     const std::string err_path = scratch_dir() + "cli_stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {

@@ -252,11 +252,21 @@ std::vector<float> random_cells(std::mt19937& gen, unsigned rows, unsigned cols,
     std::vector<float> cells(rows * cols);
     for (float& x : cells) {
         switch (kind) {
-            case 0: x = static_cast<float>(gen() % 31); break;
-            case 1: x = static_cast<float>(gen() % 3); break;
-            case 2: x = static_cast<float>(gen() % 6) + (gen() % 2 ? 0.25f : 0.5f); break;
-            case 3: x = static_cast<float>(static_cast<int>(gen() % 5) - 2); break;
-            default: x = 0; break;
+            case 0:
+                x = static_cast<float>(gen() % 31);
+                break;
+            case 1:
+                x = static_cast<float>(gen() % 3);
+                break;
+            case 2:
+                x = static_cast<float>(gen() % 6) + (gen() % 2 ? 0.25f : 0.5f);
+                break;
+            case 3:
+                x = static_cast<float>(static_cast<int>(gen() % 5) - 2);
+                break;
+            default:
+                x = 0;
+                break;
         }
     }
     if (kind == 4) {

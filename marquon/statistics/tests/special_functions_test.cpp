@@ -54,11 +54,11 @@ struct LargeCase {
 
 TEST(BinomialCdf, LargeTrialCountsAgainstDirectSums) {
     const LargeCase cases[] = {
-        {25000, 50000, 0.5},      // centre of a wide distribution
-        {2, 20000, 1e-4},         // p near 0: a few successes
-        {19990, 20000, 1 - 1e-4}, // p near 1: far lower tail
-        {9, 30000, 1e-4},         // upper tail almost 1
-        {29980, 30000, 0.9995},   // mean 29985
+        {25000, 50000, 0.5},       // centre of a wide distribution
+        {2, 20000, 1e-4},          // p near 0: a few successes
+        {19990, 20000, 1 - 1e-4},  // p near 1: far lower tail
+        {9, 30000, 1e-4},          // upper tail almost 1
+        {29980, 30000, 0.9995},    // mean 29985
     };
     for (const auto& c : cases) {
         // Sum the smaller side exactly, in long double.

@@ -25,7 +25,8 @@ TDuplexRecord one_at_a_time(IMeltReaction* r, const TPair& p) {
     TDuplexRecord d;
     std::memset(&d, 0, sizeof d);
     TComPtr<INemMessagePacket> packet;
-    r->compute_duplex(p.s1.data(), p.s2.data(), static_cast<uint32_t>(p.s1.size()), 0, 0, packet.put());
+    r->compute_duplex(p.s1.data(), p.s2.data(), static_cast<uint32_t>(p.s1.size()), 0, 0,
+                      packet.put());
     float v[2];
     d.valid = static_cast<uint8_t>(r->get_dGdH(v));
     d.dG = v[0];
@@ -96,7 +97,12 @@ TEST(MeltBatch, RecordsEqualOneDuplexAtATime) {
 
 TEST(MeltBatch, UnequalLengthsAndMissingArrays) {
     TMeltReactionImpl* r = new TMeltReactionImpl(&shared_model());
-    const char s1[] = "acgtacgt" "gcgc", s2[] = "acgtacg" "gcgc";
+    const char s1[] =
+        "acgtacgt"
+        "gcgc",
+               s2[] =
+                   "acgtacg"
+                   "gcgc";
     const uint32_t n1[] = {8, 4}, n2[] = {7, 4};
     TDuplexRecord out[2];
     INemMessagePacket* packets[2] = {nullptr, nullptr};

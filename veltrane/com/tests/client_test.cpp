@@ -29,7 +29,8 @@ TEST(ComClientRegistry, ReadsWhatThePlatformWrote) {
 
 TEST(ComClientRegistry, MissingOrForeignStore) {
     std::string value, error;
-    EXPECT_FALSE(veltrane::client::registry_query(::testing::TempDir() + "no_such_store", "k", value, error));
+    EXPECT_FALSE(veltrane::client::registry_query(::testing::TempDir() + "no_such_store", "k",
+                                                  value, error));
     EXPECT_NE(error.find("no registry store"), std::string::npos);
     const std::string foreign = ::testing::TempDir() + "foreign_store";
     std::ofstream(foreign) << "something else\nk\tv\n";
@@ -42,11 +43,11 @@ TEST(ComClientRegistry, DamagedStoresAreRefusedByClientAndLibraryAlike) {
     const std::string store = com_test::use_temp_registry("client_damaged");
     const std::string h = "VELTRANE-REGISTRY 1\n";
     const char* const cases[] = {
-        "VELTRANE-REGISTRY 1\nk\tv",  // no final line feed
-        "VELTRANE-REGISTRY 1\nA\\k\tv\n",  // parent key missing
+        "VELTRANE-REGISTRY 1\nk\tv",          // no final line feed
+        "VELTRANE-REGISTRY 1\nA\\k\tv\n",     // parent key missing
         "VELTRANE-REGISTRY 1\nk\tv\nK\tw\n",  // key listed twice
-        "VELTRANE-REGISTRY 1\nk\tv%4\n",  // broken escape
-        "VELTRANE-REGISTRY 1\nk\tv\tw\n",  // two tabs
+        "VELTRANE-REGISTRY 1\nk\tv%4\n",      // broken escape
+        "VELTRANE-REGISTRY 1\nk\tv\tw\n",     // two tabs
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

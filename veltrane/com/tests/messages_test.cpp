@@ -33,7 +33,8 @@ TEST(ComMessageObjects, HasFlagReadsErrorBitAndCodes) {
     };
     for (const Case& c : cases) {
         TNemMessageImpl* m = new TNemMessageImpl(TNemMessageInfo(c.flags, 2));
-        EXPECT_EQ(m->has_flag(c.code), c.expected) << "flags " << c.flags << " code " << int(c.code);
+        EXPECT_EQ(m->has_flag(c.code), c.expected)
+            << "flags " << c.flags << " code " << int(c.code);
         EXPECT_EQ(m->message_is_ok(), (c.flags & 1) ? 0 : 1);
         m->Release();
     }
@@ -43,7 +44,8 @@ TEST(ComMessageObjects, TextNeedsRoomForTheTerminator) {
     TNemMessageInfo info(1 << 3, 2);
     info.place(5, 0);
     TNemMessageImpl* m = new TNemMessageImpl(info);
-    const std::string expected = "\nState=2:STACK\nCord=(4,4,5,5)\nResult=OK\nWarnings= {3:W_I2G_APR_NM}";
+    const std::string expected =
+        "\nState=2:STACK\nCord=(4,4,5,5)\nResult=OK\nWarnings= {3:W_I2G_APR_NM}";
     const int32_t len = m->get_text_length();
     ASSERT_EQ(len, static_cast<int32_t>(expected.size()));
 
@@ -145,11 +147,16 @@ TEST(ComMessageObjects, QueryInterfaceAnswersOwnInterfaceOnly) {
         HRESULT expected;
     };
     const Case cases[] = {
-        {p, &IID_IUnknown, S_OK},         {p, &IID_INemMessagePacket, S_OK},
-        {p, &IID_IMeltReaction, E_NOINTERFACE}, {p, &IID_INemMessage, E_NOINTERFACE},
-        {p, &IID_IClassFactory, E_NOINTERFACE}, {m, &IID_IUnknown, S_OK},
-        {m, &IID_INemMessage, S_OK},      {m, &IID_INemMessagePacket, E_NOINTERFACE},
-        {m, &IID_IMeltReaction, E_NOINTERFACE}, {p, &IID_IMeltReaction2, E_NOINTERFACE},
+        {p, &IID_IUnknown, S_OK},
+        {p, &IID_INemMessagePacket, S_OK},
+        {p, &IID_IMeltReaction, E_NOINTERFACE},
+        {p, &IID_INemMessage, E_NOINTERFACE},
+        {p, &IID_IClassFactory, E_NOINTERFACE},
+        {m, &IID_IUnknown, S_OK},
+        {m, &IID_INemMessage, S_OK},
+        {m, &IID_INemMessagePacket, E_NOINTERFACE},
+        {m, &IID_IMeltReaction, E_NOINTERFACE},
+        {p, &IID_IMeltReaction2, E_NOINTERFACE},
         {m, &IID_IMeltReaction2, E_NOINTERFACE},
     };
     for (const Case& c : cases) {

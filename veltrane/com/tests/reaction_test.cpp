@@ -136,7 +136,8 @@ TEST(ComReactionInput, EmptyAlignmentPacketCarriesStateTenAndInputError) {
     EXPECT_EQ(m->has_flag(1), 1);
     std::string text(static_cast<std::size_t>(m->get_text_length()) + 1, '\0');
     ASSERT_EQ(m->get_text(&text[0], static_cast<uint32_t>(text.size())), 1);
-    EXPECT_STREQ(text.c_str(), "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}");
+    EXPECT_STREQ(text.c_str(),
+                 "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}");
     m->Release();
     p->Release();
 }
@@ -268,13 +269,14 @@ Damage staggered(const char* name, const std::string& x, int p, int k) {
 // columns away from q.
 Damage moved_bulge(const char* name, const std::string& x, int q, int off) {
     const std::string y = x.substr(0, q) + x.substr(q + 1);
-    return {name, x, y.substr(0, q) + "-" + y.substr(q), x, y.substr(0, q + off) + "-" + y.substr(q + off)};
+    return {name, x, y.substr(0, q) + "-" + y.substr(q), x,
+            y.substr(0, q + off) + "-" + y.substr(q + off)};
 }
 
 TEST(ComReactionRealignment, DamagedAlignmentsScoreLikeTheCleanOnes) {
-    const std::string a = "cagtcgatgctacg";              // 14 bp, no repeat across the gaps
-    const std::string b = "ggggctacggtttcg";             // a stagger whose loop pairs through
-    const std::string r = "gactgcattcgtagc";             // a TT run at 7..8
+    const std::string a = "cagtcgatgctacg";             // 14 bp, no repeat across the gaps
+    const std::string b = "ggggctacggtttcg";            // a stagger whose loop pairs through
+    const std::string r = "gactgcattcgtagc";            // a TT run at 7..8
     const std::string p = "gcatgcgtacgttagcctagcaagt";  // 25 bp
     struct Row {
         Damage d;
@@ -297,9 +299,12 @@ TEST(ComReactionRealignment, DamagedAlignmentsScoreLikeTheCleanOnes) {
         {moved_bulge("bulge, -2", p, 12, -2), true},
         {moved_bulge("bulge, +2", p, 12, 2), true},
         // a 3' overhang of strand 1 written as a terminal mismatch (the gap one column early)
-        {{"3' overhang as mismatch", a + "a", a + "-", a + "a", a.substr(0, 13) + "-" + a.substr(13)}, true},
+        {{"3' overhang as mismatch", a + "a", a + "-", a + "a",
+          a.substr(0, 13) + "-" + a.substr(13)},
+         true},
         // the same at the 5' end
-        {{"5' overhang as mismatch", "t" + a, "-" + a, "t" + a, a.substr(0, 1) + "-" + a.substr(1)}, true},
+        {{"5' overhang as mismatch", "t" + a, "-" + a, "t" + a, a.substr(0, 1) + "-" + a.substr(1)},
+         true},
     };
     for (const Row& row : rows) {
         const Damage& d = row.d;
@@ -450,7 +455,8 @@ TEST(ComReactionSaltModel, ChoiceReachesTheDerivedValues) {
     const double dH = dGdH[1], dG = dGdH[0];
     const double tm1 = dH / ((dH - dG) / 310.15 + 1.9872e-3 * std::log(1e-4 / 4));
     const double ln = std::log(0.05);
-    const double expected = 1 / (1 / tm1 + (4.29 * 13 / 25 - 3.95) * 1e-5 * ln + 9.40e-6 * ln * ln) - 273.15;
+    const double expected =
+        1 / (1 / tm1 + (4.29 * 13 / 25 - 3.95) * 1e-5 * ln + 9.40e-6 * ln * ln) - 273.15;
     EXPECT_NEAR(r->getTm(&dS), expected, 0.05);
     const float unstable[2] = {5.0f, -10.0f};
     float out = 0;
@@ -489,7 +495,8 @@ TEST(ComReactionHandWorked, BulgedAndSelfComplementaryDuplexes) {
     };
     const Case cases[] = {
         {"bulged", "gcagtactgacg", "gcagt-ctgacg", 4, -11.30, -86.0, -0.2408512, 55.209},
-        {"self-complementary", "cgcgaattcgcg", "cgcgaattcgcg", 1, -16.67, -101.2, -0.2739455, 73.131},
+        {"self-complementary", "cgcgaattcgcg", "cgcgaattcgcg", 1, -16.67, -101.2, -0.2739455,
+         73.131},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -34,13 +34,14 @@ std::string read_file(const fs::path& p) {
 // The library registered at a made-up place whose "mfold" folder is a copy of the shipped
 // data with one file broken.
 class BrokenData : public com_test::LoadedLibrary {
-protected:
+  protected:
     void SetUp() override {
         LoadedLibrary::SetUp();
         place_ = fs::path(::testing::TempDir()) / ("veltrane_place_" + std::to_string(getpid()));
         fs::remove_all(place_);
-        ASSERT_EQ(Platform::reg_set_default(VELTRANE_INPROC_KEY, (place_ / "libveltrane.so").string()),
-                  Platform::REG_OK);
+        ASSERT_EQ(
+            Platform::reg_set_default(VELTRANE_INPROC_KEY, (place_ / "libveltrane.so").string()),
+            Platform::REG_OK);
     }
     void TearDown() override { fs::remove_all(place_); }
     // A fresh copy of the shipped data with file `name` replaced by `text` (removed when null).
@@ -56,7 +57,9 @@ protected:
 
 TEST_F(BrokenData, TruncatedOrMissingFilesFailTheClassObject) {
     const fs::path shipped = VELTRANE_DATA_DIR;
-    const auto cut = [&](const char* name, std::size_t bytes) { return read_file(shipped / name).substr(0, bytes); };
+    const auto cut = [&](const char* name, std::size_t bytes) {
+        return read_file(shipped / name).substr(0, bytes);
+    };
     const auto half = [&](const char* name) {
         const std::string s = read_file(shipped / name);
         return s.substr(0, s.size() / 2);
@@ -83,7 +86,8 @@ TEST_F(BrokenData, TruncatedOrMissingFilesFailTheClassObject) {
         data_with(c.file, c.missing ? nullptr : &c.text);
         void* out = reinterpret_cast<void*>(0x1);
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(lib.get_class_object(CLSID_MeltReaction_DNA, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(lib.get_class_object(CLSID_MeltReaction_DNA, IID_IClassFactory, &out),
+                  CLASS_E_CLASSNOTAVAILABLE);
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(out, nullptr);
         const std::string path = (place_ / "mfold" / c.file).string();
@@ -154,7 +158,8 @@ TEST(ReactionRefusals, BadConditionsAreRefusedAndChangeNothing) {
 }
 
 TEST(ReactionRefusals, BrokenParameterFilesAreRefusedAndChangeNothing) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("veltrane_prm_" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("veltrane_prm_" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string box = "[error] IMeltReaction::reset_all: ";
     const struct {
@@ -165,8 +170,8 @@ TEST(ReactionRefusals, BrokenParameterFilesAreRefusedAndChangeNothing) {
         {"Na 1e400\n", box + "Fatal Error ThDCorrections::reset_all(): Wrong values!\n"},
         {"Olig 1e400\n", box + "Fatal Error ThDCorrections::reset_all(): Wrong values!\n"},
         {"Na -1\nMg 0.01\n", box + "Fatal Error ThDCorrections::reset_all(): Wrong values!\n"},
-        {"Na 0\nMg 0\n",
-         box + "Error ThDCorrections::reset_all(): At least one of thease parameters has to be set up: [Na+],[Mg++]!\n"},
+        {"Na 0\nMg 0\n", box + "Error ThDCorrections::reset_all(): At least one of thease "
+                               "parameters has to be set up: [Na+],[Mg++]!\n"},
     };
     Reaction r;
     TReactionConditions start = veltrane::client::default_conditions();

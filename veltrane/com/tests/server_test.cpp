@@ -21,7 +21,7 @@ using veltrane::client::TComPtr;
 namespace {
 
 class ComServer : public com_test::LoadedLibrary {
-protected:
+  protected:
     IClassFactory* factory() {
         IClassFactory* f = nullptr;
         EXPECT_EQ(lib.get_class_object(CLSID_MeltReaction_DNA, IID_IClassFactory,
@@ -47,7 +47,8 @@ TEST_F(ComServer, CanUnloadNowFollowsObjectsAndLocks) {
     // A packet still held keeps the library loaded after its reaction is gone.
     ASSERT_EQ(f->CreateInstance(nullptr, IID_IMeltReaction, r.put_void()), S_OK);
     TComPtr<INemMessagePacket> packet;
-    EXPECT_EQ(r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, packet.put()), 1);
+    EXPECT_EQ(
+        r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, packet.put()), 1);
     r.reset();
     EXPECT_EQ(lib.can_unload_now(), S_FALSE);
     packet.reset();
@@ -120,7 +121,8 @@ TEST_F(ComServer, CreateInstanceRules) {
     EXPECT_EQ(model, VELTRANE_SALT_MODEL_DEFAULT);
 
     TComPtr<INemMessagePacket> packet;
-    EXPECT_EQ(r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, packet.put()), 1);
+    EXPECT_EQ(
+        r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, packet.put()), 1);
     float dS = 0;
     EXPECT_GT(r->getTm(&dS), 40.0f);
     TComPtr<IMeltReaction> wrong;
@@ -175,8 +177,9 @@ TEST_F(ComServer, RegistrationFailureIsReportedAndUndone) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(lib.register_server(), E_FAIL);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[error] Veltrane API Library.1: Cannot succefully register Veltrane server !"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("[error] Veltrane API Library.1: Cannot succefully register Veltrane server !"),
+        std::string::npos)
         << err;
     std::remove(blocker.c_str());
 }
@@ -185,7 +188,8 @@ TEST_F(ComServer, RegistrationFailureIsReportedAndUndone) {
 // call fails, the process goes on, and nothing is left half-built (registering then works).
 TEST_F(ComServer, UnregisteredLibraryFailsTheClassObjectAndKeepsTheHost) {
     const std::string box =
-        "[error] CMeltReaction_DNA::CMeltReaction_DNA(): Fatal Error: Unable to locate DLL directory!\n";
+        "[error] CMeltReaction_DNA::CMeltReaction_DNA(): Fatal Error: Unable to locate DLL "
+        "directory!\n";
     // The right class, and a wrong one (the class object is built whatever class is asked for).
     for (const GUID* clsid : {&CLSID_MeltReaction_DNA, &IID_IUnknown}) {
         void* out = reinterpret_cast<void*>(0x1);
@@ -200,7 +204,8 @@ TEST_F(ComServer, UnregisteredLibraryFailsTheClassObjectAndKeepsTheHost) {
     ASSERT_TRUE(f);
     TComPtr<IMeltReaction> r;
     ASSERT_EQ(f->CreateInstance(nullptr, IID_IMeltReaction, r.put_void()), S_OK);
-    EXPECT_EQ(r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, nullptr), 1);
+    EXPECT_EQ(r->compute_duplex(com_test::perfect25(), com_test::perfect25(), 25, 0, 0, nullptr),
+              1);
 }
 
 // How many of the five registration rows a store holds with their values.
@@ -232,7 +237,8 @@ TEST_F(ComServer, ConcurrentRegisterAndUnregisterAreAllOrNothing) {
             for (int round = 0; round < kRounds; ++round) {
                 const bool register_first = (p + round) % 2 == 0;
                 for (int step = 0; step < 2; ++step) {
-                    const HRESULT hr = (step == 0) == register_first ? lib.register_server() : lib.unregister_server();
+                    const HRESULT hr = (step == 0) == register_first ? lib.register_server()
+                                                                     : lib.unregister_server();
                     failures += hr != S_OK && hr != S_FALSE;
                 }
             }
@@ -247,8 +253,10 @@ TEST_F(ComServer, ConcurrentRegisterAndUnregisterAreAllOrNothing) {
         veltrane::registry::TStore store;
         if (veltrane::registry::read_text(registry, text)) {
             ++reads;
-            const int rows = veltrane::registry::parse(text, store, error) ? registration_rows(store) : -1;
-            if (rows != 0 && rows != 5) ++bad, last_error = error + " rows " + std::to_string(rows) + "\n" + text;
+            const int rows =
+                veltrane::registry::parse(text, store, error) ? registration_rows(store) : -1;
+            if (rows != 0 && rows != 5)
+                ++bad, last_error = error + " rows " + std::to_string(rows) + "\n" + text;
         }
         int status = 0;
         for (pid_t& pid : children)
@@ -282,9 +290,11 @@ TEST_F(ComServer, UnregistrationThatCannotWriteSaysSo) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(lib.unregister_server(), E_FAIL);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[error] Veltrane API Library.1: Cannot unregister Veltrane server: the registry store "
-                       "cannot be changed !"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find(
+            "[error] Veltrane API Library.1: Cannot unregister Veltrane server: the registry store "
+            "cannot be changed !"),
+        std::string::npos)
         << err;
     std::string after;
     veltrane::registry::read_text(registry, after);

@@ -39,9 +39,10 @@ inline std::string use_temp_registry(const std::string& tag) {
 // The built libveltrane.so loaded as a client loads it, over a fresh registry store
 // named after the running test (not registered yet).
 class LoadedLibrary : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        registry = use_temp_registry(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        registry =
+            use_temp_registry(::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::string error;
         ASSERT_TRUE(lib.open(VELTRANE_LIBRARY_PATH, error)) << error;
     }
@@ -53,7 +54,7 @@ protected:
                   "[info] Veltrane API Library.1: Veltrane Server registered!\n");
     }
 
-    std::string registry;          // path of the store
+    std::string registry;  // path of the store
     veltrane::client::TLibrary lib;
 };
 

@@ -15,7 +15,7 @@ using veltrane::client::TComPtr;
 namespace {
 
 class ComThreads : public com_test::LoadedLibrary {
-protected:
+  protected:
     void SetUp() override {
         LoadedLibrary::SetUp();
         if (!HasFatalFailure()) register_library();
@@ -54,9 +54,9 @@ std::vector<std::pair<std::string, std::string>> duplexes() {
         for (int i = 0; i < len; ++i) s1 += letters[next() % 4];
         std::string s2 = s1;
         const int kind = k % 4;
-        if (kind >= 1) s2[next() % len] = letters[next() % 4];   // a mismatch
-        if (kind >= 2) s2[2 + next() % (len - 4)] = '-';         // a bulge on strand 1
-        if (kind == 3) s1[2 + next() % (len - 4)] = '-';         // and one on strand 2
+        if (kind >= 1) s2[next() % len] = letters[next() % 4];  // a mismatch
+        if (kind >= 2) s2[2 + next() % (len - 4)] = '-';        // a bulge on strand 1
+        if (kind == 3) s1[2 + next() % (len - 4)] = '-';        // and one on strand 2
         out.emplace_back(s1, s2);
     }
     return out;
@@ -76,7 +76,8 @@ struct Answer {
 Answer ask(IMeltReaction* r, const std::pair<std::string, std::string>& d) {
     Answer a{};
     TComPtr<INemMessagePacket> p;
-    r->compute_duplex(d.first.data(), d.second.data(), static_cast<uint32_t>(d.first.size()), 0, 0, p.put());
+    r->compute_duplex(d.first.data(), d.second.data(), static_cast<uint32_t>(d.first.size()), 0, 0,
+                      p.put());
     a.valid = r->get_dGdH(a.dGdH);
     float dS;
     a.tm = r->getTm(&dS);

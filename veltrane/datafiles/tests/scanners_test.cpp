@@ -18,23 +18,16 @@ struct FloatCase {
 };
 
 const FloatCase kFloatCases[] = {
-    {"1.5", 1.5f, ""},
-    {"  -0.25 x", -0.25f, " x"},
-    {"+2.5", 2.5f, ""},         // "+" is a separator
-    {".5", 5.0f, ""},           // "." before the first digit is a separator
-    {"-.5", -0.5f, ""},         // but the minus sign keeps it
-    {"abc", 0.0f, ""},          // no digits
-    {"-", 0.0f, ""},            // lone minus: read as 0, passed
-    {"- 3", 0.0f, " 3"},
-    {"1e-6 z", 1e-6f, "-6 z"},   // the cursor stops at the exponent's sign
-    {"2E3", 2000.0f, ""},
-    {"1e+5", 1e5f, "+5"},      // the cursor stops at the exponent's "+"
-    {"1.2.3", 1.2f, ""},        // dots after the number are passed over
-    {"3-4", 3.0f, "-4"},
-    {"0x1A", 0.0f, "x1A"},      // decimal only
-    {". 7 .", 7.0f, " ."},
-    {"-inf", 0.0f, "inf"},
-    {"1e", 1.0f, ""},
+    {"1.5", 1.5f, ""},     {"  -0.25 x", -0.25f, " x"}, {"+2.5", 2.5f, ""},  // "+" is a separator
+    {".5", 5.0f, ""},                                  // "." before the first digit is a separator
+    {"-.5", -0.5f, ""},                                // but the minus sign keeps it
+    {"abc", 0.0f, ""},                                 // no digits
+    {"-", 0.0f, ""},                                   // lone minus: read as 0, passed
+    {"- 3", 0.0f, " 3"},   {"1e-6 z", 1e-6f, "-6 z"},  // the cursor stops at the exponent's sign
+    {"2E3", 2000.0f, ""},  {"1e+5", 1e5f, "+5"},       // the cursor stops at the exponent's "+"
+    {"1.2.3", 1.2f, ""},                               // dots after the number are passed over
+    {"3-4", 3.0f, "-4"},   {"0x1A", 0.0f, "x1A"},      // decimal only
+    {". 7 .", 7.0f, " ."}, {"-inf", 0.0f, "inf"},       {"1e", 1.0f, ""},
 };
 
 }  // namespace
@@ -67,9 +60,16 @@ TEST(ScanInt, ConvertsDigitsOnly) {
         int value;
         const char* rest;
     } cases[] = {
-        {"42", 42, ""},         {" -17 x", -17, " x"},  {"12.7", 12, ".7"},  {"+8", 8, ""},
-        {"abc", 0, ""},         {"", 0, ""},            {"- 5", 0, " 5"},    {"5 5 5 30", 5, " 5 5 30"},
-        {"99999999999", INT_MAX, ""},                   {"-99999999999", INT_MIN, ""},
+        {"42", 42, ""},
+        {" -17 x", -17, " x"},
+        {"12.7", 12, ".7"},
+        {"+8", 8, ""},
+        {"abc", 0, ""},
+        {"", 0, ""},
+        {"- 5", 0, " 5"},
+        {"5 5 5 30", 5, " 5 5 30"},
+        {"99999999999", INT_MAX, ""},
+        {"-99999999999", INT_MIN, ""},
     };
     for (const auto& c : cases) {
         const char* p = c.text;

@@ -72,7 +72,8 @@ TEST(TdGdH, MarkSetsAndClearsBits) {
 }
 
 TEST(RaiseFatal, RaisesTheErrorObjectWithTheMessageAndNeverEndsTheProcess) {
-    EXPECT_EQ(fatal_test::fatal_message([] { NearestNeighbour::raise_fatal("\nError X::y(): broken!"); }),
-              "\nError X::y(): broken!");
+    EXPECT_EQ(
+        fatal_test::fatal_message([] { NearestNeighbour::raise_fatal("\nError X::y(): broken!"); }),
+        "\nError X::y(): broken!");
     EXPECT_EQ(fatal_test::fatal_message([] {}), "(no fatal condition)");
 }

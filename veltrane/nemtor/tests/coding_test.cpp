@@ -20,9 +20,10 @@ int combo(char x, char y) { return base_code(x) * 4 + base_code(y); }
 
 TEST(BaseCoding, Letters) {
     const std::string letters = "abcdefghijklmnopqrstuvwxyz-.AC";
-    const int expect[] = {0, -2, 1, -2, -1, -1, 2, -2, 4, -1, -1, -1, -1, -1, -1,
-                          -1, -1, -1, -1, 3, -2, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    for (std::size_t k = 0; k < letters.size(); ++k) EXPECT_EQ(base_code(letters[k]), expect[k]) << letters[k];
+    const int expect[] = {0,  -2, 1,  -2, -1, -1, 2,  -2, 4,  -1, -1, -1, -1, -1, -1,
+                          -1, -1, -1, -1, 3,  -2, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    for (std::size_t k = 0; k < letters.size(); ++k)
+        EXPECT_EQ(base_code(letters[k]), expect[k]) << letters[k];
     const std::string upper = "ACGTIN";
     for (int k = 0; k < 6; ++k) EXPECT_EQ(upper_base_code(upper[k]), k < 5 ? k : -1);
 }
@@ -69,16 +70,13 @@ TEST(InosineCoding, PairIndicesAndGuanineReading) {
         char x, y;
         int ipair, as_g_pair, as_g_mismatch;
     } cases[] = {
-        {'a', 'i', 0, -1, 2},   // A.I read as A.G (mismatch AG)
-        {'c', 'i', 1, 1, 12},   // C.I read as C.G: a pair
-        {'g', 'i', 2, -1, 7},
-        {'t', 'i', 3, 5, 10},   // T.I read as T.G wobble
-        {'i', 't', 4, -1, 6},   // I opposite A (strand 2 shows the complement t)
-        {'i', 'g', 5, 2, 12},   // I opposite C read as G.C
-        {'i', 'c', 6, -1, 7},
-        {'i', 'a', 7, 4, 8},    // I opposite T read as G.T
-        {'i', 'i', 8, -1, 7},
-        {'a', 'a', 9, -1, -1},
+        {'a', 'i', 0, -1, 2},                        // A.I read as A.G (mismatch AG)
+        {'c', 'i', 1, 1, 12},                        // C.I read as C.G: a pair
+        {'g', 'i', 2, -1, 7}, {'t', 'i', 3, 5, 10},  // T.I read as T.G wobble
+        {'i', 't', 4, -1, 6},  // I opposite A (strand 2 shows the complement t)
+        {'i', 'g', 5, 2, 12},  // I opposite C read as G.C
+        {'i', 'c', 6, -1, 7}, {'i', 'a', 7, 4, 8},  // I opposite T read as G.T
+        {'i', 'i', 8, -1, 7}, {'a', 'a', 9, -1, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(inosine_pair(c.x, c.y), c.ipair) << c.x << c.y;
@@ -99,12 +97,12 @@ TEST(AlignedColumns, PairClassAndAlignedMismatch) {
         char x, y;
         int cls, mismatch;
     } cases[] = {
-        {'a', 'a', 0, 12},  {'c', 'c', 1, 12},  {'g', 'g', 2, 12}, {'t', 't', 3, 12},
-        {'g', 'a', 4, 8},   // G opposite T
-        {'t', 'c', 5, 10},  // T opposite G
-        {'a', 'g', 7, 1},   // A opposite C
-        {'u', 'u', -2, -1}, {'n', 'n', -1, -1}, {'a', '-', -1, -1}, {'a', 'i', 6, 13},
-        {'i', 'i', 6, 13},  {'a', 'u', 7, -1},  // no mismatch index for b d h u
+        {'a', 'a', 0, 12},  {'c', 'c', 1, 12},  {'g', 'g', 2, 12},
+        {'t', 't', 3, 12},  {'g', 'a', 4, 8},  // G opposite T
+        {'t', 'c', 5, 10},                     // T opposite G
+        {'a', 'g', 7, 1},                      // A opposite C
+        {'u', 'u', -2, -1}, {'n', 'n', -1, -1}, {'a', '-', -1, -1},
+        {'a', 'i', 6, 13},  {'i', 'i', 6, 13},  {'a', 'u', 7, -1},  // no mismatch index for b d h u
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pair_class(c.x, c.y), c.cls) << c.x << c.y;
@@ -122,12 +120,12 @@ TEST(AlignedColumns, AlignedMismatchOfNonBaseLettersIsMinusOne) {
 namespace {
 
 class IdentityMtx : public TriMatrix<int, int, 6> {
-public:
+  public:
     TPair index(int i, int j) const override { return {i, j}; }
 };
 
 class EmptyMtx : public TriMatrix<int, int, 0> {
-public:
+  public:
     TPair index(int i, int j) const override { return {i, j}; }
 };
 
@@ -152,7 +150,7 @@ TEST(TriMatrix, StackStepAndItsStrandTwinShareACell) {
     TStackMtx m;
     for (int p1 = 0; p1 < 6; ++p1)
         for (int p2 = 0; p2 < 6; ++p2) EXPECT_EQ(m.at(p1, p2), 10000.0f);
-    m.at(0, 1) = -1.44f;  // AT followed by CG
+    m.at(0, 1) = -1.44f;                                        // AT followed by CG
     EXPECT_EQ(m.at(reverse_pair(1), reverse_pair(0)), -1.44f);  // GC followed by TA
     EXPECT_EQ(&m.at(4, 2), &m.at(1, 5));
     EXPECT_NE(&m.at(0, 1), &m.at(1, 0));

@@ -28,7 +28,6 @@ namespace {
 
 constexpr float kU = 10000.0f;
 
-
 std::string num(float v) {
     char b[32];
     std::snprintf(b, sizeof b, "%.2f", v);
@@ -79,7 +78,8 @@ std::string block_file(int header, int block_rows, int rows, int blocks, const T
     std::ostringstream o;
     for (int h = 0; h < header; ++h) o << "header line " << h << "\n";
     for (int J = 0; J < block_rows; ++J) {
-        o << "        5' --> 3'      5' --> 3'\n           AX             AX\n           CY             GY\n";
+        o << "        5' --> 3'      5' --> 3'\n           AX             AX\n           CY        "
+             "     GY\n";
         o << "        3' <-- 5'      3' <-- 5'      3' <-- 5'      3' <-- 5'\n";
         for (int K = 0; K < rows; ++K) {
             std::string line(st.pad, ' ');
@@ -98,53 +98,71 @@ std::string block_file(int header, int block_rows, int rows, int blocks, const T
 struct TTweak {
     int a = -1, b = -1, c = -1, d = -1;
     std::string text;
-    bool hits(int a_, int b_, int c_, int d_) const { return a == a_ && b == b_ && c == c_ && d == d_; }
+    bool hits(int a_, int b_, int c_, int d_) const {
+        return a == a_ && b == b_ && c == c_ && d == d_;
+    }
 };
 
 std::string stack_file(bool dh, const TStyle& st, const TTweak& tw = {}) {
-    return block_file(dh ? 15 : 17, 4, 4, 4, [&](int J, int C, int K, int L) {
-        if (tw.hits(J, C, K, L)) return tw.text;
-        const int p1 = pair_index(J * 4 + C), p2 = pair_index(K * 4 + L);
-        if (p1 < 0 || p2 < 0) return std::string(".");
-        const TCell s = stored_cell(p1, p2);
-        return num(stack_value(s.hi, s.lo) + (dh ? 20.0f : 0.0f));
-    }, st);
+    return block_file(
+        dh ? 15 : 17, 4, 4, 4,
+        [&](int J, int C, int K, int L) {
+            if (tw.hits(J, C, K, L)) return tw.text;
+            const int p1 = pair_index(J * 4 + C), p2 = pair_index(K * 4 + L);
+            if (p1 < 0 || p2 < 0) return std::string(".");
+            const TCell s = stored_cell(p1, p2);
+            return num(stack_value(s.hi, s.lo) + (dh ? 20.0f : 0.0f));
+        },
+        st);
 }
 
 std::string tstacki_file(bool dh, const TStyle& st, const TTweak& tw = {}) {
-    return block_file(dh ? 15 : 17, 4, 4, 4, [&](int J, int C, int K, int L) {
-        if (tw.hits(J, C, K, L)) return tw.text;
-        const auto t = tstacki_target(J * 4 + C, K * 4 + L);
-        if (t.first < 0) return std::string("9.75");  // ignored silently
-        if (t.second == 12) return std::string("0");  // two matches: ignored silently when 0
-        return num(tstacki_value(t.first, t.second) + (dh ? 20.0f : 0.0f));
-    }, st);
+    return block_file(
+        dh ? 15 : 17, 4, 4, 4,
+        [&](int J, int C, int K, int L) {
+            if (tw.hits(J, C, K, L)) return tw.text;
+            const auto t = tstacki_target(J * 4 + C, K * 4 + L);
+            if (t.first < 0) return std::string("9.75");  // ignored silently
+            if (t.second == 12) return std::string("0");  // two matches: ignored silently when 0
+            return num(tstacki_value(t.first, t.second) + (dh ? 20.0f : 0.0f));
+        },
+        st);
 }
 
 std::string sint2_file(bool dh, const TStyle& st, const TTweak& tw = {}) {
-    return block_file(21, 6, 4, 6, [&](int J, int C, int K, int L) {
-        if (tw.hits(J, C, K, L)) return tw.text;
-        const int m = mismatch_index(K * 4 + L);
-        if (m == 12) return std::string(".");
-        const TCell s = stored_cell(J, C);
-        return num(sim2_value(s.hi, s.lo, s.transposed ? swap_mismatch(m) : m) + (dh ? 20.0f : 0.0f));
-    }, st);
+    return block_file(
+        21, 6, 4, 6,
+        [&](int J, int C, int K, int L) {
+            if (tw.hits(J, C, K, L)) return tw.text;
+            const int m = mismatch_index(K * 4 + L);
+            if (m == 12) return std::string(".");
+            const TCell s = stored_cell(J, C);
+            return num(sim2_value(s.hi, s.lo, s.transposed ? swap_mismatch(m) : m) +
+                       (dh ? 20.0f : 0.0f));
+        },
+        st);
 }
 
 std::string asint_file(bool dh, const TStyle& st) {
-    return block_file(21, 24, 4, 6, [&](int J, int C, int K, int L) {
-        const int key = (J / 4) * 384 + C * 64 + K * 16 + L * 4 + J % 4;
-        return num(asint_value(key) + (dh ? 20.0f : 0.0f));
-    }, st);
+    return block_file(
+        21, 24, 4, 6,
+        [&](int J, int C, int K, int L) {
+            const int key = (J / 4) * 384 + C * 64 + K * 16 + L * 4 + J % 4;
+            return num(asint_value(key) + (dh ? 20.0f : 0.0f));
+        },
+        st);
 }
 
 std::string dangle_file(bool dh, const TStyle& st, const TTweak& tw = {}) {
-    return block_file(0, 8, 1, 4, [&](int J, int C, int K, int L) {
-        if (tw.hits(J, C, K, L)) return tw.text;
-        const int p = pair_index((J % 4) * 4 + C);
-        if (p < 0) return std::string(".");
-        return num(dangle_value(J, p, L) + (dh ? 20.0f : 0.0f));
-    }, st);
+    return block_file(
+        0, 8, 1, 4,
+        [&](int J, int C, int K, int L) {
+            if (tw.hits(J, C, K, L)) return tw.text;
+            const int p = pair_index((J % 4) * 4 + C);
+            if (p < 0) return std::string(".");
+            return num(dangle_value(J, p, L) + (dh ? 20.0f : 0.0f));
+        },
+        st);
 }
 
 // 2 x 2 loops: 36 blocks of 16 rows of 16 numbers; the last block is never read, so it
@@ -162,7 +180,8 @@ std::string sint4_file(bool dh, const TStyle& st, const TTweak& tw = {}) {
                 int m1 = mismatch_index(r), m2 = mismatch_index(c);
                 float v = 0.0f;
                 if (m1 != 12 && m2 != 12) {
-                    if (s.transposed) std::tie(m1, m2) = std::make_pair(swap_mismatch(m2), swap_mismatch(m1));
+                    if (s.transposed)
+                        std::tie(m1, m2) = std::make_pair(swap_mismatch(m2), swap_mismatch(m1));
                     v = sim4_value(s.hi, s.lo, m1 * 12 + m2) + (dh ? 20.0f : 0.0f);
                 }
                 if (b == 35) v = 99.0f;
@@ -175,7 +194,8 @@ std::string sint4_file(bool dh, const TStyle& st, const TTweak& tw = {}) {
 }
 
 std::string loop_file(int last = 30) {
-    std::string s = "INTERNAL LOOP, BULGE AND HAIRPIN (kcal/mol)\n\nSIZE INTERNAL BULGE HAIRPIN\n---------\n";
+    std::string s =
+        "INTERNAL LOOP, BULGE AND HAIRPIN (kcal/mol)\n\nSIZE INTERNAL BULGE HAIRPIN\n---------\n";
     for (int n = 1; n <= last; ++n) {
         // interior 1 + n/4, bulge 2 + n/4; size 1 has no interior value
         s += std::to_string(n) + "\t" + (n == 1 ? std::string(".") : num(1.0f + n * 0.25f)) + "\t" +
@@ -222,39 +242,41 @@ std::string zero_istack_steps() {
     std::string s;
     const std::string bases = "ACGT", partners = "TGCA";
     for (int row = 0; row < 4; ++row) {
-        for (const char y : bases) s += std::string{bases[row], y, '/', partners[row], 'I'} + " 0 0\n";
-        for (const char w : std::string("ACGTI")) s += std::string{bases[row], 'I', '/', partners[row], w} + " 0 0\n";
+        for (const char y : bases)
+            s += std::string{bases[row], y, '/', partners[row], 'I'} + " 0 0\n";
+        for (const char w : std::string("ACGTI"))
+            s += std::string{bases[row], 'I', '/', partners[row], w} + " 0 0\n";
     }
     return s;
 }
 
-const std::string kTandem =
-    "# Tandem inosine steps: dG37 dH (kcal/mol) dS\n" + zero_tandem_steps() +
-    "II/AC  -0.50  -3.25  -9.0\n"
-    "II/TG   0.25   1.50   4.0\n"
-    "II/NN   9.00   9.00   9.0\n"
-    "II/AI   9.00   9.00   9.0\n"
-    "II/A\n"
-    "#Tandem self-complementary pairs II/CA -1.25 -6.5 0\n" + kZeroTandemPairs +
-    "AI/TI  -0.75  -5.00  -1\n"
-    "IA/TI  -0.25  -2.00  -1\n"
-    "II/II   0.75   4.50  -1\n"
-    "/AC 9 9\n"
-    "II/\n";
+const std::string kTandem = "# Tandem inosine steps: dG37 dH (kcal/mol) dS\n" +
+                            zero_tandem_steps() +
+                            "II/AC  -0.50  -3.25  -9.0\n"
+                            "II/TG   0.25   1.50   4.0\n"
+                            "II/NN   9.00   9.00   9.0\n"
+                            "II/AI   9.00   9.00   9.0\n"
+                            "II/A\n"
+                            "#Tandem self-complementary pairs II/CA -1.25 -6.5 0\n" +
+                            kZeroTandemPairs +
+                            "AI/TI  -0.75  -5.00  -1\n"
+                            "IA/TI  -0.25  -2.00  -1\n"
+                            "II/II   0.75   4.50  -1\n"
+                            "/AC 9 9\n"
+                            "II/\n";
 
-const std::string kIstack =
-    "# Inosine stacks dG/dH (kcal/mol)\n" + zero_istack_steps() +
-    "AI/TC  -0.25  -5.50\n"
-    "AC/TI   0.50   1.25\n"
-    "GI/CT  -1.00  -8.00\n"
-    "I/CT 9 9\n"
-    "AN/TC 9 9\n";
+const std::string kIstack = "# Inosine stacks dG/dH (kcal/mol)\n" + zero_istack_steps() +
+                            "AI/TC  -0.25  -5.50\n"
+                            "AC/TI   0.50   1.25\n"
+                            "GI/CT  -1.00  -8.00\n"
+                            "I/CT 9 9\n"
+                            "AN/TC 9 9\n";
 
 }  // namespace
 
 // A complete hand-made data directory in a fresh temporary folder.
 class DataDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "mfold_XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -311,11 +333,13 @@ void expect_generated_tables(const TNemtor& t) {
             // Both requests of a cell read one stored array, kept in the orientation of its
             // untransposed request.
             for (int m = 0; m < 12; ++m) {
-                EXPECT_EQ(t.sim2_dg.at(p1, p2)[m], sim2_value(s.hi, s.lo, m)) << p1 << p2 << " " << m;
+                EXPECT_EQ(t.sim2_dg.at(p1, p2)[m], sim2_value(s.hi, s.lo, m))
+                    << p1 << p2 << " " << m;
                 EXPECT_EQ(t.sim2_dh.at(p1, p2)[m], sim2_value(s.hi, s.lo, m) + 20.0f);
             }
             for (int k = 0; k < 144; ++k) {
-                EXPECT_EQ(t.sim4_dg.at(p1, p2)[k], sim4_value(s.hi, s.lo, k)) << p1 << p2 << " " << k;
+                EXPECT_EQ(t.sim4_dg.at(p1, p2)[k], sim4_value(s.hi, s.lo, k))
+                    << p1 << p2 << " " << k;
                 EXPECT_EQ(t.sim4_dh.at(p1, p2)[k], sim4_value(s.hi, s.lo, k) + 20.0f);
             }
         }
@@ -422,9 +446,9 @@ TEST_F(DataDir, DirectoryWithTrailingSeparatorAndEmptyModel) {
 
 TEST_F(DataDir, OversizedLinesAreReadWholeAndNumbersBeyondTheBlocksIgnored) {
     TStyle st;
-    st.pad = 300;       // every data line longer than 255 characters
-    st.extra = true;    // and carrying numbers beyond its blocks
-    st.dot_sim4 = true; // a "." in sint4 takes no column
+    st.pad = 300;        // every data line longer than 255 characters
+    st.extra = true;     // and carrying numbers beyond its blocks
+    st.dot_sim4 = true;  // a "." in sint4 takes no column
     set_style(st);
     std::string err;
     const auto t = load(err);
@@ -475,9 +499,9 @@ TEST_F(DataDir, WrongKindInBlockTableReaderIsOnlyReported) {
 namespace {
 
 struct TFatalCase {
-    const char* name;                                         // test label
+    const char* name;                                                 // test label
     std::function<void(std::map<std::string, std::string>&)> change;  // what to break
-    std::string message;                                      // "%" stands for the data directory
+    std::string message;  // "%" stands for the data directory
 };
 
 }  // namespace
@@ -485,7 +509,9 @@ struct TFatalCase {
 // The head of a text: its first `bytes` bytes, as `head -c` cuts a file.
 std::string head(const std::string& text, std::size_t bytes) { return text.substr(0, bytes); }
 // The text without its last line.
-std::string without_last_line(const std::string& text) { return text.substr(0, text.rfind('\n', text.size() - 2) + 1); }
+std::string without_last_line(const std::string& text) {
+    return text.substr(0, text.rfind('\n', text.size() - 2) + 1);
+}
 
 // Every broken or truncated file raises its message and ends nothing: the fatal condition is
 // observed here in the test process itself.
@@ -510,50 +536,83 @@ TEST_F(DataDir, BrokenFilesAreFatalConditions) {
         {"missing istack", [](auto& f) { f.erase("stack_innosine.prm"); },
          "\nUnable to open file %/stack_innosine.prm"},
         // Block AT, row C, column G is AT/CG; its twin is GC/TA.
-        {"asymmetric stack dG", [](auto& f) { f["stack.dgd"] = stack_file(false, {}, {0, 3, 1, 2, "-9.00"}); },
+        {"asymmetric stack dG",
+         [](auto& f) {
+             f["stack.dgd"] = stack_file(false, {}, {0, 3, 1, 2, "-9.00"});
+         },
          "\nError TNemtor::setup_data: asymetric data in stack_dg!"},
-        {"asymmetric stack dH", [](auto& f) { f["stack.dhd"] = stack_file(true, {}, {2, 1, 3, 0, "-9.00"}); },
+        {"asymmetric stack dH",
+         [](auto& f) {
+             f["stack.dhd"] = stack_file(true, {}, {2, 1, 3, 0, "-9.00"});
+         },
          "\nError TNemtor::setup_data: asymetric data in stack_dh!"},
-        {"asymmetric sint2 dG", [](auto& f) { f["sint2.dgd"] = sint2_file(false, {}, {5, 1, 0, 0, "-9.00"}); },
+        {"asymmetric sint2 dG",
+         [](auto& f) {
+             f["sint2.dgd"] = sint2_file(false, {}, {5, 1, 0, 0, "-9.00"});
+         },
          "\nError TNemtor::setup_data: asymetric data in sim2_dg!"},
-        {"asymmetric sint2 dH", [](auto& f) { f["sint2.dhd"] = sint2_file(true, {}, {1, 5, 2, 2, "-9.00"}); },
+        {"asymmetric sint2 dH",
+         [](auto& f) {
+             f["sint2.dhd"] = sint2_file(true, {}, {1, 5, 2, 2, "-9.00"});
+         },
          "\nError TNemtor::setup_data: asymetric data in sim2_dh!"},
-        {"asymmetric sint4 dH", [](auto& f) { f["sint4.dhd"] = sint4_file(true, {}, {15, 0, 1, 0, "-9.00"}); },
+        {"asymmetric sint4 dH",
+         [](auto& f) {
+             f["sint4.dhd"] = sint4_file(true, {}, {15, 0, 1, 0, "-9.00"});
+         },
          "\nError TNemtor::setup_data: unsymetric data in rdsim4_dg!"},
         // Block AT, row A, column A and its twin: block AA, row T, column A.
-        {"asymmetric tstacki dH", [](auto& f) { f["tstacki.dhd"] = tstacki_file(true, {}, {0, 3, 0, 0, "-9.00"}); },
+        {"asymmetric tstacki dH",
+         [](auto& f) {
+             f["tstacki.dhd"] = tstacki_file(true, {}, {0, 3, 0, 0, "-9.00"});
+         },
          "\nError TNemtor::setup_data: asymetric data in tstacki_dh!"},
-        {"asymmetric tstacki dG", [](auto& f) { f["tstacki.dgd"] = tstacki_file(false, {}, {0, 0, 3, 0, "-9.00"}); },
+        {"asymmetric tstacki dG",
+         [](auto& f) {
+             f["tstacki.dgd"] = tstacki_file(false, {}, {0, 0, 3, 0, "-9.00"});
+         },
          "\nError TNemtor::setup_data: asymetric data in tstacki_dg!"},
         {"stack ends before its last block row",
-         [](auto& f) { f["stack.dgd"] = f["stack.dgd"].substr(0, f["stack.dgd"].rfind("5' --> 3'")); },
+         [](auto& f) {
+             f["stack.dgd"] = f["stack.dgd"].substr(0, f["stack.dgd"].rfind("5' --> 3'"));
+         },
          "\nWrong the data file: %/stack.dgd"},
         {"dangle ends before its last block row",
-         [](auto& f) { f["dangle.dgd"] = f["dangle.dgd"].substr(0, f["dangle.dgd"].rfind("5' --> 3'")); },
+         [](auto& f) {
+             f["dangle.dgd"] = f["dangle.dgd"].substr(0, f["dangle.dgd"].rfind("5' --> 3'"));
+         },
          "\nWrong the data file: %/dangle.dgd"},
         {"sint4 with 20 blocks",
-         [](auto& f) { f["sint4.dgd"] = f["sint4.dgd"].substr(0, f["sint4.dgd"].find("\n            20\n")); },
+         [](auto& f) {
+             f["sint4.dgd"] = f["sint4.dgd"].substr(0, f["sint4.dgd"].find("\n            20\n"));
+         },
          "\nWrong the data file: %/sint4.dgd"},
         {"loop header cut short", [](auto& f) { f["loop.dgd"] = "a\nb\nc\n"; },
          "\nError void TNemtor::rdloop_dg(): wrong loop file %/loop.dgd"},
         // Truncated files: every table and entry the model expects is required.
         // 39 + 42 + 9 bytes hold the title and the f(m) array; the cut falls in the next label.
-        {"miscloop.dgd cut after 100 bytes", [](auto& f) { f["miscloop.dgd"] = head(f["miscloop.dgd"], 100); },
+        {"miscloop.dgd cut after 100 bytes",
+         [](auto& f) { f["miscloop.dgd"] = head(f["miscloop.dgd"], 100); },
          "\nWrong the data file: %/miscloop.dgd: no entry \"terminal AT penalty\""},
         {"miscloop.dgd without its last line",
          [](auto& f) { f["miscloop.dgd"] = without_last_line(f["miscloop.dgd"]); },
-         "\nWrong the data file: %/miscloop.dgd: no value for \"Intermolecular initiation free energy\""},
+         "\nWrong the data file: %/miscloop.dgd: no value for \"Intermolecular initiation free "
+         "energy\""},
         {"miscloop.dgd without the f(m) array",
          [](auto& f) { f["miscloop.dgd"].erase(39, 42 + 9); },
-         "\nWrong the data file: %/miscloop.dgd: no entry \"the f(m) array (see ninio for details)\""},
+         "\nWrong the data file: %/miscloop.dgd: no entry \"the f(m) array (see ninio for "
+         "details)\""},
         {"miscloop.dgd with three f(m) values",
          [](auto& f) { f["miscloop.dgd"].replace(f["miscloop.dgd"].find("5 5 5 30"), 8, "5 5 5"); },
-         "\nWrong the data file: %/miscloop.dgd: fewer than four values for \"the f(m) array (see ninio for "
+         "\nWrong the data file: %/miscloop.dgd: fewer than four values for \"the f(m) array (see "
+         "ninio for "
          "details)\""},
         // 36 + 23 bytes hold the title and the AT label; 60 bytes end on the "9" of the line below.
-        {"miscloop.dhd cut inside the AT penalty", [](auto& f) { f["miscloop.dhd"] = head(f["miscloop.dhd"], 60); },
+        {"miscloop.dhd cut inside the AT penalty",
+         [](auto& f) { f["miscloop.dhd"] = head(f["miscloop.dhd"], 60); },
          "\nWrong the data file: %/miscloop.dhd: no value for \"terminal AT penalty\""},
-        {"miscloop.dhd without the initiation", [](auto& f) { f["miscloop.dhd"] = head(f["miscloop.dhd"], 68); },
+        {"miscloop.dhd without the initiation",
+         [](auto& f) { f["miscloop.dhd"] = head(f["miscloop.dhd"], 68); },
          "\nWrong the data file: %/miscloop.dhd: no entry \"Intermolecular initiation enthalpy\""},
         {"empty miscloop.dhd", [](auto& f) { f["miscloop.dhd"] = ""; },
          "\nWrong the data file: %/miscloop.dhd: no entry \"terminal AT penalty\""},
@@ -564,28 +623,39 @@ TEST_F(DataDir, BrokenFilesAreFatalConditions) {
         {"sint4.dhd without the last row of its last block",
          [](auto& f) {
              const std::string& s = f["sint4.dhd"];
-             f["sint4.dhd"] = without_last_line(s.substr(0, s.rfind('\n', s.find("\n            35\n") - 1) + 1));
+             f["sint4.dhd"] = without_last_line(
+                 s.substr(0, s.rfind('\n', s.find("\n            35\n") - 1) + 1));
          },
          "\nWrong the data file: %/sint4.dhd: the file ends inside a table block"},
-        {"sint4.dgd with a short row", [](auto& f) { f["sint4.dgd"] = sint4_file(false, {}, {3, 0, 15, 0, ""}); },
+        {"sint4.dgd with a short row",
+         [](auto& f) {
+             f["sint4.dgd"] = sint4_file(false, {}, {3, 0, 15, 0, ""});
+         },
          "\nWrong the data file: %/sint4.dgd: a table row holds fewer than 16 values"},
-        {"stack.dgd with a row cut short", [](auto& f) { f["stack.dgd"] = stack_file(false, {}, {3, 3, 3, 3, ""}); },
+        {"stack.dgd with a row cut short",
+         [](auto& f) {
+             f["stack.dgd"] = stack_file(false, {}, {3, 3, 3, 3, ""});
+         },
          "\nWrong the data file: %/stack.dgd: a table row holds fewer than 16 cells"},
         {"loop table ending at size 12", [](auto& f) { f["loop.dgd"] = loop_file(12); },
-         "\nError void TNemtor::rdloop_dg(): wrong loop file %/loop.dgd: the table ends before size 30"},
+         "\nError void TNemtor::rdloop_dg(): wrong loop file %/loop.dgd: the table ends before "
+         "size 30"},
         {"tandem without its second section",
          [](auto& f) { f["tandem_innosine.prm"] = head(kTandem, kTandem.find("#Tandem self")); },
-         "\nWrong the data file: %/tandem_innosine.prm: no section \"#Tandem self-complementary pairs\""},
+         "\nWrong the data file: %/tandem_innosine.prm: no section \"#Tandem self-complementary "
+         "pairs\""},
         {"tandem with only entry II/AA",
-         [](auto& f) { f["tandem_innosine.prm"] = "II/AA 1 2 3\n#Tandem self-complementary pairs\n"; },
+         [](auto& f) {
+             f["tandem_innosine.prm"] = "II/AA 1 2 3\n#Tandem self-complementary pairs\n";
+         },
          "\nWrong the data file: %/tandem_innosine.prm: no entry II/AC"},
         {"tandem cut inside its second section",
          [](auto& f) { f["tandem_innosine.prm"] = head(kTandem, kTandem.find("IG/GI")); },
          "\nWrong the data file: %/tandem_innosine.prm: no entry IG/GI"},
         {"tandem entry without its enthalpy column",
          [](auto& f) {
-             f["tandem_innosine.prm"] =
-                 zero_tandem_steps() + "#Tandem self-complementary pairs\n" + kZeroTandemPairs + "IT/TI 2.05\n";
+             f["tandem_innosine.prm"] = zero_tandem_steps() + "#Tandem self-complementary pairs\n" +
+                                        kZeroTandemPairs + "IT/TI 2.05\n";
          },
          "\nWrong the data file: %/tandem_innosine.prm: entry IT/TI lacks column 2"},
         // A 34-byte title and ten-byte lines: AA/TI .. AT/TI, AI/TA and AI/TC are whole, and
@@ -593,9 +663,11 @@ TEST_F(DataDir, BrokenFilesAreFatalConditions) {
         {"istack cut after 100 bytes",
          [](auto& f) { f["stack_innosine.prm"] = head(f["stack_innosine.prm"], 100); },
          "\nWrong the data file: %/stack_innosine.prm: entry AI/TG lacks its dG and dH"},
-        {"istack cut after 94 bytes", [](auto& f) { f["stack_innosine.prm"] = head(f["stack_innosine.prm"], 94); },
+        {"istack cut after 94 bytes",
+         [](auto& f) { f["stack_innosine.prm"] = head(f["stack_innosine.prm"], 94); },
          "\nWrong the data file: %/stack_innosine.prm: no entry AI/TG"},
-        {"istack entry without its enthalpy", [](auto& f) { f["stack_innosine.prm"] += "GI/CT -1.00\n"; },
+        {"istack entry without its enthalpy",
+         [](auto& f) { f["stack_innosine.prm"] += "GI/CT -1.00\n"; },
          "\nWrong the data file: %/stack_innosine.prm: entry GI/CT lacks its dG and dH"},
     };
     for (const TFatalCase& c : cases) {
@@ -633,7 +705,8 @@ TEST(NemtorReaders, DirectCallsWithWrongArguments) {
     t.setup_data(2, 0, 0, 4, 0, 1.0f);
     for (int col : {0, 4})
         EXPECT_EQ(fatal_test::fatal_message([&] { t.tandem_dg.init("no such file", col); }),
-                  "\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number to read!");
+                  "\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number "
+                  "to read!");
 }
 
 TEST_F(DataDir, Sim4ReaderChecksItsKind) {

@@ -37,11 +37,9 @@ TEST(TNemMessageInfo, Coordinates) {
         int pos1, pos2, len1, len2;
         int c[4];
     } cases[] = {
-        {-1, -1, 3, 4, {0, 0, 0, 0}},   // never placed
-        {5, -1, 0, 0, {4, 4, 5, 5}},
-        {9, -1, 2, 7, {6, 6, 9, 9}},
-        {9, 20, 2, 3, {6, 16, 9, 20}},
-        {-1, 4, 0, 0, {-2, 3, -1, 4}},
+        {-1, -1, 3, 4, {0, 0, 0, 0}},  // never placed
+        {5, -1, 0, 0, {4, 4, 5, 5}},   {9, -1, 2, 7, {6, 6, 9, 9}},
+        {9, 20, 2, 3, {6, 16, 9, 20}}, {-1, 4, 0, 0, {-2, 3, -1, 4}},
     };
     for (const auto& c : cases) {
         TNemMessageInfo m(0, 2);
@@ -61,28 +59,31 @@ TEST(TNemMessageInfo, Coordinates) {
 TEST(TNemMessageInfo, TextForm) {
     TNemMessageInfo stack(1 << 3, 2);
     stack.place(5, 0);
-    EXPECT_EQ(text_of(stack), "\nState=2:STACK\nCord=(4,4,5,5)\nResult=OK\nWarnings= {3:W_I2G_APR_NM}");
+    EXPECT_EQ(text_of(stack),
+              "\nState=2:STACK\nCord=(4,4,5,5)\nResult=OK\nWarnings= {3:W_I2G_APR_NM}");
 
     EXPECT_EQ(text_of(TNemMessageInfo(1, 3)), "\nState=3:SINT2\nCord=(0,0,0,0)\nResult=ERROR");
 
     TNemMessageInfo loop((1 << 2) | (1 << 5), 8);
     loop.place(12, 3);
-    EXPECT_EQ(text_of(loop), "\nState=8:LOOP\nCord=(8,8,12,12)\nResult=OK\nWarnings= {2:W_NE_NM, 5:W_ILS_NM}");
+    EXPECT_EQ(text_of(loop),
+              "\nState=8:LOOP\nCord=(8,8,12,12)\nResult=OK\nWarnings= {2:W_NE_NM, 5:W_ILS_NM}");
 
     TNemMessageInfo all(0x1FD, 9);
     all.place(0, 0);  // start column -1 prints as unsigned
-    EXPECT_EQ(text_of(all),
-              "\nState=9:EXTLOOP\nCord=(4294967295,4294967295,0,0)\nResult=ERROR\nWarnings= {2:W_NE_NM, "
-              "3:W_I2G_APR_NM, 4:W_ICLS_NM, 5:W_ILS_NM, 6:W_INLSTACK_NM, 7:E_INPUT_NM, 8:E_LOWID_NM}");
+    EXPECT_EQ(
+        text_of(all),
+        "\nState=9:EXTLOOP\nCord=(4294967295,4294967295,0,0)\nResult=ERROR\nWarnings= {2:W_NE_NM, "
+        "3:W_I2G_APR_NM, 4:W_ICLS_NM, 5:W_ILS_NM, 6:W_INLSTACK_NM, 7:E_INPUT_NM, 8:E_LOWID_NM}");
 }
 
 TEST(TNemMessageInfo, StateNames) {
     const struct {
         int state;
         const char* name;
-    } cases[] = {{0, "0:UNKNOWN"}, {1, "1:UNKNOWN"}, {2, "2:STACK"}, {3, "3:SINT2"}, {4, "4:SINT4"},
-                 {5, "5:ASINT12"}, {6, "6:UNKNOWN"}, {7, "7:BULDGE"}, {8, "8:LOOP"}, {9, "9:EXTLOOP"},
-                 {10, "10:UNKNOWN"}, {255, "255:UNKNOWN"}};
+    } cases[] = {{0, "0:UNKNOWN"}, {1, "1:UNKNOWN"}, {2, "2:STACK"},     {3, "3:SINT2"},
+                 {4, "4:SINT4"},   {5, "5:ASINT12"}, {6, "6:UNKNOWN"},   {7, "7:BULDGE"},
+                 {8, "8:LOOP"},    {9, "9:EXTLOOP"}, {10, "10:UNKNOWN"}, {255, "255:UNKNOWN"}};
     for (const auto& c : cases) {
         const std::string t = text_of(TNemMessageInfo(0, static_cast<std::uint8_t>(c.state)));
         EXPECT_EQ(t, std::string("\nState=") + c.name + "\nCord=(0,0,0,0)\nResult=OK");

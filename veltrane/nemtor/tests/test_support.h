@@ -27,7 +27,8 @@ constexpr int bit(int k) { return 1 << k; }
 
 // The shipped mfold data directory: under MV_TEST_DATA when set, else where CMake put it.
 inline std::string shipped_data_dir() {
-    if (const char* root = std::getenv("MV_TEST_DATA")) return std::string(root) + "/veltrane/data/mfold";
+    if (const char* root = std::getenv("MV_TEST_DATA"))
+        return std::string(root) + "/veltrane/data/mfold";
     return VELTRANE_TEST_DATA_DIR;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 // A parameter table like the reaction conditions' one, with one row of every type.
 class ParamsFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "prm_XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -48,9 +48,14 @@ protected:
     unsigned char verbose;
     char title[64], note[64];
     const TPrmEntry table[8] = {
-        {PRM_FLOAT, "Na", &na},        {PRM_FLOAT, "Olig", &olig},   {PRM_INT, "OligCFactor", &cfactor},
-        {PRM_BOOL, "Verbose", &verbose}, {PRM_QUOTED, "Title", title}, {PRM_LINE, "Note", note},
-        {PRM_FLOAT, "a_b#c@d$e", &odd}, {PRM_END, nullptr, nullptr},
+        {PRM_FLOAT, "Na", &na},
+        {PRM_FLOAT, "Olig", &olig},
+        {PRM_INT, "OligCFactor", &cfactor},
+        {PRM_BOOL, "Verbose", &verbose},
+        {PRM_QUOTED, "Title", title},
+        {PRM_LINE, "Note", note},
+        {PRM_FLOAT, "a_b#c@d$e", &odd},
+        {PRM_END, nullptr, nullptr},
     };
 };
 
@@ -70,10 +75,10 @@ TEST_F(ParamsFile, RealValues) {
         {"Na\n", 0.0f, -1},
         {"Na: 0.1\nOLIG=+2.5\n", 0.1f, 2.5f},
         {"  \tNA\t=\t0.2   \r\n", 0.2f, -1},
-        {"=Na 5\n", -1, -1},                 // does not begin with a name
-        {"Na_x 5\n", -1, -1},                // unknown name
+        {"=Na 5\n", -1, -1},                    // does not begin with a name
+        {"Na_x 5\n", -1, -1},                   // unknown name
         {"Na 0.1\n\n   \nNa 0.3\n", 0.3f, -1},  // the last line wins
-        {"Na 0.4", 0.4f, -1},                // no line end
+        {"Na 0.4", 0.4f, -1},                   // no line end
     };
     for (const auto& c : cases) {
         reset();
@@ -88,9 +93,9 @@ TEST_F(ParamsFile, BooleanValues) {
         const char* text;
         unsigned char value;
     } cases[] = {
-        {"Verbose Yes", 1},  {"verbose y", 1},    {"Verbose +", 1},     {"Verbose TRUE", 1},
-        {"Verbose", 1},      {"Verbose =  ", 1},  {"Verbose yellow", 1}, {"Verbose true", 1},
-        {"Verbose no", 0},   {"Verbose 1", 0},    {"Verbose 0", 0},     {"Verbose t", 0},
+        {"Verbose Yes", 1}, {"verbose y", 1},   {"Verbose +", 1},      {"Verbose TRUE", 1},
+        {"Verbose", 1},     {"Verbose =  ", 1}, {"Verbose yellow", 1}, {"Verbose true", 1},
+        {"Verbose no", 0},  {"Verbose 1", 0},   {"Verbose 0", 0},      {"Verbose t", 0},
         {"Verbose -", 0},
     };
     for (const auto& c : cases) {

@@ -4,7 +4,8 @@
 
 #include "platform/platform.h"
 
-extern "C" __attribute__((visibility("default"))) int platform_probe_module_path(char* buf, unsigned size) {
+extern "C" __attribute__((visibility("default"))) int platform_probe_module_path(char* buf,
+                                                                                 unsigned size) {
     std::string path;
     if (!Platform::module_path(path) || path.size() + 1 > size) return 0;
     std::memcpy(buf, path.c_str(), path.size() + 1);

@@ -51,8 +51,10 @@ TEST(MessageBox, OneLinePerBoxOnStandardError) {
         const char* line;
     };
     const Case cases[] = {
-        {"\nFatal Error: Unable to locate DLL directory!", "CMeltReaction_DNA::CMeltReaction_DNA()", true,
-         "[error] CMeltReaction_DNA::CMeltReaction_DNA(): Fatal Error: Unable to locate DLL directory!\n"},
+        {"\nFatal Error: Unable to locate DLL directory!", "CMeltReaction_DNA::CMeltReaction_DNA()",
+         true,
+         "[error] CMeltReaction_DNA::CMeltReaction_DNA(): Fatal Error: Unable to locate DLL "
+         "directory!\n"},
         {"Veltrane Server registered!", "Veltrane API Library.1", false,
          "[info] Veltrane API Library.1: Veltrane Server registered!\n"},
         {"Cannot succefully register Veltrane server !", "Veltrane API Library.1", true,

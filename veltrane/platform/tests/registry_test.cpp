@@ -55,7 +55,7 @@ void remove_tree(const std::string& path) {
 
 // Each test gets its own store in a fresh temporary directory.
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* tmp = std::getenv("TMPDIR");
         std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/veltrane-reg-XXXXXX";
@@ -68,8 +68,10 @@ protected:
         setenv("VELTRANE_REGISTRY", store_.c_str(), 1);
     }
     void TearDown() override {
-        if (had_saved_) setenv("VELTRANE_REGISTRY", saved_.c_str(), 1);
-        else unsetenv("VELTRANE_REGISTRY");
+        if (had_saved_)
+            setenv("VELTRANE_REGISTRY", saved_.c_str(), 1);
+        else
+            unsetenv("VELTRANE_REGISTRY");
         remove_tree(dir_);
     }
     // Files beside the store other than the store and its lock file (temporary leftovers).
@@ -92,7 +94,8 @@ TEST_F(RegistryTest, RegistrationTableRoundTrip) {
         {p, "MeltReaction_DNA"},
         {p + "\\CLSID", "{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}"}};
     for (int pass = 0; pass < 2; ++pass)  // registering twice writes the same values again
-        for (const auto& row : rows) ASSERT_EQ(reg_set_default(row.first, row.second), REG_OK) << row.first;
+        for (const auto& row : rows)
+            ASSERT_EQ(reg_set_default(row.first, row.second), REG_OK) << row.first;
     for (const auto& row : rows) {
         std::string v;
         EXPECT_EQ(reg_query_default(row.first, v), REG_OK) << row.first;
@@ -102,17 +105,20 @@ TEST_F(RegistryTest, RegistrationTableRoundTrip) {
               "VELTRANE-REGISTRY 1\n"
               "CLSID\n"
               "CLSID\\{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}\tMeltReaction_DNA\n"
-              "CLSID\\{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}\\InprocServer32\t/opt/veltrane/lib/libveltrane.so.1\n"
+              "CLSID\\{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}\\InprocServer32\t/opt/veltrane/lib/"
+              "libveltrane.so.1\n"
               "CLSID\\{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}\\ProgID\tVeltrane.MeltReaction_DNA.1\n"
               "Veltrane.MeltReaction_DNA.1\tMeltReaction_DNA\n"
               "Veltrane.MeltReaction_DNA.1\\CLSID\t{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}\n");
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) EXPECT_EQ(reg_delete_key(it->first), REG_OK) << it->first;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        EXPECT_EQ(reg_delete_key(it->first), REG_OK) << it->first;
     std::string v;
     for (const auto& row : rows) {
         EXPECT_EQ(reg_query_default(row.first, v), REG_NOT_FOUND) << row.first;
         EXPECT_EQ(reg_delete_key(row.first), REG_NOT_FOUND) << row.first;  // nothing left to delete
     }
-    // The parent created on the way ("CLSID") stays, without a value, as it would in the classic registry.
+    // The parent created on the way ("CLSID") stays, without a value, as it would in the classic
+    // registry.
     EXPECT_EQ(read_file(store_), "VELTRANE-REGISTRY 1\nCLSID\n");
     EXPECT_TRUE(leftovers().empty());
 }
@@ -246,11 +252,14 @@ TEST_F(RegistryTest, ConcurrentWritersLeaveAValidStore) {
             int failures = 0;
             for (int j = 0; j < kKeys; ++j) {
                 const std::string s = std::to_string(i) + ":" + std::to_string(j);
-                failures += reg_set_default("Child" + std::to_string(i) + "\\Key" + std::to_string(j), s) != REG_OK;
+                failures +=
+                    reg_set_default("Child" + std::to_string(i) + "\\Key" + std::to_string(j), s) !=
+                    REG_OK;
                 // Every writer also touches the same shared keys.
                 failures += reg_set_default(std::string(kClsid) + "\\InprocServer32", s) != REG_OK;
                 if (j % 3 == 2)
-                    failures += reg_delete_key("Child" + std::to_string(i) + "\\Key" + std::to_string(j - 1)) != REG_OK;
+                    failures += reg_delete_key("Child" + std::to_string(i) + "\\Key" +
+                                               std::to_string(j - 1)) != REG_OK;
             }
             _exit(failures == 0 ? 0 : 1);
         }
@@ -264,7 +273,8 @@ TEST_F(RegistryTest, ConcurrentWritersLeaveAValidStore) {
     for (int i = 0; i < kChildren; ++i)
         for (int j = 0; j < kKeys; ++j) {
             std::string v;
-            const int rc = reg_query_default("Child" + std::to_string(i) + "\\Key" + std::to_string(j), v);
+            const int rc =
+                reg_query_default("Child" + std::to_string(i) + "\\Key" + std::to_string(j), v);
             if (j % 3 == 1) {
                 EXPECT_EQ(rc, REG_NOT_FOUND) << i << " " << j;
             } else {

@@ -25,7 +25,7 @@ using ReAlignment::TStem;
 
 // Gives the tests the internal steps and the kinds of the loops along the best path.
 class TProbe : public TReAlign {
-public:
+  public:
     using TReAlign::islinkage;
     using TReAlign::score_loop;
     using TReAlign::score_stem;
@@ -55,7 +55,8 @@ public:
 // Strands laid out as the caller keeps them: NUL before the first and after the last column.
 struct TBuffer {
     std::string data;
-    explicit TBuffer(const std::string& s) : data(std::string(1, '\0') + s + std::string(1, '\0')) {}
+    explicit TBuffer(const std::string& s)
+        : data(std::string(1, '\0') + s + std::string(1, '\0')) {}
     const char* at0() const { return data.c_str() + 1; }
 };
 
@@ -104,18 +105,18 @@ void expect_nothing_to_read(const TReAlign& r) {
 }
 
 class ReAlignFlat : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fill_flat(model); }
     TNemtor model;
 };
 
 struct TCase {
     const char* name;
-    const char* s1;     // given alignment
+    const char* s1;  // given alignment
     const char* s2;
-    const char* out1;   // realigned alignment
+    const char* out1;  // realigned alignment
     const char* out2;
-    double dG;          // kcal/mol, by hand
+    double dG;  // kcal/mol, by hand
     std::vector<int> kinds;
 };
 
@@ -129,7 +130,12 @@ const TCase kCases[] = {
     {"mismatch column", "gcgcagcgc", "gcgctgcgc", "gcgcagcgc", "gcgctgcgc", -3.73, {9, 3, 9}},
     // the short run "cc" makes the symmetric gap a region; the shifted "ccc" beats the 4x4 loop
     // (-0.1): 1.9 - 3 + (1.0 - 1.0) - 2 + (1.0 - 1.0) - 3
-    {"short run region", "gcgccccagcgc", "gcgcacccgcgc", "gcgc-cccagcgc", "gcgcaccc-gcgc", -6.1,
+    {"short run region",
+     "gcgccccagcgc",
+     "gcgcacccgcgc",
+     "gcgc-cccagcgc",
+     "gcgcaccc-gcgc",
+     -6.1,
      {9, 7, 7, 9}},
     // two-letter 5' overhang on strand 1: dangle5 of one letter -0.1, 1.9, 9 x (-1.0)
     {"5' overhang", "aagcatgcatgc", "--gcatgcatgc", "aagcatgcatgc", "--gcatgcatgc", -7.2, {9, 9}},
@@ -185,7 +191,7 @@ TEST_F(ReAlignFlat, TooFewPairsReportsLowIdentity) {
 
 // Inosine read as guanine marks a stack (bit 3); messages run from the 3' end to the 5' end.
 TEST_F(ReAlignFlat, WarningsOnTheBestPathBecomeMessages) {
-    {   // one warning stack, at the first step of the helix
+    {  // one warning stack, at the first step of the helix
         const TBuffer a("icgcgc"), b("gcgcgc");
         TReAlign r(a.at0(), b.at0(), 6, model, 3);
         EXPECT_NEAR(r.total_weight().dG, 1.9 - 5.0, 1e-5);
@@ -199,7 +205,7 @@ TEST_F(ReAlignFlat, WarningsOnTheBestPathBecomeMessages) {
         EXPECT_EQ(list[0].len1, 0);
         EXPECT_EQ(list[0].len2, 0);
     }
-    {   // stack of the second helix, the 1x1 loop closed by inosine, stack of the first helix
+    {  // stack of the second helix, the 1x1 loop closed by inosine, stack of the first helix
         const TBuffer a("icgcaicgc"), b("gcgctgcgc");
         TReAlign r(a.at0(), b.at0(), 9, model, 3);
         EXPECT_NEAR(r.total_weight().dG, 1.9 - 3.0 + 0.37 - 3.0, 1e-5);
@@ -265,12 +271,12 @@ TEST_F(ReAlignFlat, Linkage) {
     TProbe r(a.at0(), b.at0(), 15, model, 3);
     const TStem h1({0, 0}, 4), h2({5, 5}, 4), h3({11, 11}, 4), over({3, 4}, 3), bulge({5, 4}, 3),
         shrunk({6, 6}, 3);
-    EXPECT_TRUE(r.islinkage(&h1, &h2));      // a mismatch between them
-    EXPECT_FALSE(r.islinkage(&h2, &h1));     // backward
-    EXPECT_FALSE(r.islinkage(&h1, &over));   // overlap on strand 1
-    EXPECT_FALSE(r.islinkage(&h2, &h3));     // h2 could grow into the loop: (9, 9) pairs
-    EXPECT_FALSE(r.islinkage(&h1, &shrunk)); // shrunk could grow back: (5, 5) pairs
-    EXPECT_TRUE(r.islinkage(&h1, &bulge));   // no unpaired letter on strand 2
+    EXPECT_TRUE(r.islinkage(&h1, &h2));       // a mismatch between them
+    EXPECT_FALSE(r.islinkage(&h2, &h1));      // backward
+    EXPECT_FALSE(r.islinkage(&h1, &over));    // overlap on strand 1
+    EXPECT_FALSE(r.islinkage(&h2, &h3));      // h2 could grow into the loop: (9, 9) pairs
+    EXPECT_FALSE(r.islinkage(&h1, &shrunk));  // shrunk could grow back: (5, 5) pairs
+    EXPECT_TRUE(r.islinkage(&h1, &bulge));    // no unpaired letter on strand 2
 }
 
 // Pairing depends on the neighbours: "g" over "i" pairs beside the gap column of the given
@@ -302,15 +308,15 @@ TEST_F(ReAlignFlat, LoopCodesAndBulges) {
         double dG;  // kcal/mol; NAN: not checked (the letters give no mismatch parameter)
     };
     const Loop loops[] = {
-        {TStem({0, 0}, 3), TStem({4, 4}, 3), 3, NAN},             // 1x1
-        {TStem({0, 0}, 3), TStem({5, 5}, 3), 4, NAN},             // 2x2
-        {TStem({0, 0}, 3), TStem({5, 4}, 3), 5, 0.77},            // 2x1
-        {TStem({0, 0}, 3), TStem({4, 5}, 3), 5, 0.77},            // 1x2
-        {TStem({0, 0}, 3), TStem({9, 8}, 3), 8, NAN},             // 6x5
-        {TStem({0, 0}, 3), TStem({4, 3}, 3), 7, 1.0 - 1.0},       // one letter: keeps the stack
-        {TStem({0, 0}, 3), TStem({3, 5}, 3), 7, 2.0},             // two letters, C.G on both sides
-        {TStem({4, 4}, 3), TStem({9, 7}, 3), 7, 2.0 + 0.4},       // two letters after the A.T pair
-        {TStem({7, 7}, 3), TStem({10, 13}, 3), 7, 3.0},           // three letters
+        {TStem({0, 0}, 3), TStem({4, 4}, 3), 3, NAN},        // 1x1
+        {TStem({0, 0}, 3), TStem({5, 5}, 3), 4, NAN},        // 2x2
+        {TStem({0, 0}, 3), TStem({5, 4}, 3), 5, 0.77},       // 2x1
+        {TStem({0, 0}, 3), TStem({4, 5}, 3), 5, 0.77},       // 1x2
+        {TStem({0, 0}, 3), TStem({9, 8}, 3), 8, NAN},        // 6x5
+        {TStem({0, 0}, 3), TStem({4, 3}, 3), 7, 1.0 - 1.0},  // one letter: keeps the stack
+        {TStem({0, 0}, 3), TStem({3, 5}, 3), 7, 2.0},        // two letters, C.G on both sides
+        {TStem({4, 4}, 3), TStem({9, 7}, 3), 7, 2.0 + 0.4},  // two letters after the A.T pair
+        {TStem({7, 7}, 3), TStem({10, 13}, 3), 7, 3.0},      // three letters
     };
     testing::internal::CaptureStderr();
     for (const Loop& l : loops) {
@@ -330,7 +336,8 @@ TEST_F(ReAlignFlat, InternalErrorsAreFatalConditions) {
     const TStem h({0, 0}, 3), next({3, 3}, 3);
     char kind = 0;
     using fatal_test::fatal_message;
-    EXPECT_EQ(fatal_message([&] { r.islinkage(nullptr, &h); }), "\nError TReAlign::islinkage(): NULL parameter!");
+    EXPECT_EQ(fatal_message([&] { r.islinkage(nullptr, &h); }),
+              "\nError TReAlign::islinkage(): NULL parameter!");
     EXPECT_EQ(fatal_message([&] { r.score_stem(nullptr); }),
               "\nError TAlignWeight TReAlign::score_stem(): the NULL parameter!");
     EXPECT_EQ(fatal_message([&] { r.score_loop(nullptr, nullptr, kind); }),
@@ -362,7 +369,11 @@ TEST(ReAlignShipped, DoubtfulAlignmentIsImproved) {
         const char* out2;
     };
     const Given given[] = {
-        {"cgtacgatgcatgcgc", "cgta-cgtgcatgcgc", {{0, 4}, {7, 9}}, "cgtacgatgcatgcgc", "cgtacg-tgcatgcgc"},
+        {"cgtacgatgcatgcgc",
+         "cgta-cgtgcatgcgc",
+         {{0, 4}, {7, 9}},
+         "cgtacgatgcatgcgc",
+         "cgtacg-tgcatgcgc"},
         {"gcatgacagtc", "gcat-gcagtc", {{0, 4}, {6, 5}}, "gcatgacagtc", "gcatg-cagtc"},
     };
     for (const Given& g : given) {
@@ -387,7 +398,8 @@ TEST(ReAlignShipped, DoubtfulAlignmentIsImproved) {
         std::deque<TStem> h;  // helices do not move
         int p1 = 0, p2 = 0;
         for (int c = 0, k = 0; c < n && k < static_cast<int>(g.helices.size()); ++c) {
-            if (c == g.helices[k].first) h.emplace_back(std::make_pair(p1, p2), g.helices[k++].second);
+            if (c == g.helices[k].first)
+                h.emplace_back(std::make_pair(p1, p2), g.helices[k++].second);
             p1 += g.s1[c] != '-';
             p2 += g.s2[c] != '-';
         }

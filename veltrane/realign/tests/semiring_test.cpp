@@ -124,7 +124,7 @@ TEST(SemiRingSolve, RunningTwiceGivesTheSameResult) {
 }
 
 TEST(SemiRingSolve, SinkWithUnrelaxedInLinkIsACohesionError) {
-    {   // a helix reachable only through a helix that is never reached
+    {  // a helix reachable only through a helix that is never reached
         TGrSink sink;
         TStem orphan({0, 0}, 3), x({5, 5}, 3), y({9, 9}, 3);
         sink.start().link(&y, weight(0.0, 0.0), 9);
@@ -139,7 +139,7 @@ TEST(SemiRingSolve, SinkWithUnrelaxedInLinkIsACohesionError) {
             EXPECT_STREQ(e.what(), "Error of Graph cohesion");
         }
     }
-    {   // a second link to the same target counts its in-link twice
+    {  // a second link to the same target counts its in-link twice
         TGrSink sink;
         TStem x({0, 0}, 3);
         sink.start().link(&x, weight(0.0, 0.0), 9);
@@ -201,7 +201,8 @@ TEST(GrVertexMessages, PlainVertexRecordsNothingStemKeepsFirstFlags) {
     TGrVertex v;
     testing::internal::CaptureStderr();
     v.set_message(1, 8);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nTGrVertex::set_message(): no realization!");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nTGrVertex::set_message(): no realization!");
     EXPECT_FALSE(v.has_messages());
 
     TStem s({4, 7}, 5);

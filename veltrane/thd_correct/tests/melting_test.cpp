@@ -20,7 +20,8 @@ using thd_test::conditions;
 //    stacks -7.36/-43.6, one A.T end: -5.35/-41.2.
 //  GTCCGAGTACGCATCG: GT, TC, CC, CG, GA, AG, GT, TA, AC, CG, GC, CA, AT, TC, CG;
 //    stacks -23.00/-130.1, no A.T end: -21.04/-129.9.
-//  ATGCAGTTCAGGTCAATGCT: AT, TG, GC, CA, AG, GT, TT, TC, CA, AG, GG, GT, TC, CA, AA, AT, TG, GC, CT;
+//  ATGCAGTTCAGGTCAATGCT: AT, TG, GC, CA, AG, GT, TT, TC, CA, AG, GG, GT, TC, CA, AA, AT, TG, GC,
+//  CT;
 //    stacks -26.65/-156.9, two A.T ends: -24.59/-152.3.
 struct TDuplex {
     const char* seq;
@@ -43,9 +44,9 @@ TEST(GetTm, AgreesWithIndependentComputation) {
     };
     const TReactionConditions molar = conditions(1.0f, 0, 1e-4f);
     const TReactionConditions pcr = conditions(0.05f, 0.0015f, 2.5e-7f, 4, 0.0002f);
-    const Case cases[] = {{kD6, molar, 28.357103, -0.1155892},   {kD6, pcr, -1.453687, -0.1186760},
-                          {kD16, molar, 75.997476, -0.3509915},  {kD16, pcr, 57.203034, -0.3602518},
-                          {kD20, molar, 78.723394, -0.4117685},  {kD20, pcr, 60.503055, -0.4234983}};
+    const Case cases[] = {{kD6, molar, 28.357103, -0.1155892},  {kD6, pcr, -1.453687, -0.1186760},
+                          {kD16, molar, 75.997476, -0.3509915}, {kD16, pcr, 57.203034, -0.3602518},
+                          {kD20, molar, 78.723394, -0.4117685}, {kD20, pcr, 60.503055, -0.4234983}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.d.seq) + (c.c.Mg > 0 ? " with Mg" : " at 1 M Na+"));
         ThDCorrections t;
@@ -80,16 +81,20 @@ TEST(GetDGmNet, AgreesWithTheEquilibrium) {
         {"60 C", conditions(1, 0, 1e-4f), d20, 20, kHairpin, kNone, 60, -13.585810},
         {"0 C is in range", conditions(1, 0, 1e-4f), d20, 20, kHairpin, kNone, 0, -41.010256},
         {"100 C is in range", conditions(1, 0, 1e-4f), d20, 20, kHairpin, kNone, 100, 1.151913},
-        {"structure on strand 2", conditions(1, 0, 1e-4f), d20, 20, kNone, kHairpin, 37, -23.038184},
-        {"factor 2, Mg, both folded", conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f), d20, 20, kHairpin, kHairpin2,
-         55, -11.731354},
-        {"strand 1 scarcer", conditions(1, 0, 1e-4f, 4, 0, 1e-6f, 2e-6f), d20, 20, kHairpin, kNone, 37, -23.038184},
+        {"structure on strand 2", conditions(1, 0, 1e-4f), d20, 20, kNone, kHairpin, 37,
+         -23.038184},
+        {"factor 2, Mg, both folded", conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f), d20, 20,
+         kHairpin, kHairpin2, 55, -11.731354},
+        {"strand 1 scarcer", conditions(1, 0, 1e-4f, 4, 0, 1e-6f, 2e-6f), d20, 20, kHairpin, kNone,
+         37, -23.038184},
         // A long probe: ln KD near 200 at 0 C; the free strands are 1e-80 of the total.
-        {"very stable duplex 25 C", conditions(1, 0, 1e-4f), TdGdH(-80, -480), 60, kHairpin, kNone, 25, -96.999699},
-        {"very stable duplex 0 C", conditions(1, 0, 1e-4f, 2), TdGdH(-80, -480), 60, kHairpin, kNone, 0, -140.809420},
+        {"very stable duplex 25 C", conditions(1, 0, 1e-4f), TdGdH(-80, -480), 60, kHairpin, kNone,
+         25, -96.999699},
+        {"very stable duplex 0 C", conditions(1, 0, 1e-4f, 2), TdGdH(-80, -480), 60, kHairpin,
+         kNone, 0, -140.809420},
         // Far above its Tm: about 1e-18 of the strands paired.
-        {"melted long duplex, Mg, 100 C", conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f), TdGdH(-69.25, -442.2), 58,
-         kHairpin, kHairpin2, 100, 16.352964}};
+        {"melted long duplex, Mg, 100 C", conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f),
+         TdGdH(-69.25, -442.2), 58, kHairpin, kHairpin2, 100, 16.352964}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ThDCorrections t;
@@ -119,10 +124,14 @@ TEST(GetDGmNet, Refusals) {
         float T;
         const char* message;
     };
-    const char* empty = "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty parameters!";
-    const char* range = "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature range [0,100]!";
-    const Case cases[] = {{kNone, kNone, 37, empty},        {kNone, kNone, -5, empty},
-                          {kHairpin, kNone, -0.01f, range}, {kNone, kHairpin, 100.01f, range},
+    const char* empty =
+        "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty parameters!";
+    const char* range =
+        "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature range [0,100]!";
+    const Case cases[] = {{kNone, kNone, 37, empty},
+                          {kNone, kNone, -5, empty},
+                          {kHairpin, kNone, -0.01f, range},
+                          {kNone, kHairpin, 100.01f, range},
                           {kHairpin, kHairpin, std::nanf(""), range}};
     ThDCorrections t;
     for (const Case& c : cases) {
@@ -135,17 +144,21 @@ TEST(GetDGmNet, Refusals) {
 TEST(NetBalance, IsTheRootFunctionOfHalfTheScarceStrandBound) {
     ThDCorrections t;
     // Structures given as (0, 0) enter with K = 1: (1 + 1)(1 + 1)/KD + c1/2 - c2 with KD at 70 C.
-    const double T = 343.15, r = static_cast<float>(double(1.9872f) * 0.001), S = (-152.3 + 24.59) / double(310.15f);
+    const double T = 343.15, r = static_cast<float>(double(1.9872f) * 0.001),
+                 S = (-152.3 + 24.59) / double(310.15f);
     const double inv_kd = std::exp(-152.3 / (r * T) - S / r);
     const TdGdH d20(kD20.dG, kD20.dH);
-    EXPECT_NEAR(t.net_balance(4e-6, 1e-6, 20, d20, kNone, kNone, T) / (4 * inv_kd + 0.5e-6 - 4e-6), 1.0, 1e-6);
+    EXPECT_NEAR(t.net_balance(4e-6, 1e-6, 20, d20, kNone, kNone, T) / (4 * inv_kd + 0.5e-6 - 4e-6),
+                1.0, 1e-6);
     // A structure on the scarcer strand multiplies 1/KD by (1 + K), whichever argument it is.
     const double S1 = (-20.0 + 1.5) / double(310.15f);
     const double k1 = std::exp(20.0 / (r * T) + S1 / r);
-    EXPECT_NEAR(t.net_balance(1e-6, 4e-6, 20, d20, kHairpin, kNone, T) / (2 * (1 + k1) * inv_kd + 0.5e-6 - 4e-6), 1.0,
-                1e-6);
-    EXPECT_NEAR(t.net_balance(4e-6, 1e-6, 20, d20, kNone, kHairpin, T) / (2 * (1 + k1) * inv_kd + 0.5e-6 - 4e-6), 1.0,
-                1e-6);
+    EXPECT_NEAR(t.net_balance(1e-6, 4e-6, 20, d20, kHairpin, kNone, T) /
+                    (2 * (1 + k1) * inv_kd + 0.5e-6 - 4e-6),
+                1.0, 1e-6);
+    EXPECT_NEAR(t.net_balance(4e-6, 1e-6, 20, d20, kNone, kHairpin, T) /
+                    (2 * (1 + k1) * inv_kd + 0.5e-6 - 4e-6),
+                1.0, 1e-6);
 }
 
 // Reference roots computed in Python by bisecting (1+K1)(1+K2)/KD + c1/2 - c2 to full precision
@@ -159,9 +172,10 @@ TEST(GetTmNet, AgreesWithTheRootOfTheBalance) {
     };
     const Case cases[] = {
         {"hairpin on strand 1", conditions(1, 0, 1e-4f), kHairpin, kNone, 77.21761},
-        {"factor 2, Mg, both folded", conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f), kHairpin, kHairpin2,
-         60.07169},
-        {"strand 1 scarcer", conditions(1, 0, 1e-4f, 4, 0, 1e-6f, 2e-6f), kHairpin, kHairpin2, 73.66533}};
+        {"factor 2, Mg, both folded", conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f), kHairpin,
+         kHairpin2, 60.07169},
+        {"strand 1 scarcer", conditions(1, 0, 1e-4f, 4, 0, 1e-6f, 2e-6f), kHairpin, kHairpin2,
+         73.66533}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ThDCorrections t;
@@ -177,8 +191,9 @@ TEST(GetTmNet, AgreesWithTheRootOfTheBalance) {
 // exactly like a structure whose free energy and enthalpy are both negligible.
 TEST(GetTmNet, EmptyStructureEntersWithKOne) {
     const TdGdH faint(30.0, 0.0), neutral(1e-9, 0.0);
-    for (const TReactionConditions& c : {conditions(1, 0, 1e-4f), conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f),
-                                         conditions(0.05f, 0, 1e-6f, 4, 0, 3e-6f, 1e-6f)}) {
+    for (const TReactionConditions& c :
+         {conditions(1, 0, 1e-4f), conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f),
+          conditions(0.05f, 0, 1e-6f, 4, 0, 3e-6f, 1e-6f)}) {
         ThDCorrections t;
         ASSERT_EQ(t.set_conditions(c), 0);
         for (const TDuplex& d : {kD16, kD20}) {
@@ -188,14 +203,16 @@ TEST(GetTmNet, EmptyStructureEntersWithKOne) {
                 << d.seq;
             float dS = 0;
             // Half of each strand counted as folded lowers the melting temperature.
-            EXPECT_LT(static_cast<double>(t.getTm_net(duplex, d.N, kNone, faint)), t.getTm(duplex, d.N, dS) - 0.1)
+            EXPECT_LT(static_cast<double>(t.getTm_net(duplex, d.N, kNone, faint)),
+                      t.getTm(duplex, d.N, dS) - 0.1)
                 << d.seq;
         }
     }
 }
 
 // The bisection's message when the balance keeps its sign over 0 .. 100 C.
-const char kNoRoot[] = "\nError hDCorrections::getTm_net: no or more than one root in range [273.15,373.15]!";
+const char kNoRoot[] =
+    "\nError hDCorrections::getTm_net: no or more than one root in range [273.15,373.15]!";
 
 TEST(GetTmNet, Refusals) {
     struct Case {
@@ -228,7 +245,8 @@ TEST(GetTmNet, NaNBalanceHasNoRoot) {
         TReactionConditions c;
         TdGdH A;
     };
-    const Case cases[] = {{"NaN structure", conditions(1, 0, 1e-4f), TdGdH(std::nan(""), std::nan(""))}};
+    const Case cases[] = {
+        {"NaN structure", conditions(1, 0, 1e-4f), TdGdH(std::nan(""), std::nan(""))}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ThDCorrections t;

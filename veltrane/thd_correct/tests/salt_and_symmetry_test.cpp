@@ -38,11 +38,14 @@ TEST(OwczarzySaltModel, MeltingTemperaturesAgreeWithIndependentComputation) {
     };
     const Case cases[] = {
         {"magnesium only", conditions(0, 0.002f, 1e-4f), 7.018861e-05, 70.2425, -0.4224582},
-        {"mixed, free Mg = Mg - dNTP", conditions(0.05f, 0.0015f, 1e-4f, 4, 0.0002f), 8.268409e-05, 68.7753,
-         -0.4243613},
-        {"sodium only (2004 equation)", conditions(0.05f, 0, 1e-4f), 1.448583e-04, 61.6577, -0.4338304},
-        {"sodium dominates (ratio 0.01)", conditions(1.0f, 0.0001f, 1e-4f), 0.0, 78.7234, -0.4117685},
-        {"magnesium dominates (ratio 10)", conditions(0.01f, 0.01f, 1e-4f), 4.996545e-05, 72.6438, -0.4193782},
+        {"mixed, free Mg = Mg - dNTP", conditions(0.05f, 0.0015f, 1e-4f, 4, 0.0002f), 8.268409e-05,
+         68.7753, -0.4243613},
+        {"sodium only (2004 equation)", conditions(0.05f, 0, 1e-4f), 1.448583e-04, 61.6577,
+         -0.4338304},
+        {"sodium dominates (ratio 0.01)", conditions(1.0f, 0.0001f, 1e-4f), 0.0, 78.7234,
+         -0.4117685},
+        {"magnesium dominates (ratio 10)", conditions(0.01f, 0.01f, 1e-4f), 4.996545e-05, 72.6438,
+         -0.4193782},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.regime);
@@ -96,7 +99,8 @@ TEST(OwczarzySaltModel, ChoiceAndUndefinedCases) {
         {"pairs not known", conditions(1, 0, 1e-4f), TDuplexSize(20)},
         {"one pair", conditions(0, 0.002f, 1e-4f), TDuplexSize(1, 1, 1)},
         {"all magnesium bound by dNTP, no Na", conditions(0, 0.002f, 1e-4f, 4, 0.002f), kD20Size},
-        // (A negative [Na+] never gets this far: set_conditions refuses it, see SetConditionsRefusals.)
+        // (A negative [Na+] never gets this far: set_conditions refuses it, see
+        // SetConditionsRefusals.)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,7 +135,8 @@ TEST(SelfComplementary, ConcentrationSymmetryAndNetBalance) {
     EXPECT_NEAR(dS, -0.2754609, 2e-6);
     EXPECT_NEAR(t.get_dGm_net(d, 12, A, A, 37), -11.462159, 2e-4);
     EXPECT_NEAR(t.get_dGm_net(d, 12, A, TdGdH(0, 0), 50), -8.806491, 2e-4);
-    EXPECT_NEAR(t.get_dGm_net(d, 12, TdGdH(0, 0), A, 50), -8.806491, 2e-4) << "strand 2 names the same species";
+    EXPECT_NEAR(t.get_dGm_net(d, 12, TdGdH(0, 0), A, 50), -8.806491, 2e-4)
+        << "strand 2 names the same species";
     EXPECT_NEAR(static_cast<double>(t.getTm_net(d, 12, A, A)), 64.55559, 1e-3);
 
     // OligTop/OligBot do not split one species.
@@ -148,8 +153,8 @@ TEST(SelfComplementary, FactorOneAcceptedLikeTwoAndFour) {
     ASSERT_EQ(t.set_conditions(conditions(1, 0, 1e-4f, 3)), 0);
     EXPECT_EQ(t.get_conditions().OligCFactor, 4) << "other factors keep today's rule";
     ASSERT_EQ(t.set_conditions(conditions(1, 0, 1e-4f, 0)), 0);
-    EXPECT_EQ(t.get_conditions().OligCFactor, 4);  // (the parameter file: ResetAllTest.FactorFromFile)
-
+    EXPECT_EQ(t.get_conditions().OligCFactor,
+              4);  // (the parameter file: ResetAllTest.FactorFromFile)
 }
 
 }  // namespace

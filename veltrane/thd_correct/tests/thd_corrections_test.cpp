@@ -87,8 +87,10 @@ TEST(ThDCorrections, InitTakesAPositiveOligoConcentrationOnly) {
 // set_conditions refuses softly and leaves everything as it was.
 TEST(ThDCorrections, SetConditionsRefusals) {
     const std::string na_mg =
-        "\nError ThDCorrections::set_conditions(): At least one of thease parameters has to be set up: [Na+],[Mg++]!";
-    const std::string olig = "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
+        "\nError ThDCorrections::set_conditions(): At least one of thease parameters has to be set "
+        "up: [Na+],[Mg++]!";
+    const std::string olig =
+        "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
     const std::string wrong = "\nError ThDCorrections::set_conditions(): Wrong values!";
     struct Case {
         const char* what;
@@ -144,28 +146,33 @@ TEST(ThDCorrections, SetConditionsAccepts) {
     };
     const double r = kR;
     const Case cases[] = {
-        {"sodium only", conditions(0.05f, 0, 1e-6f), conditions(0.05f, 0, 1e-6f), std::log(double(0.05f)),
+        {"sodium only", conditions(0.05f, 0, 1e-6f), conditions(0.05f, 0, 1e-6f),
+         std::log(double(0.05f)), r * std::log(1e-6f / 4.0)},
+        {"factor 2 kept", conditions(1, 0, 1e-6f, 2), conditions(1, 0, 1e-6f, 2), 0,
+         r * std::log(1e-6f / 2.0)},
+        {"factor 3 stored as 4", conditions(1, 0, 1e-6f, 3), conditions(1, 0, 1e-6f, 4), 0,
          r * std::log(1e-6f / 4.0)},
-        {"factor 2 kept", conditions(1, 0, 1e-6f, 2), conditions(1, 0, 1e-6f, 2), 0, r * std::log(1e-6f / 2.0)},
-        {"factor 3 stored as 4", conditions(1, 0, 1e-6f, 3), conditions(1, 0, 1e-6f, 4), 0, r * std::log(1e-6f / 4.0)},
-        {"factor 0 stored as 4", conditions(1, 0, 1e-6f, 0), conditions(1, 0, 1e-6f, 4), 0, r * std::log(1e-6f / 4.0)},
+        {"factor 0 stored as 4", conditions(1, 0, 1e-6f, 0), conditions(1, 0, 1e-6f, 4), 0,
+         r * std::log(1e-6f / 4.0)},
         // [Na_eq] = [Na+] + 120 sqrt([Mg++] - [dNTP]) mmol/l = 0.05 + 0.12 sqrt(1.3) mol/l
         {"magnesium with dNTP", conditions(0.05f, 0.0015f, 2.5e-7f, 4, 0.0002f),
-         conditions(0.05f, 0.0015f, 2.5e-7f, 4, 0.0002f), -1.6776040667535774, r * std::log(2.5e-7f / 4.0)},
-        {"magnesium alone", conditions(0, 0.0015f, 1e-6f, 4, 0.001f), conditions(0, 0.0015f, 1e-6f, 4, 0.001f),
-         std::log(0.12 * std::sqrt(0.5)), r * std::log(1e-6f / 4.0)},
+         conditions(0.05f, 0.0015f, 2.5e-7f, 4, 0.0002f), -1.6776040667535774,
+         r * std::log(2.5e-7f / 4.0)},
+        {"magnesium alone", conditions(0, 0.0015f, 1e-6f, 4, 0.001f),
+         conditions(0, 0.0015f, 1e-6f, 4, 0.001f), std::log(0.12 * std::sqrt(0.5)),
+         r * std::log(1e-6f / 4.0)},
         // With sodium present a dNTP excess is accepted, then Mg and dNTP are dropped.
-        {"dNTP above Mg with sodium", conditions(0.05f, 0.001f, 1e-6f, 4, 0.002f), conditions(0.05f, 0, 1e-6f),
-         std::log(double(0.05f)), r * std::log(1e-6f / 4.0)},
+        {"dNTP above Mg with sodium", conditions(0.05f, 0.001f, 1e-6f, 4, 0.002f),
+         conditions(0.05f, 0, 1e-6f), std::log(double(0.05f)), r * std::log(1e-6f / 4.0)},
         // Strand concentrations: R ln(max - min/2), in either order.
-        {"top and bottom", conditions(1, 0, 1e-6f, 4, 0, 2e-6f, 1e-6f), conditions(1, 0, 1e-6f, 4, 0, 2e-6f, 1e-6f),
-         0, r * std::log(1.5e-6)},
-        {"bottom and top", conditions(1, 0, 1e-6f, 4, 0, 1e-6f, 2e-6f), conditions(1, 0, 1e-6f, 4, 0, 1e-6f, 2e-6f),
-         0, r * std::log(1.5e-6)},
-        {"top alone", conditions(1, 0, 1e-6f, 2, 0, 2e-6f, 0), conditions(1, 0, 1e-6f, 2, 0, 2e-6f, 0), 0,
-         r * std::log(1e-6f / 2.0)},
-        {"bottom alone", conditions(1, 0, 1e-6f, 4, 0, 0, 2e-6f), conditions(1, 0, 1e-6f, 4, 0, 0, 2e-6f), 0,
-         r * std::log(1e-6f / 4.0)}};
+        {"top and bottom", conditions(1, 0, 1e-6f, 4, 0, 2e-6f, 1e-6f),
+         conditions(1, 0, 1e-6f, 4, 0, 2e-6f, 1e-6f), 0, r * std::log(1.5e-6)},
+        {"bottom and top", conditions(1, 0, 1e-6f, 4, 0, 1e-6f, 2e-6f),
+         conditions(1, 0, 1e-6f, 4, 0, 1e-6f, 2e-6f), 0, r * std::log(1.5e-6)},
+        {"top alone", conditions(1, 0, 1e-6f, 2, 0, 2e-6f, 0),
+         conditions(1, 0, 1e-6f, 2, 0, 2e-6f, 0), 0, r * std::log(1e-6f / 2.0)},
+        {"bottom alone", conditions(1, 0, 1e-6f, 4, 0, 0, 2e-6f),
+         conditions(1, 0, 1e-6f, 4, 0, 0, 2e-6f), 0, r * std::log(1e-6f / 4.0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ThDCorrections t;
@@ -190,11 +197,12 @@ TEST(ThDCorrections, StrandConcentrations) {
         double ca, cb;
     };
     const double olig = 3e-6f;
-    const Case cases[] = {{conditions(1, 0, 3e-6f, 4), olig / 2, olig / 2},
-                          {conditions(1, 0, 3e-6f, 2), olig * 2 / 3, olig / 3},
-                          {conditions(1, 0, 3e-6f, 2, 0, 2e-6f, 1e-6f), double(2e-6f), double(1e-6f)},
-                          {conditions(1, 0, 3e-6f, 4, 0, 1e-6f, 5e-6f), double(1e-6f), double(5e-6f)},
-                          {conditions(1, 0, 3e-6f, 4, 0, 1e-6f, 0), olig / 2, olig / 2}};
+    const Case cases[] = {
+        {conditions(1, 0, 3e-6f, 4), olig / 2, olig / 2},
+        {conditions(1, 0, 3e-6f, 2), olig * 2 / 3, olig / 3},
+        {conditions(1, 0, 3e-6f, 2, 0, 2e-6f, 1e-6f), double(2e-6f), double(1e-6f)},
+        {conditions(1, 0, 3e-6f, 4, 0, 1e-6f, 5e-6f), double(1e-6f), double(5e-6f)},
+        {conditions(1, 0, 3e-6f, 4, 0, 1e-6f, 0), olig / 2, olig / 2}};
     for (const Case& c : cases) {
         ThDCorrections t;
         ASSERT_EQ(t.set_conditions(c.c), 0);
@@ -268,7 +276,7 @@ TEST(ThDCorrections, WrongMChipTypeKeepsUserCoefficients) {
 // Parameter files live in a fresh directory whose path has no "." (the reader cuts a
 // path at its first "." when it holds no backslash).
 class ResetAllTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char templ[] = "/tmp/veltrane_thd_XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
@@ -291,8 +299,9 @@ protected:
 
 TEST_F(ResetAllTest, ReadsTheConditions) {
     ThDCorrections t;
-    ASSERT_TRUE(t.reset_all(file("cond", "// PCR buffer\nNa = 0.05\nmg 0.0015\nOLIG: 2.5e-7\ndNTP 0.0002\n"
-                                         "OligCFactor 2\nOligTop 0\nOligBot 0\n")
+    ASSERT_TRUE(t.reset_all(file("cond",
+                                 "// PCR buffer\nNa = 0.05\nmg 0.0015\nOLIG: 2.5e-7\ndNTP 0.0002\n"
+                                 "OligCFactor 2\nOligTop 0\nOligBot 0\n")
                                 .c_str()));
     EXPECT_TRUE(same_bytes(t.get_conditions(), conditions(0.05f, 0.0015f, 2.5e-7f, 2, 0.0002f)));
     EXPECT_NEAR(t.lnNa(), -1.6776040667535774, 2e-7);
@@ -313,8 +322,8 @@ TEST_F(ResetAllTest, FactorFromFile) {
         const char* text;
         std::uint8_t factor;
     };
-    const Case cases[] = {{"OligCFactor 3\n", 2}, {"OligCFactor 0\n", 2}, {"Na 1\n", 2}, {"OligCFactor 4\n", 4},
-                          {"OligCFactor 2\n", 2}, {"OligCFactor 1\n", 1}};
+    const Case cases[] = {{"OligCFactor 3\n", 2}, {"OligCFactor 0\n", 2}, {"Na 1\n", 2},
+                          {"OligCFactor 4\n", 4}, {"OligCFactor 2\n", 2}, {"OligCFactor 1\n", 1}};
     for (const Case& c : cases) {
         ThDCorrections t;
         ASSERT_EQ(t.set_conditions(conditions(1, 0, 1e-6f, 2)), 0);
@@ -360,10 +369,12 @@ TEST_F(ResetAllTest, BadContentsAreRefusedAndChangeNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"Na 0\nMg 0\n", "\nError ThDCorrections::reset_all\\(\\): At least one of thease parameters has to be set "
-                         "up: \\[Na\\+\\],\\[Mg\\+\\+\\]!"},
+        {"Na 0\nMg 0\n",
+         "\nError ThDCorrections::reset_all\\(\\): At least one of thease parameters has to be set "
+         "up: \\[Na\\+\\],\\[Mg\\+\\+\\]!"},
         {"Na -1\n", "At least one of thease parameters"},
-        {"Olig 0\n", "\nError ThDCorrections::reset_all\\(\\): This parameter has to be set up:\\[COlig\\]!"},
+        {"Olig 0\n",
+         "\nError ThDCorrections::reset_all\\(\\): This parameter has to be set up:\\[COlig\\]!"},
         {"Na 0\nMg 0\nOlig 0\n", "At least one of thease parameters"},
         {"OligCFactor -2\n", "\nFatal Error ThDCorrections::reset_all\\(\\): Wrong values!"},
         {"Mg -0.001\n", "Fatal Error ThDCorrections::reset_all\\(\\): Wrong values!"},

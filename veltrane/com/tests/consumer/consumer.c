@@ -36,8 +36,10 @@ int main(int argc, char** argv) {
     *(void**)&get_class_object = dlsym(lib, "DllGetClassObject");
     *(void**)&can_unload_now = dlsym(lib, "DllCanUnloadNow");
     if (!get_class_object || !can_unload_now) return 1;
-    if (get_class_object(&CLSID_MeltReaction_DNA, &IID_IClassFactory, (void**)&factory) != S_OK) return 1;
-    if (factory->lpVtbl->CreateInstance(factory, NULL, &IID_IMeltReaction, (void**)&reaction) != S_OK)
+    if (get_class_object(&CLSID_MeltReaction_DNA, &IID_IClassFactory, (void**)&factory) != S_OK)
+        return 1;
+    if (factory->lpVtbl->CreateInstance(factory, NULL, &IID_IMeltReaction, (void**)&reaction) !=
+        S_OK)
         return 1;
     factory->lpVtbl->Release(factory);
 
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
     ok = reaction->lpVtbl->compute_duplex(reaction, "", "", 0, 0, 0, &packet);
     if (ok != 0 || !packet || packet->lpVtbl->count(packet) != 1) return 1;
     if (packet->lpVtbl->get_message(packet, 0, &message) != 1) return 1;
-    if (message->lpVtbl->get_state(message) != 10 || message->lpVtbl->has_flag(message, 7) != 1) return 1;
+    if (message->lpVtbl->get_state(message) != 10 || message->lpVtbl->has_flag(message, 7) != 1)
+        return 1;
     if (message->lpVtbl->message_is_ok(message) != 0) return 1;
     message->lpVtbl->get_coordinates(message, &coords[0], &coords[1], &coords[2], &coords[3]);
     if (coords[0] != 0 || coords[3] != 0) return 1;
@@ -60,7 +63,9 @@ int main(int argc, char** argv) {
     if (length <= 0 || length >= (int32_t)sizeof text) return 1;
     if (message->lpVtbl->get_text(message, text, (uint32_t)length) != 0) return 1;
     if (message->lpVtbl->get_text(message, text, (uint32_t)length + 1) != 1) return 1;
-    if (strcmp(text, "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}") != 0) return 1;
+    if (strcmp(text,
+               "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}") != 0)
+        return 1;
     message->lpVtbl->Release(message);
     if (packet->lpVtbl->is_empty(packet) != 0) return 1;
     packet->lpVtbl->Release(packet);
@@ -75,20 +80,25 @@ int main(int argc, char** argv) {
     if (!(tm > 0 && tm < 100)) return 1;
 
     /* IMeltReaction2 on the same object: the salt model, read and chosen through its table. */
-    if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltReaction2, (void**)&reaction2) != S_OK) return 1;
+    if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltReaction2, (void**)&reaction2) != S_OK)
+        return 1;
     if ((void*)reaction2 != (void*)reaction) return 1;
-    if (reaction2->lpVtbl->QueryInterface(reaction2, &IID_IMeltReaction, (void**)&back) != S_OK) return 1;
+    if (reaction2->lpVtbl->QueryInterface(reaction2, &IID_IMeltReaction, (void**)&back) != S_OK)
+        return 1;
     if (back != reaction) return 1;
     back->lpVtbl->Release(back);
-    if (reaction2->lpVtbl->get_salt_model(reaction2, &model) != S_OK || model != VELTRANE_SALT_MODEL_DEFAULT)
+    if (reaction2->lpVtbl->get_salt_model(reaction2, &model) != S_OK ||
+        model != VELTRANE_SALT_MODEL_DEFAULT)
         return 1;
     if (reaction2->lpVtbl->get_salt_model(reaction2, NULL) != E_POINTER) return 1;
     if (reaction2->lpVtbl->set_salt_model(reaction2, 2) != E_INVALIDARG) return 1;
-    if (reaction2->lpVtbl->set_salt_model(reaction2, VELTRANE_SALT_MODEL_OWCZARZY2008) != S_OK) return 1;
+    if (reaction2->lpVtbl->set_salt_model(reaction2, VELTRANE_SALT_MODEL_OWCZARZY2008) != S_OK)
+        return 1;
     if (reaction2->lpVtbl->get_salt_model(reaction2, &model) != S_OK || model != 1) return 1;
     /* The old table sees the model in force: at 0.05 M Na+ the two models differ. */
     tm2 = reaction->lpVtbl->getTm(reaction, &dS2);
-    if (reaction2->lpVtbl->getTm(reaction2, &dS2) != tm2 || tm2 == tm || !(tm2 > 0 && tm2 < 100)) return 1;
+    if (reaction2->lpVtbl->getTm(reaction2, &dS2) != tm2 || tm2 == tm || !(tm2 > 0 && tm2 < 100))
+        return 1;
     printf("c salt model 1: Tm %.2f\n", tm2);
     if (reaction2->lpVtbl->set_salt_model(reaction2, VELTRANE_SALT_MODEL_DEFAULT) != S_OK) return 1;
     if (reaction->lpVtbl->getTm(reaction, &dS2) != tm) return 1;
@@ -96,31 +106,42 @@ int main(int argc, char** argv) {
 
     /* A refused duplex and the same one again in one call through IMeltBatch; the
        reaction keeps the last one as its result. */
-    if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltBatch, (void**)&batch) != S_OK) return 1;
-    if (batch->lpVtbl->compute_duplexes(batch, 2, "acgtnacgt" "gcatgcgtacgttagcctagcaagt", lengths,
-                                        "acgtaacgt" "gcatgcgtacgttagcctagcaagt", lengths, records,
-                                        packets) != S_OK)
+    if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltBatch, (void**)&batch) != S_OK)
+        return 1;
+    if (batch->lpVtbl->compute_duplexes(batch, 2,
+                                        "acgtnacgt"
+                                        "gcatgcgtacgttagcctagcaagt",
+                                        lengths,
+                                        "acgtaacgt"
+                                        "gcatgcgtacgttagcctagcaagt",
+                                        lengths, records, packets) != S_OK)
         return 1;
     if (records[0].valid != 0 || records[0].messages != 1 || packets[0] == NULL) return 1;
     packets[0]->lpVtbl->Release(packets[0]);
-    if (records[1].valid != 1 || records[1].Tm != tm || records[1].dS != dS || records[1].columns != 25 ||
-        records[1].messages != 0 || packets[1] != NULL)
+    if (records[1].valid != 1 || records[1].Tm != tm || records[1].dS != dS ||
+        records[1].columns != 25 || records[1].messages != 0 || packets[1] != NULL)
         return 1;
     batch->lpVtbl->Release(batch);
 
     /* MChip coefficients: type 1 adds 3.2 to dG and 24 to dH. */
-    if (reaction->lpVtbl->getMChip_corrections(reaction, g, h) != 0 || g[0] != 1 || h[1] != 0) return 1;
+    if (reaction->lpVtbl->getMChip_corrections(reaction, g, h) != 0 || g[0] != 1 || h[1] != 0)
+        return 1;
     reaction->lpVtbl->setMChip_corrections(reaction, 1);
     if (reaction->lpVtbl->get_corrected_dGdH(reaction, corrected) != 1) return 1;
     if (corrected[1] - dGdH[1] < 23.99f || corrected[1] - dGdH[1] > 24.01f) return 1;
-    g[0] = 1; g[1] = 0; h[0] = 1; h[1] = 0;
+    g[0] = 1;
+    g[1] = 0;
+    h[0] = 1;
+    h[1] = 0;
     reaction->lpVtbl->setMChip_user_corrections(reaction, g, h);
     if (reaction->lpVtbl->getMChip_corrections(reaction, g, h) != 3) return 1;
 
     /* Net reaction with a hairpin on strand 1. */
     if (reaction->lpVtbl->get_dGm_net(reaction, none, none, 37.0f, &net) != E_FAIL) return 1;
-    if (reaction->lpVtbl->get_dGm_net(reaction, hairpin, none, 37.0f, &net) != S_OK || !(net < 0)) return 1;
-    if (reaction->lpVtbl->getTm_net(reaction, hairpin, none, &net) != S_OK || !(net > 0 && net <= tm + 0.5f))
+    if (reaction->lpVtbl->get_dGm_net(reaction, hairpin, none, 37.0f, &net) != S_OK || !(net < 0))
+        return 1;
+    if (reaction->lpVtbl->getTm_net(reaction, hairpin, none, &net) != S_OK ||
+        !(net > 0 && net <= tm + 0.5f))
         return 1;
 
     reaction->lpVtbl->reset(reaction);
