@@ -78,7 +78,7 @@ TEST(HypergeometricNull, ExactSmallCases) {
         const std::vector<Line> lines = table_lines(r.out);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NEAR(lines[0].p, c.p, 4 * mc_error(c.p)) << c.file;
-        // The described null is far off on the same columns (it draws rows and groups evenly).
+        // The uniform null is far off on the same columns (it draws rows and groups evenly).
         const std::vector<Line> uniform = table_lines(run({"-o", "table", c.file}).out);
         ASSERT_EQ(uniform.size(), 1u);
         EXPECT_GT(std::fabs(uniform[0].p - c.p), 8 * mc_error(c.p)) << c.file;
@@ -111,7 +111,7 @@ TEST(HypergeometricNull, NoSignalGivesPValuesSpreadOverTheUnitInterval) {
     std::sort(p.begin(), p.end());
     // Largest distance between the empirical distribution and the uniform one (Kolmogorov-
     // Smirnov): below 0.21, its 5 % critical value for 40 values, and a mean near 1/2. (The
-    // described null fails both here: distance 0.26, mean 0.64.)
+    // uniform null fails both here: distance 0.26, mean 0.64.)
     double ks = 0, sum = 0;
     for (std::size_t i = 0; i < p.size(); ++i) {
         ks = std::max({ks, (i + 1) / 40.0 - p[i], p[i] - i / 40.0});
@@ -141,7 +141,7 @@ TEST(HypergeometricNull, ReportsDoNotDependOnThreadsAndFollowTheSeed) {
     EXPECT_NE(other.out, one.out);
 }
 
-TEST(Cutoff, DescribedRunsAreUnchangedByTheDefaultsSpelledOut) {
+TEST(Cutoff, DefaultRunsAreUnchangedByTheDefaultsSpelledOut) {
     const RunResult plain = run({"-o", "table", "fixture.aln"});
     const RunResult spelled = run({"--null", "uniform", "--cutoff", "binomial", "--jobs", "2",
                                    "--seed", "9", "-o", "table", "fixture.aln"});
@@ -186,7 +186,7 @@ TEST(Cutoff, WarnsWhenTheBinomialMarksAreNoEvidence) {
         const RunResult r = run({"--null", null, "-o", "table", file});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, warning) << null;
-        EXPECT_TRUE(table_lines(r.out).at(0).marked);  // the report itself is as described
+        EXPECT_TRUE(table_lines(r.out).at(0).marked);  // the report itself is unchanged
     }
     EXPECT_EQ(run({"--null", "hypergeometric", "--cutoff", "bh", file}).err, "");
 }
