@@ -77,7 +77,7 @@ void TGrVertex::set_message(unsigned /*offset*/, int /*flags*/) {
 }
 
 bool TGrVertex::find_link(const TGrVertex* target, char& kind, TAlignWeight& weight) const {
-    kind = 10;
+    kind = NearestNeighbour::ST_CLOSING;
     weight = TAlignWeight(0.0, 0.0);
     const auto it = links.find(target);
     if (it == links.end()) return false;

@@ -32,7 +32,7 @@ class TGrVertex : public SemiRing::vitvertex<TGrVertex, TAlignWeight> {
   public:
     // The value stored per link: the loop code it stands for and the loop's weight.
     struct TWeightedLink {
-        char kind;            // loop code: 3 1x1, 4 2x2, 5 1x2, 7 bulge, 8 other loop, 9 exterior
+        char kind;            // loop code (TColumnState): ST_SINT2 .. ST_EXTLOOP
         TAlignWeight weight;  // the loop's free energy, enthalpy and flags
     };
     using TLinks = std::map<TGrVertex*, TWeightedLink, TCreationOrder>;

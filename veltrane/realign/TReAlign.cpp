@@ -15,6 +15,14 @@ namespace ReAlignment {
 using NearestNeighbour::TdGdH;
 using NearestNeighbour::TNemMessageInfo;
 using NearestNeighbour::TPos;
+using NearestNeighbour::ST_ASINT12;
+using NearestNeighbour::ST_BULDGE;
+using NearestNeighbour::ST_CLOSING;
+using NearestNeighbour::ST_EXTLOOP;
+using NearestNeighbour::ST_LOOP;
+using NearestNeighbour::ST_SINT2;
+using NearestNeighbour::ST_SINT4;
+using NearestNeighbour::ST_STACK;
 
 namespace {
 // The terminal A.T penalty applies when strand 1 holds A or T in the closing pair.
@@ -53,7 +61,7 @@ bool TStem::has_messages() const { return !stack_flags.empty(); }
 void TStem::get_messages(std::vector<TNemMessageInfo>& list) const {
     for (const auto& [k, flags] : stack_flags) {
         const int off = static_cast<int>(k);
-        list.push_back(motif_message(flags, 2, {start_i + off, start_j + off}, 0, 0));
+        list.push_back(motif_message(flags, ST_STACK, {start_i + off, start_j + off}, 0, 0));
     }
 }
 
@@ -94,7 +102,7 @@ void TReAlign::build(const char* strand1, const char* strand2, int column_count)
     }
 
     // The helices of the given alignment: the path it stands for, end loops included.
-    char kind = 10;
+    char kind = ST_CLOSING;
     stems.front()->stem_weight = score_stem(stems.front());
     TAlignWeight w = score_loop(nullptr, stems.front(), kind);
     sink.start().link(stems.front(), w, kind);
@@ -308,7 +316,7 @@ void TReAlign::build_graph(const std::vector<TReAlReg>& regions) {
     add_trimmed_copies();
     sort_stems();
 
-    char kind = 10;
+    char kind = ST_CLOSING;
     for (std::size_t x = 0; x < stems.size(); ++x) {
         TStem* a = stems[x];
         if (a->stem_weight.is_zero()) a->stem_weight = score_stem(a);
@@ -367,7 +375,7 @@ TAlignWeight TReAlign::score_stem(TStem* h) const {
 }
 
 TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) const {
-    kind = 10;
+    kind = ST_CLOSING;
     if (a == nullptr && b == nullptr)
         NearestNeighbour::raise_fatal(
             "\nError AlignWeight TReAlign::score_loop(): both parameters are NULLable!");
@@ -388,7 +396,7 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
         }
         if (alt.dG < total.dG) total = alt;
         total += model.initiation();
-        kind = 9;
+        kind = ST_EXTLOOP;
         return total;
     }
 
@@ -406,7 +414,7 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
             if (is_at(x)) alt += model.terminal_at();
         }
         if (alt.dG < total.dG) total = alt;
-        kind = 9;
+        kind = ST_EXTLOOP;
         return total;
     }
 
@@ -419,20 +427,20 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
             "\nError TAlignWeight TReAlign::score_loop(): loop of zero size!");
     const TPos close{s.first, s.second};
     if (l1 == 1 && l2 == 1) {
-        kind = 3;
+        kind = ST_SINT2;
         return model.get_sim2(st, close);
     }
     if (l1 == 2 && l2 == 2) {
-        kind = 4;
+        kind = ST_SINT4;
         return model.sim4(st, close);
     }
     if (l1 + l2 == 3 && l1 > 0 && l2 > 0) {
-        kind = 5;
+        kind = ST_ASINT12;
         return model.asint12(st, close, l1);
     }
     TAlignWeight total = model.loop(l1, l2);
     if (l1 == 0 || l2 == 0) {
-        kind = 7;
+        kind = ST_BULDGE;
         if (l1 + l2 == 1) {
             // A one-nucleotide bulge keeps the stack of its closing pairs.
             total += model.get_stack(st, TPos{e.first, e.second}, close);
@@ -442,7 +450,7 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
         }
     } else {
         total += model.iloop_ends(st, close, l1, l2);
-        kind = 8;
+        kind = ST_LOOP;
     }
     return total;
 }
@@ -567,7 +575,7 @@ int TReAlign::get_messages(std::vector<TNemMessageInfo>& list) const {
     const TGrVertex* start = &sink.start();
     const TGrVertex* next = &sink;
     const TGrVertex* cur = sink.best_pred;
-    char k = 10;
+    char k = ST_CLOSING;
     TAlignWeight w(0.0, 0.0);
     while (cur != start) {
         cur->find_link(next, k, w);
