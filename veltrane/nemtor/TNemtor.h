@@ -91,6 +91,10 @@ class TNemtor {
     TdGdH loop(int u1, int u2) const;                        // loop-size term (free energy only)
     TdGdH dangle5(const TStrands& s, TPos p) const;  // letters before the terminal pair p dangling
     TdGdH dangle3(const TStrands& s, TPos p) const;  // letters after the terminal pair p dangling
+    // Frayed duplex end: the terminal pair `end` opens and its bases dangle on `next`, the pair
+    // after it (5' end) or before it (3' end): dangle - stack + terminal A.T; 1000/1000 unless
+    // `next` is a Watson-Crick pair of plain bases. `next` must lie inside the strands.
+    TdGdH frayed_end(const TStrands& s, TPos end, TPos next, bool five_prime) const;
 
     // --- gapped forms: column i of equal-length aligned strands, n loop columns before it ---
     TdGdH stack_across(const TStrands& s, int i, int n) const;  // stack of columns i-1-n and i

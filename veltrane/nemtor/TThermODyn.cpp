@@ -3,19 +3,12 @@
 #include <cstdio>
 
 #include "dgdh/fatal.h"
-#include "nemtor/coding.h"
 
 namespace NearestNeighbour {
 
 namespace {
 
 inline bool is_at(char x) { return x == 'a' || x == 't'; }
-
-// A Watson-Crick pair written as the same base letter twice.
-inline bool watson_crick(char x, char y) {
-    const int c = base_code(x);
-    return x == y && c >= 0 && c <= 3;
-}
 
 }  // namespace
 
@@ -155,10 +148,7 @@ TdGdH TThermODyn::score5term(int k) const {
     // frayed alternative: the terminal pair opens and its bases dangle on the next pair
     TdGdH f(1000.0, 1000.0);
     const int u = t + 1;
-    if (u < n_ && watson_crick(s_.s1[u], s_.s2[u])) {
-        f = model.dangle5(s_, TPos{u, u}) - model.get_stack(s_, TPos{t, t}, TPos{u, u});
-        if (is_at(s_.s1[u])) f += model.terminal_at();
-    }
+    if (u < n_) f = model.frayed_end(s_, TPos{t, t}, TPos{u, u}, true);
     return f.dG < e.dG ? f : e;
 }
 
@@ -178,10 +168,7 @@ TdGdH TThermODyn::score3term(int k) const {
 
     TdGdH f(1000.0, 1000.0);
     const int u = t - 1;
-    if (u >= 0 && watson_crick(s_.s1[u], s_.s2[u])) {
-        f = model.dangle3(s_, TPos{u, u}) - model.get_stack(s_, TPos{u, u}, TPos{t, t});
-        if (is_at(s_.s1[u])) f += model.terminal_at();
-    }
+    if (u >= 0) f = model.frayed_end(s_, TPos{t, t}, TPos{u, u}, false);
     return f.dG < e.dG ? f : e;
 }
 

@@ -541,4 +541,15 @@ TdGdH TNemtor::dangle3(const TStrands& s, TPos p) const {
     return r;
 }
 
+TdGdH TNemtor::frayed_end(const TStrands& s, TPos end, TPos next, bool five_prime) const {
+    TdGdH f(1000.0, 1000.0);
+    const char x = s.s1[next.i];
+    const int c = base_code(x);
+    if (x != s.s2[next.j] || c < 0 || c > 3) return f;
+    f = five_prime ? dangle5(s, next) - get_stack(s, end, next)
+                   : dangle3(s, next) - get_stack(s, next, end);
+    if (x == 'a' || x == 't') f += terminal_at();
+    return f;
+}
+
 }  // namespace NearestNeighbour

@@ -8,13 +8,9 @@
 #include <tuple>
 
 #include "dgdh/fatal.h"
-#include "nemtor/coding.h"
 
 namespace ReAlignment {
 
-using NearestNeighbour::TdGdH;
-using NearestNeighbour::TNemMessageInfo;
-using NearestNeighbour::TPos;
 using NearestNeighbour::ST_ASINT12;
 using NearestNeighbour::ST_BULDGE;
 using NearestNeighbour::ST_CLOSING;
@@ -23,15 +19,13 @@ using NearestNeighbour::ST_LOOP;
 using NearestNeighbour::ST_SINT2;
 using NearestNeighbour::ST_SINT4;
 using NearestNeighbour::ST_STACK;
+using NearestNeighbour::TdGdH;
+using NearestNeighbour::TNemMessageInfo;
+using NearestNeighbour::TPos;
 
 namespace {
 // The terminal A.T penalty applies when strand 1 holds A or T in the closing pair.
 bool is_at(char x) { return x == 'a' || x == 't'; }
-// A Watson-Crick pair of actual bases (inosine excluded).
-bool is_plain_base(char x) {
-    const int c = NearestNeighbour::base_code(x);
-    return c >= 0 && c <= 3;
-}
 // A message record of a motif closed on its 3' side by pair `at`, with len1 and len2 unpaired
 // nucleotides on the two strands.
 TNemMessageInfo motif_message(int flags, char state, TPair at, int len1, int len2) {
@@ -386,14 +380,9 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
         TAlignWeight total(0.0, 0.0);
         if (i != 0 || j != 0) total += model.dangle5(st, TPos{i, j});
         if (is_at(letter1(i))) total += model.terminal_at();
-        TAlignWeight alt(1000.0, 1000.0);
-        const char x = letter1(i + 1);
-        if (x == letter2(j + 1) && is_plain_base(x)) {
-            // The first pair frays: its stack is taken back and the next pair dangles.
-            alt = model.dangle5(st, TPos{i + 1, j + 1}) -
-                  model.get_stack(st, TPos{i, j}, TPos{i + 1, j + 1});
-            if (is_at(x)) alt += model.terminal_at();
-        }
+        // The first pair may fray: its stack is taken back and the next pair dangles (the NUL
+        // after the strand ends the next pair).
+        const TAlignWeight alt = model.frayed_end(st, TPos{i, j}, TPos{i + 1, j + 1}, true);
         if (alt.dG < total.dG) total = alt;
         total += model.initiation();
         kind = ST_EXTLOOP;
@@ -406,13 +395,7 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
         TAlignWeight total(0.0, 0.0);
         if (i != n1 - 1 || j != n2 - 1) total += model.dangle3(st, TPos{i, j});
         if (is_at(letter1(i))) total += model.terminal_at();
-        TAlignWeight alt(1000.0, 1000.0);
-        const char x = letter1(i - 1);
-        if (x == letter2(j - 1) && is_plain_base(x)) {
-            alt = model.dangle3(st, TPos{i - 1, j - 1}) -
-                  model.get_stack(st, TPos{i - 1, j - 1}, TPos{i, j});
-            if (is_at(x)) alt += model.terminal_at();
-        }
+        const TAlignWeight alt = model.frayed_end(st, TPos{i, j}, TPos{i - 1, j - 1}, false);
         if (alt.dG < total.dG) total = alt;
         kind = ST_EXTLOOP;
         return total;
