@@ -67,6 +67,20 @@ void TColumnScorer::score(unsigned i) {
     sampler_.start_column(i);
     (*pseudocounts_)(rows, cols, table.cells());
     const double observed = statistic(table, supergroups_);
+    if (model_ == TModel::MutInfo && sampler_.double_precision_scores()) {
+        // Random and observed tables compared in double precision; the report keeps the
+        // statistic as the measure gives it.
+        whole_mutinfo_.set_margins(rows, cols, row_margins_.data(), col_margins_.data());
+        for (double& sample : samples_) {
+            sampler_.fill(rows, cols, row_margins_.data(), col_margins_.data(),
+                          random_table_.cells());
+            sample = whole_mutinfo_(random_table_.cells());
+        }
+        set_statistics(column, MWholeMutInfo::of_cells(rows, cols, table.cells()), samples_.data(),
+                       kRandomTables);
+        column.set_statistic(observed);
+        return;
+    }
     for (double& sample : samples_) {
         sampler_.fill(rows, cols, row_margins_.data(), col_margins_.data(), random_table_.cells());
         (*pseudocounts_)(rows, cols, random_table_.cells());

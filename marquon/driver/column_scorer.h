@@ -30,8 +30,9 @@ class TColumnScorer {
     const MultiAlign& align_;
     TModel model_;
     ITableSampler& sampler_;
-    MMutInfo mutinfo_;       // the measure of "mutinfo"
-    MLambdaMax lambda_max_;  // the measure of the "lambdam" tree
+    MMutInfo mutinfo_;             // the measure of "mutinfo"
+    MWholeMutInfo whole_mutinfo_;  // the same in double precision for whole-number tables
+    MLambdaMax lambda_max_;        // the measure of the "lambdam" tree
     std::unique_ptr<IPseudocounts> pseudocounts_;
     std::vector<int> supergroups_;     // filled for the observed table under "lambdam"
     std::vector<int> no_supergroups_;  // stays empty: random tables record no supergroups

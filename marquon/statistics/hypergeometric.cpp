@@ -97,6 +97,14 @@ void TPatefield::order(unsigned rows, unsigned cols, const int* row_margins,
                      [&](unsigned a, unsigned b) { return row_margins[a] < row_margins[b]; });
     std::stable_sort(col_order_.begin(), col_order_.end(),
                      [&](unsigned a, unsigned b) { return col_margins[a] < col_margins[b]; });
+    // The items are listed only when the first row holding any is dealt.
+    items_.clear();
+    unsigned first = 0;
+    while (first < rows && row_margins[row_order_[first]] == 0) ++first;
+    if (first + 1 < rows && deal(row_margins[row_order_[first]], cols))
+        for (unsigned j = 0; j < cols; ++j)
+            items_.insert(items_.end(), static_cast<std::size_t>(col_margins[col_order_[j]]), j);
+    picks_.resize(items_.size());
 }
 
 void TPatefield::fill(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
@@ -114,27 +122,77 @@ void TPatefield::fill(unsigned rows, unsigned cols, const int* row_margins, cons
     std::fill(out, out + n_cells, 0.0f);
 
     int left_total = total;  // items of the rows not yet filled
+    bool dealing = true;     // every row so far was dealt, so items_ holds the items left
     for (unsigned i = 0; i + 1 < rows; ++i) {
         const unsigned r = row_order_[i];
-        int row_left = row_margins[r];
-        int pool = left_total;  // items of the remaining rows in columns j and later
-        left_total -= row_left;
-        for (unsigned j = 0; j + 1 < cols && row_left > 0; ++j) {
-            const int col_left = col_left_[j];
-            const int x = draw_cell(row_left, col_left, pool, random);
-            out[std::size_t{r} * cols + col_order_[j]] = static_cast<float>(x);
-            row_left -= x;
-            col_left_[j] -= x;
-            pool -= col_left;
-        }
-        if (row_left > 0) {
-            out[std::size_t{r} * cols + col_order_[cols - 1]] = static_cast<float>(row_left);
-            col_left_[cols - 1] -= row_left;
-        }
+        const int items = row_margins[r];
+        const int pool = left_total;  // items of the remaining rows
+        left_total -= items;
+        if (items == 0) continue;
+        float* row = out + std::size_t{r} * cols;
+        dealing = dealing && deal(items, cols);
+        if (dealing)
+            row_by_items(items, pool, cols, row, random);
+        else
+            row_by_cells(items, pool, cols, row, random);
     }
-    const unsigned last = row_order_[rows - 1];
+    float* last = out + std::size_t{row_order_[rows - 1]} * cols;
+    for (unsigned j = 0; j < cols; ++j) last[col_order_[j]] = static_cast<float>(col_left_[j]);
+
+    // The items back in their first order, so that the next table starts from the same one.
+    unsigned* items = items_.data();
+    for (unsigned t = dealt_; t-- > 0;) std::swap(items[picks_[t]], items[total - 1 - t]);
+    dealt_ = 0;
+}
+
+bool TPatefield::deal(int items, unsigned cols) const {
+    switch (row_draw_) {
+        case TRowDraw::ByCells:
+            return false;
+        case TRowDraw::ByItems:
+            return true;
+        case TRowDraw::Cheaper:
+            break;
+    }
+    // An item costs one value and a scan of the columns; a cell about as much as a few items.
+    return static_cast<unsigned>(items) <= kItemsPerCell * cols;
+}
+
+void TPatefield::row_by_cells(int items, int pool, unsigned cols, float* row, TPhilox& random) {
+    int row_left = items;
+    for (unsigned j = 0; j + 1 < cols && row_left > 0; ++j) {
+        const int col_left = col_left_[j];
+        const int x = draw_cell(row_left, col_left, pool, random);
+        row[col_order_[j]] = static_cast<float>(x);
+        row_left -= x;
+        col_left_[j] -= x;
+        pool -= col_left;
+    }
+    if (row_left > 0) {
+        row[col_order_[cols - 1]] = static_cast<float>(row_left);
+        col_left_[cols - 1] -= row_left;
+    }
+}
+
+void TPatefield::row_by_items(int items, int pool, unsigned cols, float* row, TPhilox& random) {
+    unsigned* item = items_.data();
+    int* col_left = col_left_.data();
+    unsigned* picks = picks_.data() + dealt_;
+    dealt_ += static_cast<unsigned>(items);
+    before_.assign(col_left, col_left + cols);
+    auto left = static_cast<std::uint32_t>(pool);
+    for (int k = 0; k < items; ++k) {
+        const std::uint32_t pick = draw_below(left, random);
+        --left;
+        const unsigned j = item[pick];
+        item[pick] = item[left];
+        item[left] = j;
+        picks[k] = pick;
+        --col_left[j];
+    }
+    // The row's cell of a column is what the column gave.
     for (unsigned j = 0; j < cols; ++j)
-        out[std::size_t{last} * cols + col_order_[j]] = static_cast<float>(col_left_[j]);
+        row[col_order_[j]] = static_cast<float>(before_[j] - col_left[j]);
 }
 
 void THypergeometricSampler::fill(unsigned rows, unsigned cols, const int* row_margins,

@@ -8,14 +8,20 @@
 #include "statistics/philox.h"
 #include "statistics/random.h"
 
-// Patefield's algorithm (Applied Statistics AS 159): the cells are drawn one by one, each from
-// its hypergeometric distribution given the cells before it, by inversion outward from its
-// mode; the last row and the last column follow from the margins. The cost grows with the
-// number of cells, not with the table's total. Holds a log-factorial table and its workspace.
+// Patefield's algorithm (Applied Statistics AS 159): the rows are filled one by one, each from
+// its multivariate hypergeometric distribution given the rows before it; the last row follows
+// from the margins. A row is drawn cell by cell, each cell from its hypergeometric distribution
+// given the cells before it, by inversion outward from its mode (the last cell follows from the
+// row margin), or, when the row holds fewer items than that would cost, by dealing its items one
+// by one among the items the columns have left. Either way a row costs at most its cells or its
+// items, never the table's total. Holds a log-factorial table and its workspace.
 class TPatefield {
   public:
+    // How the rows are drawn: the cheaper way per row, or always one way (for the tests).
+    enum class TRowDraw { Cheaper, ByCells, ByItems };
+
     // A sampler with no workspace yet (it grows to the largest table met).
-    TPatefield() = default;
+    explicit TPatefield(TRowDraw row_draw = TRowDraw::Cheaper) : row_draw_(row_draw) {}
 
     // Fills rows x cols row-major cells (resized when short) with a random table having exactly
     // the given non-negative margins (of equal totals), drawing from `random`.
@@ -25,6 +31,18 @@ class TPatefield {
     // `total` items of which `marked` are marked (draws, marked <= total); no value is drawn
     // from `random` when the outcome is certain.
     int draw_cell(int draws, int marked, int total, TPhilox& random);
+    // A value uniform on 0 .. n-1 (1 <= n <= 2^31), exactly (multiply-shift with rejection).
+    static std::uint32_t draw_below(std::uint32_t n, TPhilox& random) {
+        // floor(x n / 2^32) is uniform once the products whose low word falls below 2^32 mod n
+        // are rejected (each value of the result then has exactly floor(2^32 / n) preimages).
+        std::uint64_t product = std::uint64_t{random.next32()} * n;
+        if (static_cast<std::uint32_t>(product) < n) {
+            const std::uint32_t reject = (0u - n) % n;  // 2^32 mod n
+            while (static_cast<std::uint32_t>(product) < reject)
+                product = std::uint64_t{random.next32()} * n;
+        }
+        return static_cast<std::uint32_t>(product >> 32);
+    }
 
   private:
     // Extends the log-factorial and reciprocal tables to n when they are shorter.
@@ -40,12 +58,29 @@ class TPatefield {
                       const int* col_margins) const;
     // Chooses the filling order of rows and columns for these margins.
     void order(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins);
+    // True when a row of `items` items over `cols` columns is cheaper to deal than to draw by
+    // cells.
+    bool deal(int items, unsigned cols) const;
+    // Rows of at most this many items per column are dealt.
+    static constexpr unsigned kItemsPerCell = 4;
+    // Draws a row of `items` items cell by cell from the items the columns have left (`pool` in
+    // all) into the row's `cols` cells (zero on entry).
+    void row_by_cells(int items, int pool, unsigned cols, float* row, TPhilox& random);
+    // The same by dealing the items one by one: each is taken uniformly from the `pool` items
+    // not yet dealt at the front of items_ and swapped behind them (rows are dealt first).
+    void row_by_items(int items, int pool, unsigned cols, float* row, TPhilox& random);
+
+    TRowDraw row_draw_;
 
     std::vector<double> log_factorial_;  // log(k!) for k = 0 .. largest total met
     std::vector<double> reciprocal_;     // 1/k for k = 1 .. largest total met
     std::vector<int> margins_;           // row then column margins of the last table
     std::vector<unsigned> row_order_, col_order_;
     std::vector<int> col_left_;
+    std::vector<int> before_;      // col_left_ before the row being dealt
+    std::vector<unsigned> items_;  // one entry per item: its column's place in col_order_
+    std::vector<unsigned> picks_;  // places of items_ swapped while dealing, to be swapped back
+    unsigned dealt_ = 0;           // items dealt in the table being drawn
 };
 
 // The calibrated null: tables from the hypergeometric distribution by Patefield's algorithm,
@@ -65,6 +100,8 @@ class THypergeometricSampler : public ITableSampler {
     // margins of unequal totals.
     void fill(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
               std::vector<float>& cells) override;
+    // True: a calibrated null owes nothing to the single-precision arithmetic.
+    bool double_precision_scores() const override { return true; }
 
   private:
     std::uint64_t seed_;

@@ -1,5 +1,6 @@
 #include "statistics/measures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -147,6 +148,55 @@ float MMutInfo::operator()(const std::vector<Column*>& columns) const {
 float MMutInfo::operator()(const Column& a, const Column& b) const {
     const Column* const pair[] = {&a, &b};
     return mutual_information(pair, 2, log_whole_.data());
+}
+
+// ---- mutual information of whole-number tables ----
+
+void MWholeMutInfo::set_margins(unsigned rows, unsigned cols, const int* row_margins,
+                                const int* col_margins) {
+    auto x_log_x = [](double x) { return x > 0.0 ? x * std::log(x) : 0.0; };
+    int largest = 0;  // no cell exceeds its column's margin
+    double total = static_cast<double>(rows) * cols;
+    double sums = 0.0;
+    for (unsigned r = 0; r < rows; ++r) sums += x_log_x(row_margins[r] + static_cast<double>(cols));
+    for (unsigned c = 0; c < cols; ++c) {
+        sums += x_log_x(col_margins[c] + static_cast<double>(rows));
+        total += col_margins[c];
+        largest = std::max(largest, col_margins[c]);
+    }
+    for (auto k = static_cast<int>(x_log_x_.size()); k <= largest + 1; ++k)
+        x_log_x_.push_back(x_log_x(k));
+    cells_ = std::size_t{rows} * cols;
+    total_ = total;
+    constant_ = x_log_x(total) - sums;
+}
+
+double MWholeMutInfo::operator()(const std::vector<float>& counts) const {
+    const double* table = x_log_x_.data() + 1;  // the pseudocount
+    double sum = 0.0;
+    for (std::size_t i = 0; i < cells_; ++i) sum += table[static_cast<unsigned>(counts[i])];
+    return (sum + constant_) / total_;
+}
+
+double MWholeMutInfo::of_cells(unsigned rows, unsigned cols, const std::vector<float>& cells) {
+    std::vector<double> row_sum(rows, 0.0), col_sum(cols, 0.0);
+    double total = 0.0;
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned c = 0; c < cols; ++c) {
+            const double x = cells[r * cols + c];
+            row_sum[r] += x;
+            col_sum[c] += x;
+            total += x;
+        }
+    double sum = total * std::log(total);
+    for (unsigned r = 0; r < rows; ++r) sum -= row_sum[r] * std::log(row_sum[r]);
+    for (unsigned c = 0; c < cols; ++c) sum -= col_sum[c] * std::log(col_sum[c]);
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned c = 0; c < cols; ++c) {
+            const double x = cells[r * cols + c];
+            sum += x * std::log(x);
+        }
+    return sum / total;
 }
 
 // ---- lambda-max ----

@@ -1,6 +1,7 @@
 #pragma once
 // Contingency-table measures (mutual information, lambda-max) and the tree lambda-max method.
 
+#include <cstddef>
 #include <vector>
 
 #include "alignment/column_table.h"
@@ -37,6 +38,27 @@ class MMutInfo : public ITableMeasure {
 
   private:
     std::vector<float> log_whole_;  // log(k) for k = 0 .. kLoggedWholes-1 (entry 0 unused)
+};
+
+// Mutual information in double precision of tables of whole-number counts plus a pseudocount of
+// 1 per cell, all with the same margins (the random tables of one column): with x = count + 1,
+// row sums R, column sums C and total T, it is (sum x ln x - sum R ln R - sum C ln C + T ln T) / T,
+// of which only the first sum changes from table to table and is looked up per cell.
+class MWholeMutInfo {
+  public:
+    // Sets the margins of the counts (a rows x cols table, margins of equal totals).
+    void set_margins(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins);
+    // Mutual information of rows x cols row-major whole-number counts having those margins.
+    double operator()(const std::vector<float>& counts) const;
+    // Mutual information in double precision of any table of positive cells (such as an observed
+    // column with its pseudocounts), in the same form, for comparison with the values above.
+    static double of_cells(unsigned rows, unsigned cols, const std::vector<float>& cells);
+
+  private:
+    std::vector<double> x_log_x_;  // k ln k for k = 0 .. largest count + 1
+    std::size_t cells_ = 0;        // rows x cols
+    double constant_ = 0.0;        // T ln T - sum R ln R - sum C ln C
+    double total_ = 1.0;           // T
 };
 
 // Lambda-max: (sum over rows of the largest conditional frequency - 1) / (columns - 1).

@@ -27,6 +27,7 @@ class TPhilox {
         key_ = Key{{seed, stream}};
         block_ = 0;
         used_ = 4;
+        halves_ = 0;
     }
     // Next 64-bit value of the stream.
     std::uint64_t next() {
@@ -35,6 +36,17 @@ class TPhilox {
             used_ = 0;
         }
         return out_.w[used_++];
+    }
+    // Next 32-bit value: the low half of a 64-bit value, then its high half.
+    std::uint32_t next32() {
+        if (halves_ == 0) {
+            half_ = next();
+            halves_ = 2;
+        }
+        --halves_;
+        const auto value = static_cast<std::uint32_t>(half_);
+        half_ >>= 32;
+        return value;
     }
     // Next value as a double uniform on [0, 1), with 53 random bits.
     double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
@@ -61,4 +73,6 @@ class TPhilox {
     Block out_{};
     std::uint64_t block_ = 0;
     unsigned used_ = 4;
+    std::uint64_t half_ = 0;  // the 32-bit halves of a value not yet given out, low first
+    unsigned halves_ = 0;
 };

@@ -6,16 +6,17 @@
 #include "statistics/special_functions.h"
 
 void set_statistics(AlnColInfo& column, double stat, double* samples, unsigned n) {
-    std::sort(samples, samples + n);
     // A random score only rounding noise below the observed one is as large as it.
     const double threshold = stat - kTieTolerance * std::fabs(stat);
-    const double* first = std::lower_bound(samples, samples + n, threshold);
-    const auto below = static_cast<double>(first - samples);
+    unsigned below = 0;
+    for (unsigned i = 0; i < n; ++i) below += samples[i] < threshold ? 1u : 0u;
     double pvalue = 0.0;
-    if (first != samples + n) {
-        pvalue = 1.0 - below / n;
+    if (below < n) {
+        pvalue = 1.0 - static_cast<double>(below) / n;
     } else {
-        // No random score reaches the statistic: upper tail of the fitted normal distribution.
+        // No random score reaches the statistic: upper tail of the normal distribution fitted to
+        // the samples, summed in ascending order.
+        std::sort(samples, samples + n);
         double sum = 0.0;
         for (unsigned i = 0; i < n; ++i) sum += samples[i];
         const double mean = sum / n;

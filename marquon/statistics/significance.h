@@ -11,8 +11,9 @@ constexpr unsigned kRandomTables = 10000;
 // Relative margin below the observed statistic within which a random score counts as a tie.
 constexpr double kTieTolerance = 1e-5;
 
-// Sorts the n random-table samples and stores stat and its p-value in the column: the share of
-// samples at least as large (within kTieTolerance), or the fitted normal tail when none is.
+// Stores stat and its p-value against the n random-table samples in the column: the share of
+// samples at least as large (within kTieTolerance), or, when none is, the upper tail of the
+// normal distribution fitted to the samples (which are then sorted in place).
 void set_statistics(AlnColInfo& column, double stat, double* samples, unsigned n);
 
 // Chooses the p-value cut-off for an alignment of `length` columns from the scored columns

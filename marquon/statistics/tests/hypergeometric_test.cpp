@@ -87,6 +87,34 @@ double fisher_probability(const std::vector<int>& rows, const std::vector<int>& 
     return std::exp(log_p);
 }
 
+// Draws tables of the margins the given way and checks that every one has the margins and that
+// each table's count is within 5 standard deviations of its expectation under Fisher's
+// probability.
+void expect_fisher_distribution(const std::vector<int>& rows, const std::vector<int>& cols,
+                                TPatefield::TRowDraw way, int draws = 100000) {
+    std::map<std::vector<int>, double> expected;
+    double sum = 0.0;
+    enumerate(rows, cols, [&](const std::vector<int>& cells) {
+        expected[cells] = fisher_probability(rows, cols, cells);
+        sum += expected[cells];
+    });
+    ASSERT_NEAR(sum, 1.0, 1e-9);  // the enumeration is complete
+    TPatefield sampler(way);
+    TPhilox random(2024, 0);
+    std::map<std::vector<int>, int> seen;
+    std::vector<float> cells;
+    for (int i = 0; i < draws; ++i) {
+        sampler.fill(static_cast<unsigned>(rows.size()), static_cast<unsigned>(cols.size()),
+                     rows.data(), cols.data(), cells, random);
+        ++seen[std::vector<int>(cells.begin(), cells.end())];
+    }
+    for (const auto& [table, count] : seen) ASSERT_TRUE(expected.count(table));
+    for (const auto& [table, p] : expected) {
+        const double mean = draws * p, sd = std::sqrt(draws * p * (1 - p));
+        EXPECT_NEAR(seen[table], mean, 5 * sd + 1) << "table of probability " << p;
+    }
+}
+
 TEST(Patefield, TablesFollowFishersDistributionExactly) {
     struct Case {
         std::vector<int> rows, cols;
@@ -96,66 +124,92 @@ TEST(Patefield, TablesFollowFishersDistributionExactly) {
         {{1, 5, 0, 3}, {2, 2, 5}},  // an empty row, a row of one
         {{6, 2}, {1, 1, 1, 1, 4}},  // a long row
     };
-    TPatefield sampler;
-    TPhilox random(2024, 0);
-    for (const Case& c : cases) {
-        std::map<std::vector<int>, double> expected;
-        double sum = 0.0;
-        enumerate(c.rows, c.cols, [&](const std::vector<int>& cells) {
-            expected[cells] = fisher_probability(c.rows, c.cols, cells);
-            sum += expected[cells];
-        });
-        ASSERT_NEAR(sum, 1.0, 1e-9);  // the enumeration is complete
-        const int draws = 100000;
-        std::map<std::vector<int>, int> seen;
-        std::vector<float> cells;
+    // Rows dealt item by item, drawn cell by cell, and the cheaper way per row (which deals the
+    // rows of these small tables).
+    for (const auto way : {TPatefield::TRowDraw::ByItems, TPatefield::TRowDraw::ByCells,
+                           TPatefield::TRowDraw::Cheaper})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(static_cast<int>(way));
+            expect_fisher_distribution(c.rows, c.cols, way);
+        }
+}
+
+TEST(Patefield, ChoosesTheCheaperWayPerRowAndKeepsTheFirstOrderOfItems) {
+    // Over 3 columns, the row of 2 items is dealt (at most 4 per column) and the row of 14 is
+    // then drawn by cells (the row of 20 follows): such tables follow Fisher's distribution, and
+    // a sampler that drew tables before gives the same next table as a fresh one from the same
+    // stream (the dealt items are put back in their first order).
+    expect_fisher_distribution({14, 2, 20}, {12, 12, 12}, TPatefield::TRowDraw::Cheaper, 40000);
+    TPatefield used, fresh;
+    TPhilox a(3, 1), b(3, 1), c(3, 2);
+    const int rows[] = {14, 2, 20}, cols[] = {12, 12, 12};
+    std::vector<float> x, y;
+    for (int i = 0; i < 5; ++i) used.fill(3, 3, rows, cols, x, c);
+    used.fill(3, 3, rows, cols, x, a);
+    fresh.fill(3, 3, rows, cols, y, b);
+    EXPECT_EQ(x, y);
+}
+
+TEST(Patefield, DrawBelowIsUniform) {
+    // 60000 values below 3, 7 and 2^31 - 1 (the last checked by the halves of its range): every
+    // class within 5 standard deviations of its share.
+    TPhilox random(11, 0);
+    for (const std::uint32_t n : {3u, 7u, 2147483647u}) {
+        const unsigned classes = n < 100 ? n : 2;
+        std::vector<int> seen(classes, 0);
+        const int draws = 60000;
         for (int i = 0; i < draws; ++i) {
-            sampler.fill(static_cast<unsigned>(c.rows.size()), static_cast<unsigned>(c.cols.size()),
-                         c.rows.data(), c.cols.data(), cells, random);
-            ++seen[std::vector<int>(cells.begin(), cells.end())];
+            const std::uint32_t v = TPatefield::draw_below(n, random);
+            ASSERT_LT(v, n);
+            ++seen[n < 100 ? v : (v < n / 2 ? 0 : 1)];
         }
-        // Every table drawn has the margins (it is one of the enumerated ones), and its count is
-        // within 5 standard deviations of its expectation.
-        for (const auto& [table, count] : seen) ASSERT_TRUE(expected.count(table));
-        for (const auto& [table, p] : expected) {
-            const double mean = draws * p, sd = std::sqrt(draws * p * (1 - p));
-            EXPECT_NEAR(seen[table], mean, 5 * sd + 1) << "table of probability " << p;
-        }
+        const double p = 1.0 / classes, sd = std::sqrt(draws * p * (1 - p));
+        for (int count : seen) EXPECT_NEAR(count, draws * p, 5 * sd) << n;
     }
+    // The 32-bit values are the halves of the 64-bit ones, low half first.
+    TPhilox whole(4, 4), halves(4, 4);
+    const std::uint64_t v = whole.next();
+    EXPECT_EQ(halves.next32(), static_cast<std::uint32_t>(v));
+    EXPECT_EQ(halves.next32(), static_cast<std::uint32_t>(v >> 32));
+    halves.restart(4, 4);
+    EXPECT_EQ(halves.next32(), static_cast<std::uint32_t>(v));
 }
 
 TEST(Patefield, LargeTablesKeepTheirMarginsAndCellMoments) {
     // Rows 1480 / 900 / 20 / 0 / 600 over four groups; cell (row 0, group 1) is hypergeometric:
     // 1480 drawn from 3000 with 1000 marked, mean 1480*1000/3000 = 493.33,
     // variance 1480 * (1/3) * (2/3) * (3000-1480)/(3000-1) = 328.89 * 0.50684 = 166.70.
+    // Drawn by cells and, all but the largest row, dealt item by item.
     const std::vector<int> rows = {1480, 900, 20, 0, 600}, cols = {500, 1000, 1499, 1};
-    TPatefield sampler;
-    TPhilox random(1, 99);
-    std::vector<float> cells;
-    double sum = 0.0, squares = 0.0;
-    const int draws = 4000;
-    for (int i = 0; i < draws; ++i) {
-        sampler.fill(5, 4, rows.data(), cols.data(), cells, random);
-        for (unsigned r = 0; r < 5; ++r) {
-            float s = 0;
-            for (unsigned c = 0; c < 4; ++c) s += cells[r * 4 + c];
-            ASSERT_EQ(s, rows[r]);
+    for (const auto way : {TPatefield::TRowDraw::Cheaper, TPatefield::TRowDraw::ByItems}) {
+        TPatefield sampler(way);
+        TPhilox random(1, 99);
+        std::vector<float> cells;
+        double sum = 0.0, squares = 0.0;
+        const int draws = 4000;
+        for (int i = 0; i < draws; ++i) {
+            sampler.fill(5, 4, rows.data(), cols.data(), cells, random);
+            for (unsigned r = 0; r < 5; ++r) {
+                float s = 0;
+                for (unsigned c = 0; c < 4; ++c) s += cells[r * 4 + c];
+                ASSERT_EQ(s, rows[r]);
+            }
+            for (unsigned c = 0; c < 4; ++c) {
+                float s = 0;
+                for (unsigned r = 0; r < 5; ++r) s += cells[r * 4 + c];
+                ASSERT_EQ(s, cols[c]);
+            }
+            sum += cells[1];
+            squares += double{cells[1]} * cells[1];
         }
-        for (unsigned c = 0; c < 4; ++c) {
-            float s = 0;
-            for (unsigned r = 0; r < 5; ++r) s += cells[r * 4 + c];
-            ASSERT_EQ(s, cols[c]);
-        }
-        sum += cells[1];
-        squares += double{cells[1]} * cells[1];
+        const double mean = sum / draws, var = squares / draws - mean * mean;
+        EXPECT_NEAR(mean, 1480.0 / 3.0, 5 * std::sqrt(166.70 / draws));
+        EXPECT_NEAR(var, 166.70, 166.70 * 0.15);
     }
-    const double mean = sum / draws, var = squares / draws - mean * mean;
-    EXPECT_NEAR(mean, 1480.0 / 3.0, 5 * std::sqrt(166.70 / draws));
-    EXPECT_NEAR(var, 166.70, 166.70 * 0.15);
 }
 
 TEST(Patefield, DegenerateShapes) {
-    TPatefield sampler;
+    TPatefield sampler(TPatefield::TRowDraw::ByItems);
     TPhilox random(5, 5);
     std::vector<float> cells;
     const int one_row[] = {7}, cols3[] = {2, 0, 5};

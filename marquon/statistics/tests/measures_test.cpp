@@ -61,6 +61,29 @@ TEST(MMutInfo, AgreesWithDoublePrecisionFormula) {
     EXPECT_GT(got, 0.3f);
 }
 
+TEST(MWholeMutInfo, AgreesWithTheMeasureOnCountsPlusOne) {
+    // Counts {1,0; 0,1} plus one: the table {2,1; 1,2} above,
+    // 2 * 2/6 ln(4/3) + 2 * 1/6 ln(2/3) = 0.191788048 - 0.135155036 = 0.056633012.
+    MWholeMutInfo whole;
+    const int two_rows[] = {1, 1}, two_cols[] = {1, 1};
+    whole.set_margins(2, 2, two_rows, two_cols);
+    EXPECT_NEAR(whole({1, 0, 0, 1}), 0.056633012, 1e-9);
+    EXPECT_NEAR(MWholeMutInfo::of_cells(2, 2, {2, 1, 1, 2}), 0.056633012, 1e-9);
+    // Equal for tables that are the same up to the order of rows and groups.
+    EXPECT_EQ(whole({0, 1, 1, 0}), whole({1, 0, 0, 1}));
+
+    // A 3 x 4 table of counts with margins 12 / 3 / 11 and 6 / 9 / 4 / 7, and its cells plus one
+    // under the single-precision measure (same value within its rounding).
+    const std::vector<float> counts{4, 0, 2, 6, 1, 1, 0, 1, 1, 8, 2, 0};
+    const int rows[] = {12, 3, 11}, cols[] = {6, 9, 4, 7};
+    whole.set_margins(3, 4, rows, cols);
+    std::vector<float> plus_one = counts;
+    for (float& x : plus_one) x += 1.0f;
+    const double expected = MMutInfo()(3, 4, plus_one);
+    EXPECT_NEAR(whole(counts), expected, 2e-6 * expected);
+    EXPECT_NEAR(MWholeMutInfo::of_cells(3, 4, plus_one), whole(counts), 1e-12);
+}
+
 TEST(MMutInfo, ZeroCellIsReportedBeforeAnythingElse) {
     const MMutInfo mi;
     // The first row is empty as well, but the zero cell is met first.
