@@ -18,7 +18,7 @@ void BM_LoadMfoldDirectory(benchmark::State& state) {
     const std::string dir = data_dir();
     for (auto _ : state) {
         NearestNeighbour::TNemtor model(dir);
-        benchmark::DoNotOptimize(model.stack_dg.at(0, 0));
+        benchmark::DoNotOptimize(model.tables().stack_dg.at(0, 0));
     }
 }
 BENCHMARK(BM_LoadMfoldDirectory)->Unit(benchmark::kMillisecond);

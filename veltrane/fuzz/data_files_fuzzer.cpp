@@ -6,32 +6,32 @@
 
 #include "dgdh/fatal.h"
 #include "fuzz/fuzz_support.h"
-#include "nemtor/TNemtor.h"
+#include "nemtor/loader.h"
 
 namespace {
 
-using NearestNeighbour::TNemtor;
+using NearestNeighbour::TNemTables;
 
 // Reads the scratch file with reader number `which`.
-void read_with(TNemtor& t, unsigned which, const std::string& path) {
+void read_with(TNemTables& t, unsigned which, const std::string& path) {
     static constexpr int kBlockKinds[] = {0, 1, 2, 3, 6, 7, 8, 9, 11, 12};
     constexpr unsigned kBlocks = sizeof kBlockKinds / sizeof kBlockKinds[0];
-    if (which < kBlocks) return t.rdtable_mtx(path, kBlockKinds[which]);
+    if (which < kBlocks) return NearestNeighbour::rdtable_mtx(t, path, kBlockKinds[which]);
     switch (which - kBlocks) {
         case 0:
-            return t.rdmiscloop(path, path);
+            return NearestNeighbour::rdmiscloop(t, path, path);
         case 1:
-            return t.rdsim4(path, 4);
+            return NearestNeighbour::rdsim4(t, path, 4);
         case 2:
-            return t.rdsim4(path, 5);
+            return NearestNeighbour::rdsim4(t, path, 5);
         case 3:
-            return t.rdloop_dg(path);
+            return NearestNeighbour::rdloop_dg(t, path);
         case 4:
-            return t.tandem_dg.init(path, 1);
+            return NearestNeighbour::read_tandem(t.tandem_dg, path, 1);
         case 5:
-            return t.tandem_dh.init(path, 2);
+            return NearestNeighbour::read_tandem(t.tandem_dh, path, 2);
         default:
-            return t.rdistack(path);
+            return NearestNeighbour::rdistack(t, path);
     }
 }
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     static const veltrane_fuzz::TScratchFile file("data.dgd");  // the harness's one scratch file
     file.write(data + 1, size - 1);
-    TNemtor t;
+    TNemTables t;
     try {
         read_with(t, data[0] % 17u, file.path());
     } catch (const NearestNeighbour::TFatalError&) {

@@ -1,11 +1,10 @@
 #pragma once
-// The nearest-neighbour energy model: every parameter table of the duplex model,
-// loaded once from an mfold-format data directory and read-only afterwards.
+// The nearest-neighbour energy model: the lookups of the duplex model over its parameter
+// tables, which are loaded once from an mfold-format data directory and fixed afterwards.
 #include <string>
 
 #include "dgdh/TdGdH.h"
-#include "dgdh/units.h"
-#include "nemtor/TriMatrix.h"
+#include "nemtor/TNemTables.h"
 
 namespace NearestNeighbour {
 
@@ -24,60 +23,19 @@ struct TPos {
 
 class TNemtor {
   public:
-    using TStackMtx = NearestNeighbour::TStackMtx;
-    using TSimMtx = NearestNeighbour::TSimMtx;
-
-    // Tandem inosine entries: 0..15 addressed by two bases, 16..24 self-complementary.
-    struct TTandemI {
-        float v[25] = {};
-        // Reads column col (1..3) of the tandem inosine parameter file, every entry required;
-        // raises TFatalError on errors.
-        void init(const std::string& path, int col);
-        // Entry for two inosine pair indices (0..8); raises TFatalError outside 0..8.
-        float Index(int a, int b) const;
-    };
-
-    static constexpr int kAsint12Size = 2304;  // 6 x 6 x 4 x 16 entries
-    struct TAsint12 {
-        float v[kAsint12Size];
-        int count = kAsint12Size;
-    };
-
-    // --- tables (kcal/mol; unset cells hold 10000) ---
-    TdGdH terminal_at_;            // terminal A.T penalty
-    TdGdH initiation_;             // intermolecular initiation
-    TStackMtx stack_dg, stack_dh;  // Watson-Crick and G.T stacks by pair indices
-    float istack_dg[6][9] = {}, istack_dh[6][9] = {};  // pair index x inosine pair index
-    TTandemI tandem_dg, tandem_dh;                     // tandem inosine steps
-    TSimMtx sim2_dg{12}, sim2_dh{12};            // 1x1 loops: 12 mismatches per closing-pair cell
-    TSimMtx sim4_dg{144}, sim4_dh{144};          // 2x2 loops: 12 x 12 mismatches per cell
-    TAsint12 asint12_dg, asint12_dh;             // 1x2 loops, key k0*384 + k1*64 + k2*16 + k3
-    float tstacki_dg[6][12], tstacki_dh[6][12];  // terminal mismatches: pair x mismatch
-    float dangle_dg[6][8], dangle_dh[6][8];      // dangling ends: pair x dangle column
-    float bulge_dg[30], interior_dg[30];         // loop initiation by size 1..30
-    float max_correction = 0;                    // cap of the loop asymmetry term
-    float ninio_f[4] = {};                       // asymmetry penalty per unpaired-base difference
-    float temperature = static_cast<float>(kTref);  // kelvin, of the tabulated free energies
-
-    // An empty model: stacks and loop tables unset, inosine tables 0 (for hand-built tables).
-    TNemtor();
     // Loads every table from the data directory; raises TFatalError on any error (missing,
     // truncated or inconsistent file).
     explicit TNemtor(const std::string& directory);
+    // A model of tables filled elsewhere (by hand, in tests and benchmarks).
+    explicit TNemtor(TNemTables tables);
     TNemtor(const TNemtor&) = delete;
     TNemtor& operator=(const TNemtor&) = delete;
 
-    // --- readers used by the loading constructor ---
-    void rdmiscloop(const std::string& dgd_path, const std::string& dhd_path);
-    void rdtable_mtx(const std::string& path, int kind);
-    void setup_data(int kind, int J, int C, int K, int L, float value);
-    void rdsim4(const std::string& path, int kind);
-    void rdloop_dg(const std::string& path);
-    void rdistack(const std::string& path);
+    const TNemTables& tables() const { return tables_; }  // the tables, read-only
 
     // --- lookups: plain forms take per-strand positions ---
-    TdGdH terminal_at() const { return terminal_at_; }  // terminal A.T penalty
-    TdGdH initiation() const { return initiation_; }    // intermolecular initiation
+    TdGdH terminal_at() const { return tables_.terminal_at; }  // terminal A.T penalty
+    TdGdH initiation() const { return tables_.initiation; }    // intermolecular initiation
     bool is_pair(const TStrands& s, TPos p) const;  // whether the position counts as a formed pair
     TdGdH get_stack(const TStrands& s, TPos a, TPos b) const;  // stack of pair a followed by pair b
     TdGdH istack(const TStrands& s, TPos a, TPos b) const;     // inosine stack
@@ -103,6 +61,9 @@ class TNemtor {
     TdGdH sim2(const TStrands& s, int i, int n) const;     // gapped 1x1 loop
     TdGdH sim4(const TStrands& s, int i, int n) const;     // gapped 2x2 loop
     TdGdH asint12(const TStrands& s, int i, int n) const;  // gapped 1x2 loop
+
+  private:
+    const TNemTables tables_;  // fixed once the model is built
 };
 
 }  // namespace NearestNeighbour

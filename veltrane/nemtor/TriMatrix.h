@@ -21,6 +21,10 @@ class TriMatrix {
                 "size must be nonzero value!");
         cells_.resize(size * (size + 1) / 2);
     }
+    TriMatrix(const TriMatrix&) = default;             // copies every cell
+    TriMatrix(TriMatrix&&) = default;                  // takes the cells over
+    TriMatrix& operator=(const TriMatrix&) = default;  // copies every cell
+    TriMatrix& operator=(TriMatrix&&) = default;       // takes the cells over
     // Maps a requested index pair to the pair actually addressed (first virtual slot).
     virtual TPair index(TIndex i, TIndex j) const = 0;
     // Frees the rows (second virtual slot).

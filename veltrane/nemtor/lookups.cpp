@@ -90,7 +90,7 @@ inline int base_code_as_g(char x, TdGdH& r) {
 
 // The letters of a 1x1 loop: closing pairs a (5') and b (3'), mismatch m between them.
 // `where` names the lookup in its error messages.
-TdGdH sim2_letters(const TNemtor& md, char ax, char ay, char mx, char my, char bx, char by,
+TdGdH sim2_letters(const TNemTables& tables, char ax, char ay, char mx, char my, char bx, char by,
                    const char* where) {
     TdGdH r;
     const int c1 = class_as_g(ax, ay, r), c2 = class_as_g(bx, by, r);
@@ -105,8 +105,8 @@ TdGdH sim2_letters(const TNemtor& md, char ax, char ay, char mx, char my, char b
                      where);
         return error_result();
     }
-    if (md.sim2_dg.transposed(c1, c2)) m = swap_mismatch(m);
-    r += TdGdH(md.sim2_dg.at(c1, c2)[m], md.sim2_dh.at(c1, c2)[m]);
+    if (tables.sim2_dg.transposed(c1, c2)) m = swap_mismatch(m);
+    r += TdGdH(tables.sim2_dg.at(c1, c2)[m], tables.sim2_dh.at(c1, c2)[m]);
     return r;
 }
 
@@ -120,8 +120,8 @@ inline bool sim4_needs_estimate(char ax, char ay, char m1x, char m1y, char m2x, 
 }
 
 // The letters of a 2x2 loop: closing pairs a and b, mismatches m1 (next to a) and m2 (next to b).
-TdGdH sim4_letters(const TNemtor& md, char ax, char ay, char m1x, char m1y, char m2x, char m2y,
-                   char bx, char by) {
+TdGdH sim4_letters(const TNemTables& tables, char ax, char ay, char m1x, char m1y, char m2x,
+                   char m2y, char bx, char by) {
     TdGdH r;
     const int c1 = class_as_g(ax, ay, r), c2 = class_as_g(bx, by, r);
     int m1 = mismatch_as_g_marked(m1x, m1y, r), m2 = mismatch_as_g_marked(m2x, m2y, r);
@@ -129,13 +129,13 @@ TdGdH sim4_letters(const TNemtor& md, char ax, char ay, char m1x, char m1y, char
         report(kSim4Message);
         return error_result();
     }
-    if (md.sim4_dg.transposed(c1, c2)) {
+    if (tables.sim4_dg.transposed(c1, c2)) {
         const int t = m1;
         m1 = swap_mismatch(m2);
         m2 = swap_mismatch(t);
     }
     const int k = 12 * m1 + m2;
-    r += TdGdH(md.sim4_dg.at(c1, c2)[k], md.sim4_dh.at(c1, c2)[k]);
+    r += TdGdH(tables.sim4_dg.at(c1, c2)[k], tables.sim4_dh.at(c1, c2)[k]);
     return r;
 }
 
@@ -144,8 +144,8 @@ enum class TAsintOutcome { value, estimate };
 
 // A 1x2 loop from its closing pairs P1 (5') and P2 (3'), the single loop letter x and the two
 // letters (y, z) of the other strand (5' to 3'). `reversed`: the two letters are on strand 1.
-TdGdH asint12_letters(const TNemtor& md, char p1x, char p1y, char p2x, char p2y, char xl, char yl,
-                      char zl, bool reversed, TAsintOutcome& outcome) {
+TdGdH asint12_letters(const TNemTables& tables, char p1x, char p1y, char p2x, char p2y, char xl,
+                      char yl, char zl, bool reversed, TAsintOutcome& outcome) {
     outcome = TAsintOutcome::value;
     TdGdH r;
     int c1 = pair_class(p1x, p1y), c2 = pair_class(p2x, p2y);
@@ -179,7 +179,7 @@ TdGdH asint12_letters(const TNemtor& md, char p1x, char p1y, char p2x, char p2y,
         k3 = 4 * (3 - z) + (3 - y);
     }
     const int key = k0 * 384 + k1 * 64 + k2 * 16 + k3;
-    r += TdGdH(md.asint12_dg.v[key], md.asint12_dh.v[key]);
+    r += TdGdH(tables.asint12_dg.v[key], tables.asint12_dh.v[key]);
     return r;
 }
 
@@ -213,7 +213,7 @@ TdGdH terminal_mismatch(const TNemtor& md, const TStrands& s, TPos P, TPos M, bo
     }
     const int row = closing ? reverse_pair(p) : p;
     const int col = closing ? swap_mismatch(m) : m;
-    r += TdGdH(md.tstacki_dg[row][col], md.tstacki_dh[row][col]);
+    r += TdGdH(md.tables().tstacki_dg[row][col], md.tables().tstacki_dh[row][col]);
     return r;
 }
 
@@ -237,7 +237,7 @@ void nearest_letters(const char* s, int i, int n, char* out, int want) {
 
 // ---------------------------------------------------------------- tandem inosine steps
 
-float TNemtor::TTandemI::Index(int a, int b) const {
+float TTandemI::Index(int a, int b) const {
     if (a < 0 || a > 8 || b < 0 || b > 8)
         raise_fatal("\nError TNemtor::TTandemI::Index(): wrong parameter!");
     if (a == 8 && b == 8) return v[24];
@@ -288,7 +288,7 @@ TdGdH TNemtor::get_stack(const TStrands& s, TPos a, TPos b) const {
     const int c1 = column_class(s.s1[a.i], s.s2[a.j]);
     const int c2 = column_class(s.s1[b.i], s.s2[b.j]);
     if ((c1 | c2) >= 0 && c1 < 4 && c2 < 4)  // two Watson-Crick pairs
-        return TdGdH(stack_dg.at(c1, c2), stack_dh.at(c1, c2));
+        return TdGdH(tables_.stack_dg.at(c1, c2), tables_.stack_dh.at(c1, c2));
     if (c1 < 0 || c2 < 0) {
         report("\nError TdGdH TNemtor::get_stack()const: unrecognized base pair!");
         return error_result();
@@ -302,7 +302,7 @@ TdGdH TNemtor::get_stack(const TStrands& s, TPos a, TPos b) const {
         const TdGdH r = istack(s, a, b);
         return r.is_zero() ? istack_as_g(s, a, b) : r;
     }
-    return TdGdH(stack_dg.at(c1, c2), stack_dh.at(c1, c2));
+    return TdGdH(tables_.stack_dg.at(c1, c2), tables_.stack_dh.at(c1, c2));
 }
 
 TdGdH TNemtor::stack_across(const TStrands& s, int i, int n) const {
@@ -316,27 +316,27 @@ TdGdH TNemtor::istack(const TStrands& s, TPos a, TPos b) const {
     if (c1 == 6 && c2 == 6) {
         // inosine opposite a letter that is no base has no inosine pair index
         if (i1 > 8 || i2 > 8) return error_result();
-        return TdGdH(tandem_dg.Index(i1, i2), tandem_dh.Index(i1, i2));
+        return TdGdH(tables_.tandem_dg.Index(i1, i2), tables_.tandem_dh.Index(i1, i2));
     }
     if (c1 == 6) {
         // the step read from the other strand
         const int row = reverse_pair(c2), col = reverse_inosine_pair(i1);
         if (row < 0 || col < 0 || col > 8) return error_result();
-        return TdGdH(istack_dg[row][col], istack_dh[row][col]);
+        return TdGdH(tables_.istack_dg[row][col], tables_.istack_dh[row][col]);
     }
     if (i2 == 9) {
         report("\nError TNemtor::istack: No innosine in the stacking pair accounted!");
         return error_result();
     }
     if (c1 < 0 || c1 > 5) return error_result();
-    return TdGdH(istack_dg[c1][i2], istack_dh[c1][i2]);
+    return TdGdH(tables_.istack_dg[c1][i2], tables_.istack_dh[c1][i2]);
 }
 
 TdGdH TNemtor::istack_as_g(const TStrands& s, TPos a, TPos b) const {
     const int p1 = g_class(s.s1[a.i], s.s2[a.j]);
     const int p2 = g_class(s.s1[b.i], s.s2[b.j]);
     if (p1 < 0 || p1 > 5 || p2 < 0 || p2 > 5) return unset_result();
-    TdGdH r(stack_dg.at(p1, p2), stack_dh.at(p1, p2));
+    TdGdH r(tables_.stack_dg.at(p1, p2), tables_.stack_dh.at(p1, p2));
     r.mark(W_I2G_APR_NM);
     return r;
 }
@@ -397,7 +397,7 @@ TdGdH TNemtor::iloop_ends_gapped(const TStrands& s, int i, int n) const {
 // ---------------------------------------------------------------- small internal loops
 
 TdGdH TNemtor::get_sim2(const TStrands& s, TPos p) const {
-    return sim2_letters(*this, s.s1[p.i - 2], s.s2[p.j - 2], s.s1[p.i - 1], s.s2[p.j - 1],
+    return sim2_letters(tables_, s.s1[p.i - 2], s.s2[p.j - 2], s.s1[p.i - 1], s.s2[p.j - 1],
                         s.s1[p.i], s.s2[p.j], "get_sim2");
 }
 
@@ -405,7 +405,8 @@ TdGdH TNemtor::sim2(const TStrands& s, int i, int n) const {
     char mx = '-', my = '-';
     nearest_letters(s.s1, i, n, &mx, 1);
     nearest_letters(s.s2, i, n, &my, 1);
-    return sim2_letters(*this, s.s1[i - 1 - n], s.s2[i - 1 - n], mx, my, s.s1[i], s.s2[i], "sim2");
+    return sim2_letters(tables_, s.s1[i - 1 - n], s.s2[i - 1 - n], mx, my, s.s1[i], s.s2[i],
+                        "sim2");
 }
 
 TdGdH TNemtor::sim4(const TStrands& s, TPos p) const {
@@ -418,7 +419,7 @@ TdGdH TNemtor::sim4(const TStrands& s, TPos p) const {
         r.mark(W_ILS_NM);
         return r;
     }
-    return sim4_letters(*this, ax, ay, m1x, m1y, m2x, m2y, bx, by);
+    return sim4_letters(tables_, ax, ay, m1x, m1y, m2x, m2y, bx, by);
 }
 
 TdGdH TNemtor::sim4(const TStrands& s, int i, int n) const {
@@ -432,7 +433,7 @@ TdGdH TNemtor::sim4(const TStrands& s, int i, int n) const {
         r.mark(W_ILS_NM);
         return r;
     }
-    return sim4_letters(*this, ax, ay, l1[1], l2[1], l1[0], l2[0], bx, by);
+    return sim4_letters(tables_, ax, ay, l1[1], l2[1], l1[0], l2[0], bx, by);
 }
 
 TdGdH TNemtor::asint12(const TStrands& s, TPos p, int u1) const {
@@ -453,7 +454,7 @@ TdGdH TNemtor::asint12(const TStrands& s, TPos p, int u1) const {
         z = s.s1[p.i - 1];
     }
     TAsintOutcome outcome;
-    const TdGdH r = asint12_letters(*this, s.s1[p1.i], s.s2[p1.j], s.s1[p.i], s.s2[p.j], x, y, z,
+    const TdGdH r = asint12_letters(tables_, s.s1[p1.i], s.s2[p1.j], s.s1[p.i], s.s2[p.j], x, y, z,
                                     u1 == 2, outcome);
     if (outcome == TAsintOutcome::value) return r;
     TdGdH e = loop(u1, u2) + iloop_ends(s, p, u1, u2);
@@ -480,8 +481,8 @@ TdGdH TNemtor::asint12(const TStrands& s, int i, int n) const {
     const char y = strand1_two ? l1[1] : l2[1];
     const char z = strand1_two ? l1[0] : l2[0];
     TAsintOutcome outcome;
-    const TdGdH r = asint12_letters(*this, s.s1[i - 1 - n], s.s2[i - 1 - n], s.s1[i], s.s2[i], x, y,
-                                    z, strand1_two, outcome);
+    const TdGdH r = asint12_letters(tables_, s.s1[i - 1 - n], s.s2[i - 1 - n], s.s1[i], s.s2[i], x,
+                                    y, z, strand1_two, outcome);
     if (outcome == TAsintOutcome::value) return r;
     TdGdH e = loop(1, 2) + iloop_ends_gapped(s, i, n);
     e.mark(W_ILS_NM);
@@ -500,14 +501,14 @@ TdGdH TNemtor::loop(int u1, int u2) const {
     double extra = 0.0;
     if (n > 30) {
         // extrapolation beyond the tabulated sizes: R T ln(n / 30), R in kcal/(mol K)
-        extra = kGasConstant / kCalPerKcal * temperature * std::log(n / 30.0);
+        extra = kGasConstant / kCalPerKcal * tables_.temperature * std::log(n / 30.0);
         n = 30;
     }
-    if (u1 == 0 || u2 == 0) return TdGdH(bulge_dg[n - 1] + extra, 0.0);
-    double dg = interior_dg[n - 1] + extra;
+    if (u1 == 0 || u2 == 0) return TdGdH(tables_.bulge_dg[n - 1] + extra, 0.0);
+    double dg = tables_.interior_dg[n - 1] + extra;
     if (u1 != u2) {
-        const double f = ninio_f[std::min({u1, u2, 4}) - 1];
-        dg += std::min(static_cast<double>(max_correction), std::abs(u1 - u2) * f);
+        const double f = tables_.ninio_f[std::min({u1, u2, 4}) - 1];
+        dg += std::min(static_cast<double>(tables_.max_correction), std::abs(u1 - u2) * f);
     }
     return TdGdH(dg, 0.0);
 }
@@ -523,8 +524,8 @@ TdGdH TNemtor::dangle5(const TStrands& s, TPos p) const {
     const int row = reverse_pair(pc);
     TdGdH r;
     const int a = base_code_as_g(s.s1[p.i - 1], r), b = base_code_as_g(s.s2[p.j - 1], r);
-    if (a >= 0 && a < 4) r += TdGdH(dangle_dg[row][a + 4], dangle_dh[row][a + 4]);
-    if (b >= 0 && b < 4) r += TdGdH(dangle_dg[row][3 - b], dangle_dh[row][3 - b]);
+    if (a >= 0 && a < 4) r += TdGdH(tables_.dangle_dg[row][a + 4], tables_.dangle_dh[row][a + 4]);
+    if (b >= 0 && b < 4) r += TdGdH(tables_.dangle_dg[row][3 - b], tables_.dangle_dh[row][3 - b]);
     return r;
 }
 
@@ -536,8 +537,8 @@ TdGdH TNemtor::dangle3(const TStrands& s, TPos p) const {
     }
     TdGdH r;
     const int a = base_code_as_g(s.s1[p.i + 1], r), b = base_code_as_g(s.s2[p.j + 1], r);
-    if (a >= 0 && a < 4) r += TdGdH(dangle_dg[pc][a], dangle_dh[pc][a]);
-    if (b >= 0 && b < 4) r += TdGdH(dangle_dg[pc][7 - b], dangle_dh[pc][7 - b]);
+    if (a >= 0 && a < 4) r += TdGdH(tables_.dangle_dg[pc][a], tables_.dangle_dh[pc][a]);
+    if (b >= 0 && b < 4) r += TdGdH(tables_.dangle_dg[pc][7 - b], tables_.dangle_dh[pc][7 - b]);
     return r;
 }
 

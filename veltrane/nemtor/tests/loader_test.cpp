@@ -1,6 +1,7 @@
 // Loading of the energy model from small hand-made mfold-format data directories, and from
 // the shipped data directory.
 #include "nemtor/TNemtor.h"
+#include "nemtor/loader.h"
 
 #include <gtest/gtest.h>
 
@@ -324,7 +325,7 @@ class DataDir : public ::testing::Test {
 namespace {
 
 // Every generated table cell holds its canonical value.
-void expect_generated_tables(const TNemtor& t) {
+void expect_generated_tables(const TNemTables& t) {
     for (int p1 = 0; p1 < 6; ++p1)
         for (int p2 = 0; p2 < 6; ++p2) {
             const TCell s = stored_cell(p1, p2);
@@ -368,70 +369,71 @@ void expect_generated_tables(const TNemtor& t) {
 
 TEST_F(DataDir, LoadsEveryTableSilently) {
     std::string err;
-    const auto t = load(err);
+    const auto model = load(err);
+    const TNemTables& t = model->tables();
     EXPECT_EQ(err, "");
-    expect_generated_tables(*t);
+    expect_generated_tables(t);
 
     // miscloop: the penalties two lines below their label, the maximum correction one line below.
-    EXPECT_DOUBLE_EQ(t->terminal_at().dG, 0.25);
-    EXPECT_DOUBLE_EQ(t->terminal_at().dH, 2.5);
-    EXPECT_DOUBLE_EQ(t->initiation().dG, 1.75);
-    EXPECT_DOUBLE_EQ(t->initiation().dH, 0.5);
-    EXPECT_EQ(t->terminal_at().flags, 0);
-    EXPECT_FLOAT_EQ(t->max_correction, 3.0f);
+    EXPECT_DOUBLE_EQ(model->terminal_at().dG, 0.25);
+    EXPECT_DOUBLE_EQ(model->terminal_at().dH, 2.5);
+    EXPECT_DOUBLE_EQ(model->initiation().dG, 1.75);
+    EXPECT_DOUBLE_EQ(model->initiation().dH, 0.5);
+    EXPECT_EQ(model->terminal_at().flags, 0);
+    EXPECT_FLOAT_EQ(t.max_correction, 3.0f);
     // The f(m) integers are tenths, divided as reals: 5 is 0.5, not 0.
-    EXPECT_FLOAT_EQ(t->ninio_f[0], 0.5f);
-    EXPECT_FLOAT_EQ(t->ninio_f[2], 0.5f);
-    EXPECT_FLOAT_EQ(t->ninio_f[3], 3.0f);
-    EXPECT_FLOAT_EQ(t->temperature, 310.15f);
+    EXPECT_FLOAT_EQ(t.ninio_f[0], 0.5f);
+    EXPECT_FLOAT_EQ(t.ninio_f[2], 0.5f);
+    EXPECT_FLOAT_EQ(t.ninio_f[3], 3.0f);
+    EXPECT_FLOAT_EQ(t.temperature, 310.15f);
 
     // Stack AA/TT read from its block and from its strand twin TT/AA: one cell.
-    EXPECT_EQ(&t->stack_dg.at(0, 0), &t->stack_dg.at(3, 3));
-    EXPECT_EQ(t->stack_dg.at(0, 0), -5.0f + 0.25f * 18);
+    EXPECT_EQ(&t.stack_dg.at(0, 0), &t.stack_dg.at(3, 3));
+    EXPECT_EQ(t.stack_dg.at(0, 0), -5.0f + 0.25f * 18);
 
     // loop.dgd: size 1 has only a bulge value; later columns are ignored.
-    EXPECT_FLOAT_EQ(t->bulge_dg[0], 2.25f);
-    EXPECT_EQ(t->interior_dg[0], kU);
-    EXPECT_FLOAT_EQ(t->interior_dg[1], 1.5f);
-    EXPECT_FLOAT_EQ(t->bulge_dg[1], 2.5f);
-    EXPECT_FLOAT_EQ(t->interior_dg[29], 8.5f);
-    EXPECT_FLOAT_EQ(t->bulge_dg[29], 9.5f);
+    EXPECT_FLOAT_EQ(t.bulge_dg[0], 2.25f);
+    EXPECT_EQ(t.interior_dg[0], kU);
+    EXPECT_FLOAT_EQ(t.interior_dg[1], 1.5f);
+    EXPECT_FLOAT_EQ(t.bulge_dg[1], 2.5f);
+    EXPECT_FLOAT_EQ(t.interior_dg[29], 8.5f);
+    EXPECT_FLOAT_EQ(t.bulge_dg[29], 9.5f);
 
     // Tandem inosine: "II/" entries by two bases, then the self-complementary ones.
-    EXPECT_FLOAT_EQ(t->tandem_dg.v[0 * 4 + 1], -0.5f);
-    EXPECT_FLOAT_EQ(t->tandem_dh.v[0 * 4 + 1], -3.25f);
-    EXPECT_FLOAT_EQ(t->tandem_dg.v[3 * 4 + 2], 0.25f);
-    EXPECT_FLOAT_EQ(t->tandem_dh.v[3 * 4 + 2], 1.5f);
-    EXPECT_FLOAT_EQ(t->tandem_dg.v[1 * 4 + 0], -1.25f);  // on the section's closing line
-    EXPECT_FLOAT_EQ(t->tandem_dg.v[16 + 0], -0.75f);
-    EXPECT_FLOAT_EQ(t->tandem_dh.v[16 + 0], -5.0f);
-    EXPECT_FLOAT_EQ(t->tandem_dg.v[16 + 4 + 3], -0.25f);
-    EXPECT_FLOAT_EQ(t->tandem_dg.v[16 + 8], 0.75f);
-    EXPECT_FLOAT_EQ(t->tandem_dh.v[16 + 8], 4.5f);
+    EXPECT_FLOAT_EQ(t.tandem_dg.v[0 * 4 + 1], -0.5f);
+    EXPECT_FLOAT_EQ(t.tandem_dh.v[0 * 4 + 1], -3.25f);
+    EXPECT_FLOAT_EQ(t.tandem_dg.v[3 * 4 + 2], 0.25f);
+    EXPECT_FLOAT_EQ(t.tandem_dh.v[3 * 4 + 2], 1.5f);
+    EXPECT_FLOAT_EQ(t.tandem_dg.v[1 * 4 + 0], -1.25f);  // on the section's closing line
+    EXPECT_FLOAT_EQ(t.tandem_dg.v[16 + 0], -0.75f);
+    EXPECT_FLOAT_EQ(t.tandem_dh.v[16 + 0], -5.0f);
+    EXPECT_FLOAT_EQ(t.tandem_dg.v[16 + 4 + 3], -0.25f);
+    EXPECT_FLOAT_EQ(t.tandem_dg.v[16 + 8], 0.75f);
+    EXPECT_FLOAT_EQ(t.tandem_dh.v[16 + 8], 4.5f);
     int set = 0;
-    for (float v : t->tandem_dg.v) set += v != 0.0f;
+    for (float v : t.tandem_dg.v) set += v != 0.0f;
     EXPECT_EQ(set, 6);  // nothing from the malformed lines
 
     // Inosine stacks: row by the first base, column by the inosine pair of the second step.
-    EXPECT_FLOAT_EQ(t->istack_dg[0][4 + 1], -0.25f);
-    EXPECT_FLOAT_EQ(t->istack_dh[0][4 + 1], -5.5f);
-    EXPECT_FLOAT_EQ(t->istack_dg[0][1], 0.5f);
-    EXPECT_FLOAT_EQ(t->istack_dh[0][1], 1.25f);
-    EXPECT_FLOAT_EQ(t->istack_dg[2][4 + 3], -1.0f);
+    EXPECT_FLOAT_EQ(t.istack_dg[0][4 + 1], -0.25f);
+    EXPECT_FLOAT_EQ(t.istack_dh[0][4 + 1], -5.5f);
+    EXPECT_FLOAT_EQ(t.istack_dg[0][1], 0.5f);
+    EXPECT_FLOAT_EQ(t.istack_dh[0][1], 1.25f);
+    EXPECT_FLOAT_EQ(t.istack_dg[2][4 + 3], -1.0f);
     set = 0;
-    for (const auto& row : t->istack_dg)
+    for (const auto& row : t.istack_dg)
         for (float v : row) set += v != 0.0f;
     EXPECT_EQ(set, 3);
 }
 
-TEST_F(DataDir, DirectoryWithTrailingSeparatorAndEmptyModel) {
+TEST_F(DataDir, DirectoryWithTrailingSeparatorAndEmptyTables) {
     write();
     ::testing::internal::CaptureStderr();
     const TNemtor t(dir_.string() + "/");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    expect_generated_tables(t);
+    expect_generated_tables(t.tables());
 
-    const TNemtor empty;
+    const TNemTables empty;
     EXPECT_EQ(empty.stack_dg.at(1, 2), kU);
     EXPECT_EQ(empty.sim4_dh.at(4, 4)[143], kU);
     EXPECT_EQ(empty.asint12_dh.v[2303], kU);
@@ -441,7 +443,8 @@ TEST_F(DataDir, DirectoryWithTrailingSeparatorAndEmptyModel) {
     EXPECT_EQ(empty.interior_dg[0], kU);
     EXPECT_EQ(empty.istack_dh[5][8], 0.0f);
     EXPECT_EQ(empty.tandem_dg.v[24], 0.0f);
-    EXPECT_TRUE(empty.terminal_at().is_zero());
+    EXPECT_TRUE(empty.terminal_at.is_zero());
+    EXPECT_TRUE(TNemtor(empty).terminal_at().is_zero());
 }
 
 TEST_F(DataDir, OversizedLinesAreReadWholeAndNumbersBeyondTheBlocksIgnored) {
@@ -453,7 +456,7 @@ TEST_F(DataDir, OversizedLinesAreReadWholeAndNumbersBeyondTheBlocksIgnored) {
     std::string err;
     const auto t = load(err);
     EXPECT_EQ(err, "");
-    expect_generated_tables(*t);
+    expect_generated_tables(t->tables());
 }
 
 TEST_F(DataDir, MisplacedValuesAreReportedAndSkipped) {
@@ -469,28 +472,29 @@ TEST_F(DataDir, MisplacedValuesAreReportedAndSkipped) {
               "\nError TNemtor::setup_data: unexpected data - missmatch in dangle file!"
               "\nError TNemtor::setup_data: unexpected data - not stacking pair in stack file!"
               "\nWarning TNemtor::setup_data: unexpected data - two matches in the tstacki file");
-    expect_generated_tables(*t);
+    expect_generated_tables(t->tables());
 }
 
 TEST_F(DataDir, LoopFileEndingEarlyOrWithSizesOutsideTheTable) {
     files_["loop.dgd"] = loop_file(5) + "0 9 9 9\n-3 9 9 9\n45 9.25 9.5 9\n6 9 9 9\n";
     std::string err;
-    auto t = load(err);
+    const auto model = load(err);
+    const TNemTables& t = model->tables();
     EXPECT_EQ(err, "");
-    EXPECT_FLOAT_EQ(t->bulge_dg[4], 3.25f);
-    EXPECT_FLOAT_EQ(t->interior_dg[4], 2.25f);
-    EXPECT_EQ(t->bulge_dg[5], kU);  // reading stopped after the size 45 line
-    EXPECT_EQ(t->interior_dg[5], kU);
-    EXPECT_EQ(t->interior_dg[29], kU);
+    EXPECT_FLOAT_EQ(t.bulge_dg[4], 3.25f);
+    EXPECT_FLOAT_EQ(t.interior_dg[4], 2.25f);
+    EXPECT_EQ(t.bulge_dg[5], kU);  // reading stopped after the size 45 line
+    EXPECT_EQ(t.interior_dg[5], kU);
+    EXPECT_EQ(t.interior_dg[29], kU);
 
     // A table that ends before size 30 is a truncated file (see BrokenFilesAreFatalConditions).
 }
 
 TEST_F(DataDir, WrongKindInBlockTableReaderIsOnlyReported) {
     write();
-    TNemtor t;
+    TNemTables t;
     ::testing::internal::CaptureStderr();
-    t.rdtable_mtx(path("stack.dgd"), 4);
+    rdtable_mtx(t, path("stack.dgd"), 4);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "\nError TNemtor::rdtable_mtx: wrong file type! Data havn't read.");
     EXPECT_EQ(t.stack_dg.at(0, 0), kU);
@@ -687,32 +691,32 @@ TEST_F(DataDir, BrokenFilesAreFatalConditions) {
 }
 
 TEST(NemtorReaders, DirectCallsWithWrongArguments) {
-    TNemtor t;
-    t.setup_data(11, 5, 2, 1, 3, 0.5f);
+    TNemTables t;
+    setup_data(t, 11, 5, 2, 1, 3, 0.5f);
     EXPECT_EQ(t.asint12_dg.v[1 * 384 + 2 * 64 + 1 * 16 + 3 * 4 + 1], 0.5f);
     // Any second value for one asint1x2 cell ends loading, even an equal one.
-    EXPECT_EQ(fatal_test::fatal_message([&] { t.setup_data(11, 5, 2, 1, 3, 0.5f); }),
+    EXPECT_EQ(fatal_test::fatal_message([&] { setup_data(t, 11, 5, 2, 1, 3, 0.5f); }),
               "\nError TNemtor::setup_data: wrong index in asint12_dg!");
-    t.setup_data(12, 0, 0, 0, 0, 1.0f);
-    EXPECT_EQ(fatal_test::fatal_message([&] { t.setup_data(12, 0, 0, 0, 0, 2.0f); }),
+    setup_data(t, 12, 0, 0, 0, 0, 1.0f);
+    EXPECT_EQ(fatal_test::fatal_message([&] { setup_data(t, 12, 0, 0, 0, 0, 2.0f); }),
               "\nError TNemtor::setup_data: wrong index in asint12_dh!");
     for (int kind : {4, 5, 10, 13, -1})
-        EXPECT_EQ(fatal_test::fatal_message([&] { t.setup_data(kind, 0, 0, 0, 0, 1.0f); }),
+        EXPECT_EQ(fatal_test::fatal_message([&] { setup_data(t, kind, 0, 0, 0, 0, 1.0f); }),
                   "\nError TNemtor::setup_data: wrong file type!");
     // Cells outside the table layout hold nothing.
-    t.setup_data(0, 0, 4, 0, 0, 1.0f);
-    t.setup_data(11, 24, 0, 0, 0, 1.0f);
-    t.setup_data(2, 0, 0, 4, 0, 1.0f);
+    setup_data(t, 0, 0, 4, 0, 0, 1.0f);
+    setup_data(t, 11, 24, 0, 0, 0, 1.0f);
+    setup_data(t, 2, 0, 0, 4, 0, 1.0f);
     for (int col : {0, 4})
-        EXPECT_EQ(fatal_test::fatal_message([&] { t.tandem_dg.init("no such file", col); }),
+        EXPECT_EQ(fatal_test::fatal_message([&] { read_tandem(t.tandem_dg, "no such file", col); }),
                   "\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number "
                   "to read!");
 }
 
 TEST_F(DataDir, Sim4ReaderChecksItsKind) {
     write();
-    TNemtor t;
-    EXPECT_EQ(fatal_test::fatal_message([&] { t.rdsim4(path("sint4.dgd"), 2); }),
+    TNemTables t;
+    EXPECT_EQ(fatal_test::fatal_message([&] { rdsim4(t, path("sint4.dgd"), 2); }),
               "\nError TNemtor::rdsim4: wrong file type!");
 }
 
@@ -720,7 +724,8 @@ TEST(ShippedData, LoadsWithoutAnyMessage) {
     const std::string dir = nemtor_test::shipped_data_dir();
     ASSERT_TRUE(fs::exists(fs::path(dir) / "stack.dgd")) << dir;
     ::testing::internal::CaptureStderr();
-    const TNemtor t(dir);
+    const TNemtor model(dir);
+    const TNemTables& t = model.tables();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     // AA/TT and its strand twin TT/AA: -7.9 - 310.15 x (-22.2)/1000 = -1.01.
     EXPECT_FLOAT_EQ(t.stack_dg.at(0, 0), -1.01f);

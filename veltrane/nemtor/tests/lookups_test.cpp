@@ -1,4 +1,5 @@
-// Lookups on small hand-built tables: each test fills only the cells it reads.
+// Lookups on small hand-built tables: each test fills only the cells it reads, then builds
+// the model of those tables.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +20,7 @@ namespace {
 
 class LookupsTest : public ::testing::Test {
   protected:
-    TNemtor m;
+    TNemTables t;  // the tables of the models the test builds
 };
 
 // ---------------------------------------------------------------- is_pair
@@ -47,6 +48,7 @@ TEST_F(LookupsTest, IsPairFollowsWobbleAndInosineRules) {
         {"aia", "a-a", 1, false, "inosine opposite a gap"},
         {"aia", "ana", 1, false, "inosine opposite an unknown letter"},
     };
+    const TNemtor m(t);
     for (const PairCase& c : cases) {
         const Duplex d(c.s1, c.s2);
         EXPECT_EQ(m.is_pair(d.strands(), TPos{c.pos, c.pos}), c.expected) << c.why;
@@ -56,8 +58,9 @@ TEST_F(LookupsTest, IsPairFollowsWobbleAndInosineRules) {
 TEST_F(LookupsTest, IsPairOfTwoInosinesNeedsTheirTandemEntry) {
     // I.A twice (no G pair): a pair only when the tandem table holds the step
     const Duplex d("aiia", "atta");
-    EXPECT_FALSE(m.is_pair(d.strands(), TPos{1, 1}));
-    m.tandem_dg.v[0] = -0.5f;  // I.A followed by I.A
+    EXPECT_FALSE(TNemtor(t).is_pair(d.strands(), TPos{1, 1}));
+    t.tandem_dg.v[0] = -0.5f;  // I.A followed by I.A
+    const TNemtor m(t);
     EXPECT_TRUE(m.is_pair(d.strands(), TPos{1, 1}));
     EXPECT_TRUE(m.is_pair(d.strands(), TPos{2, 2}));
 }
@@ -65,14 +68,16 @@ TEST_F(LookupsTest, IsPairOfTwoInosinesNeedsTheirTandemEntry) {
 TEST_F(LookupsTest, SelfModeCountsEveryColumnAsPair) {
     const std::string buf = std::string(1, '\0') + "acnt" + '\0';
     const TStrands s{buf.data() + 1, buf.data() + 1};
+    const TNemtor m(t);
     EXPECT_TRUE(m.is_pair(s, TPos{2, 2}));
 }
 
 // ---------------------------------------------------------------- stacks
 
 TEST_F(LookupsTest, StackIsStrandSymmetric) {
-    m.stack_dg.at(0, 1) = -1.44f;  // 5'-AC-3'/3'-TG-5'
-    m.stack_dh.at(0, 1) = -8.4f;
+    t.stack_dg.at(0, 1) = -1.44f;  // 5'-AC-3'/3'-TG-5'
+    t.stack_dh.at(0, 1) = -8.4f;
+    const TNemtor m(t);
     for (const char* s : {"ac", "gt"}) {  // the same step read from either strand
         const Duplex d(s, s);
         const TdGdH r = m.get_stack(d.strands(), TPos{0, 0}, TPos{1, 1});
@@ -82,7 +87,7 @@ TEST_F(LookupsTest, StackIsStrandSymmetric) {
     }
     const Duplex d("gac", "gac");
     const TdGdH across = m.stack_across(d.strands(), 2, 1);  // columns 0 and 2
-    EXPECT_NEAR(across.dG, m.stack_dg.at(2, 1), 1e-6);
+    EXPECT_NEAR(across.dG, t.stack_dg.at(2, 1), 1e-6);
 }
 
 TEST_F(LookupsTest, StackErrorsCarryTheErrorBitAndMessage) {
@@ -96,6 +101,7 @@ TEST_F(LookupsTest, StackErrorsCarryTheErrorBitAndMessage) {
         {"an", "an", "\nError TdGdH TNemtor::get_stack()const: unrecognized base pair!"},
         {"au", "au", "\nError TdGdH TNemtor::get_stack()const: unrecognized base pair!"},
     };
+    const TNemtor m(t);
     for (const Case& c : cases) {
         const Duplex d(c.s1, c.s2);
         ::testing::internal::CaptureStderr();
@@ -107,8 +113,9 @@ TEST_F(LookupsTest, StackErrorsCarryTheErrorBitAndMessage) {
 }
 
 TEST_F(LookupsTest, InosineStackFallsBackToGuanine) {
-    m.stack_dg.at(0, 1) = -1.44f;
-    m.stack_dh.at(0, 1) = -8.4f;
+    t.stack_dg.at(0, 1) = -1.44f;
+    t.stack_dh.at(0, 1) = -8.4f;
+    const TNemtor m(t);
     const Duplex ci("ac", "ai");  // A.T then C.I
     TdGdH r = m.get_stack(ci.strands(), TPos{0, 0}, TPos{1, 1});
     EXPECT_NEAR(r.dG, -1.44, 1e-6);  // C.I read as C.G
@@ -120,17 +127,19 @@ TEST_F(LookupsTest, InosineStackFallsBackToGuanine) {
     EXPECT_EQ(r.dH, kUnset);
     EXPECT_EQ(r.flags, bit(W_NE_NM));
 
-    m.istack_dg[0][1] = -0.92f;  // 5'-AC-3'/3'-TI-5'
-    m.istack_dh[0][1] = -8.8f;
-    r = m.get_stack(ci.strands(), TPos{0, 0}, TPos{1, 1});
+    t.istack_dg[0][1] = -0.92f;  // 5'-AC-3'/3'-TI-5'
+    t.istack_dh[0][1] = -8.8f;
+    const TNemtor with_istack(t);
+    r = with_istack.get_stack(ci.strands(), TPos{0, 0}, TPos{1, 1});
     EXPECT_NEAR(r.dG, -0.92, 1e-6);
     EXPECT_EQ(r.flags, 0);
 }
 
 TEST_F(LookupsTest, InosineStackReadsFirstPairFromTheOtherStrand) {
     // C.I then A.T is 5'-TI-3'/3'-AC-5' from the other strand: row T.A, column I.C
-    m.istack_dg[3][5] = -0.50f;
-    m.istack_dh[3][5] = -5.9f;
+    t.istack_dg[3][5] = -0.50f;
+    t.istack_dh[3][5] = -5.9f;
+    const TNemtor m(t);
     const Duplex d("ca", "ia");
     const TdGdH r = m.istack(d.strands(), TPos{0, 0}, TPos{1, 1});
     EXPECT_NEAR(r.dG, -0.50, 1e-6);
@@ -146,6 +155,7 @@ TEST_F(LookupsTest, InosineStackReadsFirstPairFromTheOtherStrand) {
 
 TEST_F(LookupsTest, InosineOppositeNonBaseNeverReadsOutsideTheTables) {
     // i over u has class 6 but no inosine pair index; i over - is no pair at all
+    const TNemtor m(t);
     for (const char* s2 : {"iu", "i-", "ui"}) {
         const Duplex d("ii", s2);
         const TdGdH r = m.istack(d.strands(), TPos{0, 0}, TPos{1, 1});
@@ -156,7 +166,7 @@ TEST_F(LookupsTest, InosineOppositeNonBaseNeverReadsOutsideTheTables) {
 // ---------------------------------------------------------------- tandem inosine steps
 
 TEST_F(LookupsTest, TandemIndexAddressesTheTwentyFiveEntries) {
-    for (int k = 0; k < 25; ++k) m.tandem_dg.v[k] = static_cast<float>(100 + k);
+    for (int k = 0; k < 25; ++k) t.tandem_dg.v[k] = static_cast<float>(100 + k);
     struct Case {
         int a, b;
         float expected;
@@ -174,11 +184,12 @@ TEST_F(LookupsTest, TandemIndexAddressesTheTwentyFiveEntries) {
         {7, 8, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(m.tandem_dg.Index(c.a, c.b), c.expected) << c.a << "," << c.b;
+        EXPECT_EQ(t.tandem_dg.Index(c.a, c.b), c.expected) << c.a << "," << c.b;
 }
 
 TEST_F(LookupsTest, TandemOfIIWithSingleInosineFallsBackToUnsetGuanineStack) {
-    for (int k = 0; k < 25; ++k) m.tandem_dg.v[k] = m.tandem_dh.v[k] = -1.0f;
+    for (int k = 0; k < 25; ++k) t.tandem_dg.v[k] = t.tandem_dh.v[k] = -1.0f;
+    const TNemtor m(t);
     const Duplex d("ii", "it");  // I.I then I.A
     const TdGdH r = m.get_stack(d.strands(), TPos{0, 0}, TPos{1, 1});
     EXPECT_EQ(r.dG, kUnset);
@@ -187,7 +198,7 @@ TEST_F(LookupsTest, TandemOfIIWithSingleInosineFallsBackToUnsetGuanineStack) {
 
 TEST_F(LookupsTest, TandemIndexOutOfRangeIsAFatalCondition) {
     for (const auto& [a, b] : {std::pair{9, 0}, std::pair{0, -1}})
-        EXPECT_EQ(fatal_test::fatal_message([&] { m.tandem_dg.Index(a, b); }),
+        EXPECT_EQ(fatal_test::fatal_message([&] { t.tandem_dg.Index(a, b); }),
                   "\nError TNemtor::TTandemI::Index(): wrong parameter!")
             << a << " " << b;
 }
@@ -199,13 +210,14 @@ class TerminalMismatchTest : public LookupsTest {
     void SetUp() override {
         for (int r = 0; r < 6; ++r)
             for (int c = 0; c < 12; ++c) {
-                m.tstacki_dg[r][c] = static_cast<float>(100 * r + c);
-                m.tstacki_dh[r][c] = -static_cast<float>(100 * r + c);
+                t.tstacki_dg[r][c] = static_cast<float>(100 * r + c);
+                t.tstacki_dh[r][c] = -static_cast<float>(100 * r + c);
             }
     }
 };
 
 TEST_F(TerminalMismatchTest, OpenAndCloseReadTheirStrands) {
+    const TNemtor m(t);
     // A.T then A opposite G (mismatch AG = 2)
     const Duplex open("aa", "ac");
     TdGdH r = m.iloopapp_open(open.strands(), TPos{0, 0});
@@ -225,8 +237,9 @@ TEST_F(TerminalMismatchTest, OpenAndCloseReadTheirStrands) {
 }
 
 TEST_F(TerminalMismatchTest, InosineSubstitutionsAndErrors) {
-    for (int k = 0; k < 25; ++k) m.tandem_dg.v[k] = 0;
-    m.tandem_dg.v[17] = -0.3f;
+    for (int k = 0; k < 25; ++k) t.tandem_dg.v[k] = 0;
+    t.tandem_dg.v[17] = -0.3f;
+    const TNemtor m(t);
     struct Case {
         const char* s1;
         const char* s2;
@@ -254,8 +267,9 @@ TEST_F(TerminalMismatchTest, InosineSubstitutionsAndErrors) {
 }
 
 TEST_F(TerminalMismatchTest, GappedLoopCountsInnerStacks) {
-    m.stack_dg.at(0, 1) = -1.44f;
-    m.stack_dh.at(0, 1) = -8.4f;
+    t.stack_dg.at(0, 1) = -1.44f;
+    t.stack_dh.at(0, 1) = -8.4f;
+    const TNemtor m(t);
     // columns A.T [c a - / - c g] T.A: gap-free strands "acat" over "acgt"
     const Duplex d("aca-t", "a-cgt");
     const TdGdH r = m.iloop_ends_gapped(d.strands(), 4, 3);
@@ -267,10 +281,11 @@ TEST_F(TerminalMismatchTest, GappedLoopCountsInnerStacks) {
     // A gapped "loop" that pairs through: columns A.T [c a - / - c a] T.A read "acat" on both
     // strands; its three stacks count once each, with no terminal mismatch:
     // A.T/C.G -1.44 + C.G/A.T -2.0 + A.T/T.A -0.25 = -3.69 (counted twice it would be -7.38).
-    m.stack_dg.at(1, 0) = -2.0f;
-    m.stack_dg.at(0, 3) = -0.25f;
+    t.stack_dg.at(1, 0) = -2.0f;
+    t.stack_dg.at(0, 3) = -0.25f;
+    const TNemtor more_stacks(t);
     const Duplex through("aca-t", "a-cat");
-    const TdGdH all = m.iloop_ends_gapped(through.strands(), 4, 3);
+    const TdGdH all = more_stacks.iloop_ends_gapped(through.strands(), 4, 3);
     EXPECT_NEAR(all.dG, -3.69, 1e-5);
     EXPECT_EQ(all.flags, bit(W_INLSTACK_NM));
 
@@ -282,8 +297,9 @@ TEST_F(TerminalMismatchTest, GappedLoopCountsInnerStacks) {
 // ---------------------------------------------------------------- small internal loops
 
 TEST_F(LookupsTest, Sim2IsStrandSymmetricAndReadsGappedMismatch) {
-    std::vector<float>& cell = m.sim2_dg.at(0, 0);  // A.T ... A.T, shared with T.A ... T.A
+    std::vector<float>& cell = t.sim2_dg.at(0, 0);  // A.T ... A.T, shared with T.A ... T.A
     for (int k = 0; k < 12; ++k) cell[k] = static_cast<float>(k);
+    const TNemtor m(t);
     const Duplex fwd("aaa", "aca");  // A opposite G between two A.T
     const Duplex rev("tgt", "ttt");  // the same loop read from the other strand
     EXPECT_EQ(m.get_sim2(fwd.strands(), TPos{2, 2}).dG, 6);
@@ -312,8 +328,9 @@ TEST_F(LookupsTest, Sim2IsStrandSymmetricAndReadsGappedMismatch) {
 }
 
 TEST_F(LookupsTest, Sim4IsStrandSymmetricAndGapped) {
-    std::vector<float>& cell = m.sim4_dg.at(0, 0);
+    std::vector<float>& cell = t.sim4_dg.at(0, 0);
     for (int k = 0; k < 144; ++k) cell[k] = static_cast<float>(k);
+    const TNemtor m(t);
     const Duplex fwd("acga", "aaaa");
     const Duplex rev("tttt", "tcgt");  // the same loop from the other strand
     EXPECT_EQ(m.sim4(fwd.strands(), TPos{3, 3}).dG, 129);
@@ -323,9 +340,10 @@ TEST_F(LookupsTest, Sim4IsStrandSymmetricAndGapped) {
 }
 
 TEST_F(LookupsTest, Sim4WithInosineInPairAndMismatchIsEstimatedAsLoop) {
-    for (int k = 0; k < 30; ++k) m.interior_dg[k] = 1.0f + k;
+    for (int k = 0; k < 30; ++k) t.interior_dg[k] = 1.0f + k;
     for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 12; ++c) m.tstacki_dg[r][c] = -0.25f;
+        for (int c = 0; c < 12; ++c) t.tstacki_dg[r][c] = -0.25f;
+    const TNemtor m(t);
     // C.I closing pair with I opposite A next to it
     const Duplex d("cica", "iaaa");
     const TdGdH r = m.sim4(d.strands(), TPos{3, 3});
@@ -337,7 +355,8 @@ TEST_F(LookupsTest, Sim4WithInosineInPairAndMismatchIsEstimatedAsLoop) {
 }
 
 TEST_F(LookupsTest, Asint12KeyIsStrandSymmetricAndGapped) {
-    for (int k = 0; k < TNemtor::kAsint12Size; ++k) m.asint12_dg.v[k] = static_cast<float>(k);
+    for (int k = 0; k < kAsint12Size; ++k) t.asint12_dg.v[k] = static_cast<float>(k);
+    const TNemtor m(t);
     // C.G [A / T A] G.C: key (CG, GC, A, 4T + A) = 384 + 128 + 0 + 12
     const Duplex one("cag", "ctag");
     EXPECT_EQ(m.asint12(one.strands(), TPos{2, 3}, 1).dG, 524);
@@ -353,10 +372,11 @@ TEST_F(LookupsTest, Asint12KeyIsStrandSymmetricAndGapped) {
 }
 
 TEST_F(LookupsTest, Asint12InosineAndErrors) {
-    for (int k = 0; k < TNemtor::kAsint12Size; ++k) m.asint12_dg.v[k] = 0.5f;
-    for (int k = 0; k < 30; ++k) m.interior_dg[k] = 3.0f;
+    for (int k = 0; k < kAsint12Size; ++k) t.asint12_dg.v[k] = 0.5f;
+    for (int k = 0; k < 30; ++k) t.interior_dg[k] = 3.0f;
     for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 12; ++c) m.tstacki_dg[r][c] = -0.25f;
+        for (int c = 0; c < 12; ++c) t.tstacki_dg[r][c] = -0.25f;
+    const TNemtor m(t);
     // inosine loop letter read as G
     const Duplex ino("cig", "ctag");
     TdGdH r = m.asint12(ino.strands(), TPos{2, 3}, 1);
@@ -385,12 +405,13 @@ TEST_F(LookupsTest, Asint12InosineAndErrors) {
 
 TEST_F(LookupsTest, LoopSizeTermsWithExtrapolationInKcal) {
     for (int k = 0; k < 30; ++k) {
-        m.bulge_dg[k] = 4.0f + 0.1f * k;
-        m.interior_dg[k] = 2.0f + 0.2f * k;
+        t.bulge_dg[k] = 4.0f + 0.1f * k;
+        t.interior_dg[k] = 2.0f + 0.2f * k;
     }
-    m.max_correction = 3.0f;
-    m.ninio_f[0] = 0.5f;
-    m.ninio_f[3] = 0.6f;
+    t.max_correction = 3.0f;
+    t.ninio_f[0] = 0.5f;
+    t.ninio_f[3] = 0.6f;
+    const TNemtor m(t);
     // R T = 0.0019872 kcal/(mol K) x 310.15 K = 0.61633 kcal/mol
     const double rt = 0.0019872 * 310.15;
     struct Case {
@@ -413,8 +434,9 @@ TEST_F(LookupsTest, LoopSizeTermsWithExtrapolationInKcal) {
         EXPECT_EQ(r.dH, 0.0) << c.why;
         EXPECT_EQ(r.flags, 0) << c.why;
     }
-    m.max_correction = 0.8f;
-    EXPECT_NEAR(m.loop(3, 1).dG, 2.6 + 0.8, 1e-5);  // capped asymmetry
+    t.max_correction = 0.8f;
+    const TNemtor capped(t);
+    EXPECT_NEAR(capped.loop(3, 1).dG, 2.6 + 0.8, 1e-5);  // capped asymmetry
 
     ::testing::internal::CaptureStderr();
     const TdGdH zero = m.loop(0, 0);
@@ -429,9 +451,10 @@ TEST_F(LookupsTest, LoopSizeTermsWithExtrapolationInKcal) {
 TEST_F(LookupsTest, DanglingEndsReadTheirColumns) {
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 8; ++c) {
-            m.dangle_dg[r][c] = static_cast<float>(10 * r + c);
-            m.dangle_dh[r][c] = -static_cast<float>(10 * r + c);
+            t.dangle_dg[r][c] = static_cast<float>(10 * r + c);
+            t.dangle_dh[r][c] = -static_cast<float>(10 * r + c);
         }
+    const TNemtor m(t);
     struct Case {
         const char* s1;
         const char* s2;

@@ -24,7 +24,7 @@ namespace {
 
 // Watson-Crick stacks of the 1998 unified set (dG37, dH in kcal/mol) by top-strand step;
 // each step's strand-reversed twin shares the cell.
-void set_wc_stacks(TNemtor& m) {
+void set_wc_stacks(TNemTables& t) {
     struct Step {
         const char* top;
         float dg, dh;
@@ -34,38 +34,39 @@ void set_wc_stacks(TNemtor& m) {
         {"gc", -2.24f, -9.8f}, {"gg", -1.84f, -8.0f},
     };
     for (const Step& s : steps) {
-        m.stack_dg.at(base_code(s.top[0]), base_code(s.top[1])) = s.dg;
-        m.stack_dh.at(base_code(s.top[0]), base_code(s.top[1])) = s.dh;
+        t.stack_dg.at(base_code(s.top[0]), base_code(s.top[1])) = s.dg;
+        t.stack_dh.at(base_code(s.top[0]), base_code(s.top[1])) = s.dh;
     }
 }
 
-// A model with the published stacks, initiation and terminal A.T penalty, zero dangling ends
-// and terminal mismatches, and a few loop sizes.
+// Tables with the published stacks, initiation and terminal A.T penalty, zero dangling ends
+// and terminal mismatches, and a few loop sizes; each test builds its model from them.
 class HandModel : public ::testing::Test {
   protected:
     void SetUp() override {
-        set_wc_stacks(m);
-        m.initiation_ = TdGdH(1.96, 0.2);
-        m.terminal_at_ = TdGdH(0.05, 2.2);
-        for (auto& row : m.dangle_dg)
+        set_wc_stacks(tables);
+        tables.initiation = TdGdH(1.96, 0.2);
+        tables.terminal_at = TdGdH(0.05, 2.2);
+        for (auto& row : tables.dangle_dg)
             for (float& v : row) v = 0;
-        for (auto& row : m.dangle_dh)
+        for (auto& row : tables.dangle_dh)
             for (float& v : row) v = 0;
-        for (auto& row : m.tstacki_dg)
+        for (auto& row : tables.tstacki_dg)
             for (float& v : row) v = 0;
-        for (auto& row : m.tstacki_dh)
+        for (auto& row : tables.tstacki_dh)
             for (float& v : row) v = 0;
-        m.bulge_dg[0] = 4.0f;
-        m.bulge_dg[29] = 5.9f;
-        m.interior_dg[13] = 5.4f;
-        m.max_correction = 3.0f;
+        tables.bulge_dg[0] = 4.0f;
+        tables.bulge_dg[29] = 5.9f;
+        tables.interior_dg[13] = 5.4f;
+        tables.max_correction = 3.0f;
     }
     // Every element of the 1x1 loop cell of two closing pairs.
     void set_sim2_cell(int c1, int c2, float v) {
-        for (float& x : m.sim2_dg.at(c1, c2)) x = v;
-        for (float& x : m.sim2_dh.at(c1, c2)) x = 0;
+        for (float& x : tables.sim2_dg.at(c1, c2)) x = v;
+        for (float& x : tables.sim2_dh.at(c1, c2)) x = 0;
     }
     std::vector<int> states(const Duplex& d) {
+        const TNemtor m(tables);
         TThermODyn t(m);
         t.attach(d.s1(), d.s2(), d.n());
         std::vector<int> out;
@@ -77,10 +78,11 @@ class HandModel : public ::testing::Test {
         return out;
     }
     TdGdH score(const Duplex& d, std::vector<TNemMessageInfo>& msgs) {
+        const TNemtor m(tables);
         TThermODyn t(m);
         return score_duplex(d.s1(), d.s2(), d.n(), t, msgs);
     }
-    TNemtor m;
+    TNemTables tables;  // changed by a test before it builds a model
 };
 
 // ---------------------------------------------------------------- column states
@@ -107,6 +109,7 @@ TEST_F(HandModel, ColumnStates) {
 
 TEST_F(HandModel, ImpossibleCounterStateIsAFatalCondition) {
     const Duplex d("gcgc", "gcgc");
+    const TNemtor m(tables);
     TThermODyn t(m);
     t.attach(d.s1(), d.s2(), d.n());
     t.cur.len = 2;
@@ -121,6 +124,7 @@ TEST_F(HandModel, TwoLoopsSeparatedByLonePairMergeIntoOne) {
     const Duplex d("gcaaagaaagc", "gccccgcccgc");
     EXPECT_EQ(states(d), (std::vector<int>{0, 2, 1, 1, 1, 0, 1, 1, 1, 0, 2}));
 
+    const TNemtor m(tables);
     TThermODyn t(m);
     t.attach(d.s1(), d.s2(), d.n());
     TdGdH le, se;
@@ -174,7 +178,7 @@ TEST_F(HandModel, DuplexTotalsAreSumsOfTheirMotifs) {
         {"gc" + std::string(300, '-') + "gc", "gc" + std::string(300, 'a') + "gc", 4.79915, -19.4,
          "bulge of 300 bases"},
     };
-    expect_scores(m, cases, 1e-4);
+    expect_scores(TNemtor(tables), cases, 1e-4);
 }
 
 TEST_F(HandModel, LonePairAfterLastStackCountsOnlyWhenItBeatsTheDanglingEnd) {
@@ -238,6 +242,7 @@ TEST_F(HandModel, DuplexWithoutStackKeepsItsEndsAndInitiation) {
 
 TEST_F(HandModel, EndWithoutPairWritesItsMessage) {
     const Duplex d("aca", "cac");
+    const TNemtor m(tables);
     TThermODyn t(m);
     t.attach(d.s1(), d.s2(), d.n());
     ::testing::internal::CaptureStderr();
@@ -270,6 +275,7 @@ TEST_F(HandModel, AlignmentDoubtfulRules) {
         {std::string(100, 'g'), std::string(69, 'g') + std::string(31, 'c'), true, 69,
          "69 of 100 pair"},
     };
+    const TNemtor m(tables);
     for (const Case& c : cases) {
         const Duplex d(c.s1, c.s2);
         int count = -7;

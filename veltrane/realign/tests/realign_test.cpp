@@ -18,6 +18,7 @@ namespace {
 
 using NearestNeighbour::TdGdH;
 using NearestNeighbour::TNemMessageInfo;
+using NearestNeighbour::TNemTables;
 using NearestNeighbour::TNemtor;
 using ReAlignment::TGrVertex;
 using ReAlignment::TReAlign;
@@ -63,34 +64,36 @@ struct TBuffer {
 // Flat, hand-checkable parameters: every stack -1.0 (AT followed by AT +0.5), every dangling letter
 // -0.1, terminal mismatches 0, 1x1 loops 0.37, 2x2 1.11, 1x2 0.77, bulges 1.0, 2.0, 3.0 ...,
 // internal loops 0.5 + 0.5 (size - 1), terminal AT 0.4, initiation 1.9.
-void fill_flat(TNemtor& m) {
+TNemTables flat_tables() {
+    TNemTables t;
     for (int a = 0; a < 6; ++a)
         for (int b = 0; b < 6; ++b) {
-            m.stack_dg.at(a, b) = -1.0f;
-            m.stack_dh.at(a, b) = -8.0f;
-            m.sim2_dg.at(a, b) = std::vector<float>(12, 0.37f);
-            m.sim2_dh.at(a, b) = std::vector<float>(12, 1.0f);
-            m.sim4_dg.at(a, b) = std::vector<float>(144, 1.11f);
-            m.sim4_dh.at(a, b) = std::vector<float>(144, 1.0f);
+            t.stack_dg.at(a, b) = -1.0f;
+            t.stack_dh.at(a, b) = -8.0f;
+            t.sim2_dg.at(a, b) = std::vector<float>(12, 0.37f);
+            t.sim2_dh.at(a, b) = std::vector<float>(12, 1.0f);
+            t.sim4_dg.at(a, b) = std::vector<float>(144, 1.11f);
+            t.sim4_dh.at(a, b) = std::vector<float>(144, 1.0f);
         }
-    m.stack_dg.at(0, 0) = 0.5f;
+    t.stack_dg.at(0, 0) = 0.5f;
     for (int p = 0; p < 6; ++p) {
-        for (int k = 0; k < 12; ++k) m.tstacki_dg[p][k] = m.tstacki_dh[p][k] = 0.0f;
+        for (int k = 0; k < 12; ++k) t.tstacki_dg[p][k] = t.tstacki_dh[p][k] = 0.0f;
         for (int k = 0; k < 8; ++k) {
-            m.dangle_dg[p][k] = -0.1f;
-            m.dangle_dh[p][k] = -0.5f;
+            t.dangle_dg[p][k] = -0.1f;
+            t.dangle_dh[p][k] = -0.5f;
         }
     }
-    for (float& v : m.asint12_dg.v) v = 0.77f;
-    for (float& v : m.asint12_dh.v) v = 1.0f;
+    for (float& v : t.asint12_dg.v) v = 0.77f;
+    for (float& v : t.asint12_dh.v) v = 1.0f;
     for (int k = 0; k < 30; ++k) {
-        m.bulge_dg[k] = 1.0f + static_cast<float>(k);
-        m.interior_dg[k] = 0.5f + 0.5f * static_cast<float>(k);
+        t.bulge_dg[k] = 1.0f + static_cast<float>(k);
+        t.interior_dg[k] = 0.5f + 0.5f * static_cast<float>(k);
     }
-    for (float& f : m.ninio_f) f = 0.5f;
-    m.max_correction = 3.0f;
-    m.terminal_at_ = TdGdH(0.4, 2.0);
-    m.initiation_ = TdGdH(1.9, 0.2);
+    for (float& f : t.ninio_f) f = 0.5f;
+    t.max_correction = 3.0f;
+    t.terminal_at = TdGdH(0.4, 2.0);
+    t.initiation = TdGdH(1.9, 0.2);
+    return t;
 }
 
 // A realignment that failed has nothing to read: no columns, no alignment written, and no
@@ -106,8 +109,7 @@ void expect_nothing_to_read(const TReAlign& r) {
 
 class ReAlignFlat : public ::testing::Test {
   protected:
-    void SetUp() override { fill_flat(model); }
-    TNemtor model;
+    const TNemtor model{flat_tables()};
 };
 
 struct TCase {
@@ -241,7 +243,7 @@ TEST_F(ReAlignFlat, DoubtfulAlignmentComesBackRealigned) {
 
 // An empty model: every stack is unset (10000), so no complete path weighs less than 100.0.
 TEST(ReAlignUnset, NoPathBelowOneHundredIsAFailedRealignment) {
-    TNemtor model;
+    const TNemtor model{TNemTables()};
     const TBuffer a("gcgcgc"), b("gcgcgc");
     TReAlign r(a.at0(), b.at0(), 6, model, 3);
     EXPECT_FALSE(r.total_weight().is_ok());
@@ -253,13 +255,14 @@ TEST(ReAlignUnset, NoPathBelowOneHundredIsAFailedRealignment) {
 // unset here, so the helix's own 5' exterior loop weighs 10000 and the only path below 100.0
 // that reaches it would run through the unset C.G steps.
 TEST(ReAlignUnset, BestPathThroughUnreachedHelixIsAFailedRealignment) {
-    TNemtor model;
+    TNemTables t;
     for (int p = 0; p < 6; ++p)
-        for (int k = 0; k < 8; ++k) model.dangle_dg[p][k] = model.dangle_dh[p][k] = 10000.0f;
-    model.stack_dg.at(0, 0) = -20000.0f;  // AT then AT; C.G steps stay unset (10000)
-    model.stack_dh.at(0, 0) = 0.0f;
-    model.sim2_dg.at(1, 0) = std::vector<float>(12, 0.0f);
-    model.sim2_dh.at(1, 0) = std::vector<float>(12, 0.0f);
+        for (int k = 0; k < 8; ++k) t.dangle_dg[p][k] = t.dangle_dh[p][k] = 10000.0f;
+    t.stack_dg.at(0, 0) = -20000.0f;  // AT then AT; C.G steps stay unset (10000)
+    t.stack_dh.at(0, 0) = 0.0f;
+    t.sim2_dg.at(1, 0) = std::vector<float>(12, 0.0f);
+    t.sim2_dh.at(1, 0) = std::vector<float>(12, 0.0f);
+    const TNemtor model(t);
     const TBuffer a("cccgaaa"), b("ccctaaa");
     TProbe r(a.at0(), b.at0(), 7, model, 3);
     EXPECT_FALSE(r.total_weight().is_ok());

@@ -1,6 +1,7 @@
-// Loading of the energy model from an mfold-format data directory: the constructors and
-// every reader of the energy files and of the two inosine parameter files.
-#include "nemtor/TNemtor.h"
+// Loading of the energy model from an mfold-format data directory: every reader of the energy
+// files and of the two inosine parameter files, the table record they fill, and the model's
+// constructors.
+#include "nemtor/loader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +9,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datafiles/scanners.h"
 #include "dgdh/fatal.h"
+#include "nemtor/TNemtor.h"
 #include "nemtor/coding.h"
 
 namespace NearestNeighbour {
@@ -212,7 +215,7 @@ std::string istack_name(int row, int col) {
 
 }  // namespace
 
-TNemtor::TNemtor() {
+TNemTables::TNemTables() {
     std::fill(std::begin(asint12_dg.v), std::end(asint12_dg.v), kUnsetF);
     std::fill(std::begin(asint12_dh.v), std::end(asint12_dh.v), kUnsetF);
     std::fill(&tstacki_dg[0][0], &tstacki_dg[0][0] + 6 * 12, kUnsetF);
@@ -223,34 +226,39 @@ TNemtor::TNemtor() {
     std::fill(std::begin(interior_dg), std::end(interior_dg), kUnsetF);
 }
 
-TNemtor::TNemtor(const std::string& directory) : TNemtor() {
+TNemTables load_tables(const std::string& directory) {
     const std::string dir = normalise_directory(directory);
-    rdmiscloop(dir + "miscloop.dgd", dir + "miscloop.dhd");
-    // tstacki and dangle are already unset: the delegated constructor filled them.
-    rdtable_mtx(dir + "dangle.dgd", 8);
-    rdtable_mtx(dir + "dangle.dhd", 9);
-    rdloop_dg(dir + "loop.dgd");
-    rdtable_mtx(dir + "sint2.dgd", 2);
-    rdtable_mtx(dir + "sint2.dhd", 3);
-    rdsim4(dir + "sint4.dgd", 4);
-    rdsim4(dir + "sint4.dhd", 5);
-    rdtable_mtx(dir + "stack.dgd", 0);
-    rdtable_mtx(dir + "stack.dhd", 1);
-    rdtable_mtx(dir + "tstacki.dgd", 6);
-    rdtable_mtx(dir + "tstacki.dhd", 7);
-    rdtable_mtx(dir + "asint1x2.dgd", 11);
-    rdtable_mtx(dir + "asint1x2.dhd", 12);
-    tandem_dg.init(dir + "tandem_innosine.prm", 1);
-    tandem_dh.init(dir + "tandem_innosine.prm", 2);
-    rdistack(dir + "stack_innosine.prm");
+    TNemTables t;  // tstacki and dangle start unset
+    rdmiscloop(t, dir + "miscloop.dgd", dir + "miscloop.dhd");
+    rdtable_mtx(t, dir + "dangle.dgd", 8);
+    rdtable_mtx(t, dir + "dangle.dhd", 9);
+    rdloop_dg(t, dir + "loop.dgd");
+    rdtable_mtx(t, dir + "sint2.dgd", 2);
+    rdtable_mtx(t, dir + "sint2.dhd", 3);
+    rdsim4(t, dir + "sint4.dgd", 4);
+    rdsim4(t, dir + "sint4.dhd", 5);
+    rdtable_mtx(t, dir + "stack.dgd", 0);
+    rdtable_mtx(t, dir + "stack.dhd", 1);
+    rdtable_mtx(t, dir + "tstacki.dgd", 6);
+    rdtable_mtx(t, dir + "tstacki.dhd", 7);
+    rdtable_mtx(t, dir + "asint1x2.dgd", 11);
+    rdtable_mtx(t, dir + "asint1x2.dhd", 12);
+    read_tandem(t.tandem_dg, dir + "tandem_innosine.prm", 1);
+    read_tandem(t.tandem_dh, dir + "tandem_innosine.prm", 2);
+    rdistack(t, dir + "stack_innosine.prm");
+    return t;
 }
 
-void TNemtor::rdmiscloop(const std::string& dgd_path, const std::string& dhd_path) {
+TNemtor::TNemtor(const std::string& directory) : tables_(load_tables(directory)) {}
+
+TNemtor::TNemtor(TNemTables tables) : tables_(std::move(tables)) {}
+
+void rdmiscloop(TNemTables& tables, const std::string& dgd_path, const std::string& dhd_path) {
     constexpr const char* kAt = "terminal AT penalty";
     constexpr const char* kNinio = "the f(m) array (see ninio for details)";
     // The f(m) integers are tenths: 5 stands for 0.5 (real division, not integer division).
     const auto ninio = [&](const char* p) {
-        for (float& f : ninio_f) {
+        for (float& f : tables.ninio_f) {
             if (!holds_number(p))
                 raise_incomplete(dgd_path,
                                  std::string("fewer than four values for \"") + kNinio + "\"");
@@ -258,21 +266,21 @@ void TNemtor::rdmiscloop(const std::string& dgd_path, const std::string& dhd_pat
         }
     };
     std::vector<TLabelled> dgd = {
-        {kAt, 2, [&](const char* line) { terminal_at_.dG = first_number(line); }},
+        {kAt, 2, [&](const char* line) { tables.terminal_at.dG = first_number(line); }},
         {"Intermolecular initiation free energy", 2,
-         [&](const char* line) { initiation_.dG = first_number(line); }},
+         [&](const char* line) { tables.initiation.dG = first_number(line); }},
         {"the maximum correction", 1,
-         [&](const char* line) { max_correction = first_number(line); }},
+         [&](const char* line) { tables.max_correction = first_number(line); }},
         {kNinio, 1, ninio}};
     read_labelled(dgd_path, dgd);
     std::vector<TLabelled> dhd = {
-        {kAt, 2, [&](const char* line) { terminal_at_.dH = first_number(line); }},
+        {kAt, 2, [&](const char* line) { tables.terminal_at.dH = first_number(line); }},
         {"Intermolecular initiation enthalpy", 2,
-         [&](const char* line) { initiation_.dH = first_number(line); }}};
+         [&](const char* line) { tables.initiation.dH = first_number(line); }}};
     read_labelled(dhd_path, dhd);
 }
 
-void TNemtor::rdtable_mtx(const std::string& path, int kind) {
+void rdtable_mtx(TNemTables& tables, const std::string& path, int kind) {
     TLineFile file;
     open_or_raise(file, path, "\nUnable to open an input file: ");
     TBlockLayout layout;
@@ -293,7 +301,7 @@ void TNemtor::rdtable_mtx(const std::string& path, int kind) {
                 const char ch = *p;
                 if (ch == '-' || ch == '+' || std::isdigit(static_cast<unsigned char>(ch))) {
                     const float v = read_float(p);
-                    setup_data(kind, J, c / 4, K, c % 4, v);
+                    setup_data(tables, kind, J, c / 4, K, c % 4, v);
                     ++c;
                 } else {
                     if (ch == '.') ++c;
@@ -307,7 +315,7 @@ void TNemtor::rdtable_mtx(const std::string& path, int kind) {
     }
 }
 
-void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
+void setup_data(TNemTables& tables, int kind, int J, int C, int K, int L, float value) {
     TBlockLayout layout;
     if (!block_layout(kind, layout)) raise_fatal("\nError TNemtor::setup_data: wrong file type!");
     // A cell outside the table layout holds nothing.
@@ -328,10 +336,10 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
                 return;
             }
             if (kind == 0)
-                set_once(stack_dg.at(p1, p2), value,
+                set_once(tables.stack_dg.at(p1, p2), value,
                          "\nError TNemtor::setup_data: asymetric data in stack_dg!");
             else
-                set_once(stack_dh.at(p1, p2), value,
+                set_once(tables.stack_dh.at(p1, p2), value,
                          "\nError TNemtor::setup_data: asymetric data in stack_dh!");
             return;
         }
@@ -357,10 +365,10 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
                 return;
             }
             if (kind == 6)
-                set_once(tstacki_dg[p][m], value,
+                set_once(tables.tstacki_dg[p][m], value,
                          "\nError TNemtor::setup_data: asymetric data in tstacki_dg!");
             else
-                set_once(tstacki_dh[p][m], value,
+                set_once(tables.tstacki_dh[p][m], value,
                          "\nError TNemtor::setup_data: asymetric data in tstacki_dh!");
             return;
         }
@@ -368,7 +376,7 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
         case 3: {
             int m = mismatch_index(X);
             if (m == 12) return;
-            TSimMtx& mtx = kind == 2 ? sim2_dg : sim2_dh;
+            TSimMtx& mtx = kind == 2 ? tables.sim2_dg : tables.sim2_dh;
             if (mtx.transposed(J, C)) m = swap_mismatch(m);
             set_once(mtx.at(J, C)[m], value,
                      kind == 2 ? "\nError TNemtor::setup_data: asymetric data in sim2_dg!"
@@ -384,13 +392,13 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
                     stderr);
                 return;
             }
-            float(&table)[6][8] = kind == 8 ? dangle_dg : dangle_dh;
+            float(&table)[6][8] = kind == 8 ? tables.dangle_dg : tables.dangle_dh;
             table[p][J <= 3 ? L : L + 4] = value;
             return;
         }
         default: {  // 11, 12
             const int key = (J / 4) * 384 + C * 64 + K * 16 + (L * 4 + J % 4);
-            float& cell = (kind == 11 ? asint12_dg : asint12_dh).v[key];
+            float& cell = (kind == 11 ? tables.asint12_dg : tables.asint12_dh).v[key];
             if (cell != kUnsetF)
                 raise_fatal(kind == 11 ? "\nError TNemtor::setup_data: wrong index in asint12_dg!"
                                        : "\nError TNemtor::setup_data: wrong index in asint12_dh!");
@@ -400,11 +408,11 @@ void TNemtor::setup_data(int kind, int J, int C, int K, int L, float value) {
     }
 }
 
-void TNemtor::rdsim4(const std::string& path, int kind) {
+void rdsim4(TNemTables& tables, const std::string& path, int kind) {
     TLineFile file;
     open_or_raise(file, path, "\nUnable to open an input file: ");
     if (kind != 4 && kind != 5) raise_fatal("\nError TNemtor::rdsim4: wrong file type!");
-    TSimMtx& mtx = kind == 4 ? sim4_dg : sim4_dh;
+    TSimMtx& mtx = kind == 4 ? tables.sim4_dg : tables.sim4_dh;
     skip_lines(file, 29);
     // Block 35 (TG, TG) shares its storage with block 28 (GT, GT) and is not read.
     for (int b = 0; b < 35; ++b) {
@@ -434,13 +442,13 @@ void TNemtor::rdsim4(const std::string& path, int kind) {
     }
 }
 
-void TNemtor::rdloop_dg(const std::string& path) {
+void rdloop_dg(TNemTables& tables, const std::string& path) {
     TLineFile file;
     open_or_raise(file, path, "\nUnable to open an input file: ");
     for (int k = 0; k < 4; ++k)
         if (!file.next()) raise_fatal("\nError void TNemtor::rdloop_dg(): wrong loop file " + path);
-    std::fill(std::begin(bulge_dg), std::end(bulge_dg), kUnsetF);
-    std::fill(std::begin(interior_dg), std::end(interior_dg), kUnsetF);
+    std::fill(std::begin(tables.bulge_dg), std::end(tables.bulge_dg), kUnsetF);
+    std::fill(std::begin(tables.interior_dg), std::end(tables.interior_dg), kUnsetF);
     // Each line: size, internal-loop value (sizes above 1), bulge value, then the hairpin column.
     for (;;) {
         if (!file.next())
@@ -451,15 +459,15 @@ void TNemtor::rdloop_dg(const std::string& path) {
         float v = read_float(p);
         const bool in_table = n >= 1 && n <= 30;  // other sizes are ignored
         if (n > 1) {
-            if (in_table) interior_dg[n - 1] = v;
+            if (in_table) tables.interior_dg[n - 1] = v;
             v = read_float(p);
         }
-        if (in_table) bulge_dg[n - 1] = v;
+        if (in_table) tables.bulge_dg[n - 1] = v;
         if (n >= 30) break;
     }
 }
 
-void TNemtor::TTandemI::init(const std::string& path, int col) {
+void read_tandem(TTandemI& tandem, const std::string& path, int col) {
     if (col < 1 || col > 3)
         raise_fatal(
             "\nError TNemtor::TTandemI::init(,int col): 'col' parameter is a column number to "
@@ -469,7 +477,7 @@ void TNemtor::TTandemI::init(const std::string& path, int col) {
     // Every entry of both sections is required, with its column: a file cut short is an error.
     float numbers[3];
     // Tandems addressed by the two bases written after "II/".
-    std::fill(v, v + 16, 0.0f);
+    std::fill(tandem.v, tandem.v + 16, 0.0f);
     bool seen[25] = {};
     bool marker = false;
     while (!marker && file.next()) {
@@ -480,7 +488,7 @@ void TNemtor::TTandemI::init(const std::string& path, int col) {
                 if (!read_numbers(s + 5, col, numbers))
                     raise_incomplete(path, std::string("entry II/") + s[3] + s[4] +
                                                " lacks column " + std::to_string(col));
-                v[c1 * 4 + c2] = numbers[col - 1];
+                tandem.v[c1 * 4 + c2] = numbers[col - 1];
                 seen[c1 * 4 + c2] = true;
             }
         }
@@ -492,7 +500,7 @@ void TNemtor::TTandemI::init(const std::string& path, int col) {
                              std::string("no entry II/") + base_letter(k / 4) + base_letter(k % 4));
     if (!marker) raise_incomplete(path, "no section \"#Tandem self-complementary pairs\"");
     // Self-complementary tandems: "IX/..." by the base after the "/", others by the first base.
-    std::fill(v + 16, v + 25, 0.0f);
+    std::fill(tandem.v + 16, tandem.v + 25, 0.0f);
     while (file.next()) {
         const char* s = inosine_slash(file.line());
         if (s == nullptr) continue;
@@ -500,16 +508,16 @@ void TNemtor::TTandemI::init(const std::string& path, int col) {
         if (!read_numbers(s + 3, col, numbers))
             raise_incomplete(
                 path, "entry " + tandem_pair_name(index) + " lacks column " + std::to_string(col));
-        v[16 + index] = numbers[col - 1];
+        tandem.v[16 + index] = numbers[col - 1];
         seen[16 + index] = true;
     }
     for (int k = 0; k < 9; ++k)
         if (!seen[16 + k]) raise_incomplete(path, "no entry " + tandem_pair_name(k));
 }
 
-void TNemtor::rdistack(const std::string& path) {
-    std::fill(&istack_dg[0][0], &istack_dg[0][0] + 6 * 9, 0.0f);
-    std::fill(&istack_dh[0][0], &istack_dh[0][0] + 6 * 9, 0.0f);
+void rdistack(TNemTables& tables, const std::string& path) {
+    std::fill(&tables.istack_dg[0][0], &tables.istack_dg[0][0] + 6 * 9, 0.0f);
+    std::fill(&tables.istack_dh[0][0], &tables.istack_dh[0][0] + 6 * 9, 0.0f);
     TLineFile file;
     open_or_raise(file, path, "\nUnable to open file ");
     // "XY/ZW": row by the first base, column by the inosine pair of the second step. Every step
@@ -524,8 +532,8 @@ void TNemtor::rdistack(const std::string& path) {
         if (!read_numbers(s + 3, 2, numbers))
             raise_incomplete(
                 path, std::string("entry ") + std::string(s - 2, 5) + " lacks its dG and dH");
-        istack_dg[row][col] = numbers[0];
-        istack_dh[row][col] = numbers[1];
+        tables.istack_dg[row][col] = numbers[0];
+        tables.istack_dh[row][col] = numbers[1];
         if (row < 4) seen[row][col] = true;
     }
     for (int row = 0; row < 4; ++row)
