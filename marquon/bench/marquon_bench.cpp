@@ -141,21 +141,25 @@ void BM_MutInfo(benchmark::State& state) {
 }
 BENCHMARK(BM_MutInfo);
 
-// One random table of fixed margins: 5 rows x 10 groups holding 500 sequences.
+// One random table of fixed margins, 10 groups of 50 sequences: a column of mixed bases
+// (5 rows: 180, 120, 100, 60, 40) or a conserved one (475 of one base, 9, 8 and 8 of the others).
 void BM_RandMatrix(benchmark::State& state) {
-    const unsigned rows = 5, cols = 10;
-    const int row_margins[rows] = {180, 120, 100, 60, 40};
+    const bool conserved = state.range(0) == 1;
+    const unsigned rows = conserved ? 4 : 5, cols = 10;
+    const int mixed_rows[] = {180, 120, 100, 60, 40};
+    const int conserved_rows[] = {475, 9, 8, 8};
     const int col_margins[cols] = {50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
     std::vector<float> cells(rows * cols);
     TUniformSampler sampler;
     for (auto _ : state) {
-        sampler.fill(rows, cols, row_margins, col_margins, cells);
+        sampler.fill(rows, cols, conserved ? conserved_rows : mixed_rows, col_margins, cells);
         benchmark::DoNotOptimize(cells.data());
     }
     state.counters["draw_steps_per_s"] = benchmark::Counter(
         500.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetLabel("5 rows x 10 groups, 500 sequences");
+    state.SetLabel(conserved ? "conserved column, 4 rows x 10 groups, 500 sequences"
+                             : "mixed column, 5 rows x 10 groups, 500 sequences");
 }
-BENCHMARK(BM_RandMatrix);
+BENCHMARK(BM_RandMatrix)->Arg(0)->Arg(1);
 
 }  // namespace

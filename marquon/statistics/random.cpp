@@ -1,9 +1,18 @@
 #include "statistics/random.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/errors.h"
+
+// The batch of values ahead is one independent multiply-add per value: built twice where the
+// machine may have AVX2 (eight values an instruction), the fitting copy chosen when loaded.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MQ_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MQ_WIDE_CLONES
+#endif
 
 namespace {
 
@@ -79,17 +88,32 @@ struct ActiveList {
         unsigned e = 0;
         if (size >= 2) e = mod(source.next());
         const unsigned off = offset[e];
-        if (--left[e] == 0) {
-            for (unsigned i = e + 1; i < size; ++i) {
-                left[i - 1] = left[i];
-                offset[i - 1] = offset[i];
-            }
-            --size;
-            mod.set(size > 0 ? size : 1);
-        }
+        if (--left[e] == 0) remove(e);
         return off;
     }
+    // Drops the emptied place e, shifting the later places down by one.
+    void remove(unsigned e) {
+        for (unsigned i = e + 1; i < size; ++i) {
+            left[i - 1] = left[i];
+            offset[i - 1] = offset[i];
+        }
+        --size;
+        mod.set(size > 0 ? size : 1);
+    }
 };
+
+// Remainders by a divisor from 2 to kTableDivisors of every value a draw can take, one byte each,
+// made on first use: one load in place of a division in the draw loops.
+constexpr unsigned kTableDivisors = 256;
+const std::uint8_t* remainders(std::vector<std::vector<std::uint8_t>>& tables, unsigned d) {
+    if (tables.size() <= d) tables.resize(d + 1);
+    std::vector<std::uint8_t>& table = tables[d];
+    if (table.empty()) {
+        table.resize(TRandom15::kMax + 1);
+        for (unsigned v = 0; v < table.size(); ++v) table[v] = static_cast<std::uint8_t>(v % d);
+    }
+    return table.data();
+}
 
 // Values from a reservation: no bounds checks inside the loop.
 struct ReservedValues {
@@ -103,14 +127,68 @@ struct SingleValues {
     std::uint32_t next() { return static_cast<std::uint32_t>(g.next()); }
 };
 
+// Remainder table of the list's current size, or null when the list is too long for one.
+const std::uint8_t* remainders_of(std::vector<std::vector<std::uint8_t>>& tables,
+                                  const ActiveList& list) {
+    return list.size >= 2 && list.size <= kTableDivisors ? remainders(tables, list.size) : nullptr;
+}
+
+// Takes the draws of this list until one place is left, without recording where they fell.
 template <typename Source>
-void fill_counts(Source& source, ActiveList& rows, ActiveList& cols, long long total,
-                 unsigned* counts) {
-    for (long long step = 0; step < total; ++step) {
-        const unsigned r = rows.pick(source);
-        const unsigned c = cols.pick(source);
-        ++counts[r + c];
+void drain(Source& source, ActiveList& list, std::vector<std::vector<std::uint8_t>>& tables) {
+    while (list.size >= 2) {
+        const std::uint8_t* mod = remainders_of(tables, list);
+        if (mod == nullptr) {
+            list.pick(source);
+            continue;
+        }
+        int* left = list.left;
+        unsigned e;
+        do {
+            e = mod[source.next()];
+        } while (--left[e] != 0);
+        list.remove(e);
     }
+}
+
+// Each step draws a row, then a column, among those with remaining count. Once one side has a
+// single place left, every remaining count of the other side falls into its cells whatever is
+// drawn; the draws still taken are the other side's, which `drain` consumes.
+template <typename Source>
+void fill_counts(Source& source, ActiveList& rows, ActiveList& cols, unsigned* counts,
+                 std::vector<std::vector<std::uint8_t>>& tables) {
+    while (rows.size >= 2 && cols.size >= 2) {
+        const std::uint8_t* row_mod = remainders_of(tables, rows);
+        const std::uint8_t* col_mod = remainders_of(tables, cols);
+        if (row_mod == nullptr || col_mod == nullptr) {
+            const unsigned r = rows.pick(source);
+            const unsigned c = cols.pick(source);
+            ++counts[r + c];
+            continue;
+        }
+        // Steps until a row or a column runs out; both lists keep their sizes meanwhile.
+        int* row_left = rows.left;
+        int* col_left = cols.left;
+        const unsigned* row_offset = rows.offset;
+        const unsigned* col_offset = cols.offset;
+        unsigned r, c;
+        bool row_out, col_out;
+        do {
+            r = row_mod[source.next()];
+            c = col_mod[source.next()];
+            ++counts[row_offset[r] + col_offset[c]];
+            row_out = --row_left[r] == 0;
+            col_out = --col_left[c] == 0;
+        } while (!(row_out | col_out));
+        if (row_out) rows.remove(r);
+        if (col_out) cols.remove(c);
+    }
+    if (rows.size == 0) return;  // every count placed (the columns are empty too)
+    ActiveList& single = rows.size == 1 ? rows : cols;
+    ActiveList& other = rows.size == 1 ? cols : rows;
+    for (unsigned i = 0; i < other.size; ++i)
+        counts[single.offset[0] + other.offset[i]] += static_cast<unsigned>(other.left[i]);
+    drain(source, other, tables);
 }
 
 }  // namespace
@@ -125,7 +203,7 @@ void TRandom15::set_state(std::uint32_t x) {
     end_ = 0;
 }
 
-void TRandom15::refill() {
+MQ_WIDE_CLONES void TRandom15::refill() {
     const std::uint32_t x = state();
     for (unsigned k = 0; k < kAhead; ++k)
         ahead_[k] = static_cast<std::uint16_t>(((kJump.mul[k] * x + kJump.add[k]) >> 16) & 0x7fffu);
@@ -177,11 +255,11 @@ void TUniformSampler::fill(unsigned rows, unsigned cols, const int* row_margins,
         total <= TRandom15::kAhead / 2 ? g.reserve(static_cast<unsigned>(2 * total)) : nullptr;
     if (reserved != nullptr) {
         ReservedValues source{reserved};
-        fill_counts(source, active_rows, active_cols, total, counts);
+        fill_counts(source, active_rows, active_cols, counts, remainders_);
         g.consume(source.p);
     } else {
         SingleValues source{g};
-        fill_counts(source, active_rows, active_cols, total, counts);
+        fill_counts(source, active_rows, active_cols, counts, remainders_);
     }
     for (std::size_t i = 0; i < n_cells; ++i) cells[i] = static_cast<float>(counts[i]);
 }

@@ -79,4 +79,5 @@ class TUniformSampler : public ITableSampler {
     std::vector<int> left_;         // remaining count per active row, then per active column
     std::vector<unsigned> offset_;  // cell offset per active row, then per active column
     std::vector<unsigned> counts_;  // integer cells being filled
+    std::vector<std::vector<std::uint8_t>> remainders_;  // per divisor: every value's remainder
 };

@@ -1,7 +1,9 @@
 #include "statistics/random.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,68 @@ TEST_F(RandomTable, ZeroMatrixOrUnequalTotalsAreFatalErrors) {
     EXPECT_EQ(fatal_message([&] { sampler.fill(2, 2, rows, cols, cells); }),
               "\nError RandMatrix(): margins of unequal totals!");
     EXPECT_EQ(sampler.random().next(), 41);  // nothing drawn
+}
+
+// The draw pattern written plainly, one step at a time: a row uniformly among the rows with
+// remaining count (a value only when two or more are left), then a column likewise.
+std::vector<float> serial_table(TRandom15& g, const std::vector<int>& rows,
+                                const std::vector<int>& cols) {
+    std::vector<float> cells(rows.size() * cols.size(), 0.0f);
+    std::vector<int> row_left = rows, col_left = cols;
+    auto pick = [&g](std::vector<int>& left) {
+        std::vector<unsigned> active;
+        for (unsigned i = 0; i < left.size(); ++i)
+            if (left[i] > 0) active.push_back(i);
+        const unsigned n = static_cast<unsigned>(active.size());
+        const unsigned chosen = n >= 2 ? active[static_cast<unsigned>(g.next()) % n] : active[0];
+        --left[chosen];
+        return chosen;
+    };
+    long long total = 0;
+    for (int m : rows) total += m;
+    for (long long step = 0; step < total; ++step) {
+        const unsigned r = pick(row_left);
+        const unsigned c = pick(col_left);
+        cells[r * cols.size() + c] += 1.0f;
+    }
+    return cells;
+}
+
+TEST(Sampler, UniformTablesEqualThePlainDrawPattern) {
+    // Shapes met in alignments and their corners: a conserved column (one major base), a mixed
+    // one, empty rows and groups, single counts, more groups than the small divisor table holds,
+    // and tables too large for one reservation of values.
+    const std::vector<std::pair<std::vector<int>, std::vector<int>>> shapes = {
+        {{475, 9, 8, 8}, {50, 50, 50, 50, 50, 50, 50, 50, 50, 50}},
+        {{180, 120, 100, 60, 40}, {50, 50, 50, 50, 50, 50, 50, 50, 50, 50}},
+        {{1, 299}, {150, 150}},
+        {{3, 0, 2, 5}, {4, 0, 6}},
+        {{1, 1, 1}, {1, 1, 1}},
+        {{2, 1}, {1, 2}},
+        {{9, 1}, {1, 9}},
+        {{0, 10}, {2, 3, 5}},
+        {{10, 0}, {0, 10}},
+        {{200, 100}, std::vector<int>(150, 2)},
+        {{400, 200}, std::vector<int>(300, 2)},
+        {{3000, 1000, 500, 500}, std::vector<int>(50, 100)},
+        {{6000, 10}, {3005, 3005}},
+    };
+    TUniformSampler sampler;
+    TRandom15 reference;
+    std::vector<float> cells;
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+        const std::vector<int>& rows = shapes[s].first;
+        const std::vector<int>& cols = shapes[s].second;
+        for (int rep = 0; rep < 40; ++rep) {
+            const std::vector<float> expect = serial_table(reference, rows, cols);
+            sampler.fill(static_cast<unsigned>(rows.size()), static_cast<unsigned>(cols.size()),
+                         rows.data(), cols.data(), cells);
+            ASSERT_EQ(std::vector<float>(cells.begin(), cells.begin() + expect.size()), expect)
+                << "shape " << s << ", table " << rep;
+            ASSERT_EQ(sampler.random().state(), reference.state())
+                << "shape " << s << ", table " << rep;
+        }
+    }
 }
 
 TEST(Sampler, TwoSamplersKeepTheirOwnStreams) {
