@@ -8,7 +8,7 @@
 
 // The batch of values ahead is one independent multiply-add per value: built twice where the
 // machine may have AVX2 (eight values an instruction), the fitting copy chosen when loaded.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define MQ_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define MQ_WIDE_CLONES
