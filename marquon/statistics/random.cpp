@@ -105,14 +105,16 @@ struct ActiveList {
 // Remainders by a divisor from 2 to kTableDivisors of every value a draw can take, one byte each,
 // made on first use: one load in place of a division in the draw loops.
 constexpr unsigned kTableDivisors = 256;
-const std::uint8_t* remainders(std::vector<std::vector<std::uint8_t>>& tables, unsigned d) {
+const std::uint8_t* make_remainders(std::vector<std::vector<std::uint8_t>>& tables, unsigned d) {
     if (tables.size() <= d) tables.resize(d + 1);
     std::vector<std::uint8_t>& table = tables[d];
-    if (table.empty()) {
-        table.resize(TRandom15::kMax + 1);
-        for (unsigned v = 0; v < table.size(); ++v) table[v] = static_cast<std::uint8_t>(v % d);
-    }
+    table.resize(TRandom15::kMax + 1);
+    for (unsigned v = 0; v < table.size(); ++v) table[v] = static_cast<std::uint8_t>(v % d);
     return table.data();
+}
+inline const std::uint8_t* remainders(std::vector<std::vector<std::uint8_t>>& tables, unsigned d) {
+    if (d < tables.size() && !tables[d].empty()) return tables[d].data();
+    return make_remainders(tables, d);
 }
 
 // Values from a reservation: no bounds checks inside the loop.

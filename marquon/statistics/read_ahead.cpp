@@ -10,7 +10,9 @@
 
 // A ring of drawn tables between the drawing thread and the caller. The drawer writes slot
 // (n mod capacity) for the n-th table and then publishes n+1 as `drawn`; the caller reads slots
-// below `drawn` and returns them by raising `taken`. Counts move in batches to keep the lock cold.
+// below `drawn` and returns them by raising `taken`. Counts move in batches to keep the lock
+// cold, and a side that waits sleeps until a good stretch is ready (`*_wants`), so that the
+// drawer, the slower side, wakes the caller seldom.
 struct TReadAheadSampler::Shared {
     struct Slot {
         std::size_t plan_index = 0;
@@ -21,12 +23,14 @@ struct TReadAheadSampler::Shared {
     std::vector<Slot> ring;
     std::mutex lock;
     std::condition_variable changed;
-    std::size_t drawn = 0;     // tables published by the drawer
-    std::size_t taken = 0;     // tables the caller is done with
-    bool stop = false;         // the drawer is to stop
-    bool finished = false;     // the drawer has stopped (plan done, told to, or a draw failed)
-    std::size_t next_read = 0; // caller: next slot to read
-    std::size_t readable = 0;  // caller: `drawn` as last seen
+    std::size_t drawn = 0;         // tables published by the drawer
+    std::size_t taken = 0;         // tables the caller is done with
+    bool stop = false;             // the drawer is to stop
+    bool finished = false;         // the drawer has stopped (plan done, told to, or a draw failed)
+    std::size_t caller_wants = 0;  // when waiting: the `drawn` that wakes the caller
+    std::size_t drawer_wants = 0;  // when waiting: the `taken` that wakes the drawer
+    std::size_t next_read = 0;     // caller: next slot to read
+    std::size_t readable = 0;      // caller: `drawn` as last seen
     std::thread drawer;
 };
 
@@ -34,6 +38,8 @@ namespace {
 
 // Tables published or returned at a time.
 constexpr std::size_t kBatch = 32;
+// Tables a waiting side lets pile up before it is woken, at most half the ring.
+constexpr std::size_t kStretch = 512;
 // The ring holds up to this many bytes of cells, and between kBatch*2 and 2048 tables.
 constexpr std::size_t kRingBytes = std::size_t{8} << 20;
 
@@ -67,9 +73,8 @@ void TReadAheadSampler::start_drawing(std::size_t plan_index, unsigned table) {
     s.stop = false;
     s.finished = false;
     try {
-        s.drawer = std::thread([this, plan_index, table, from = state_] {
-            draw_ahead(plan_index, table, from);
-        });
+        s.drawer = std::thread(
+            [this, plan_index, table, from = state_] { draw_ahead(plan_index, table, from); });
     } catch (const std::system_error&) {
         s.finished = true;  // no thread to be had: every table is drawn on demand
     }
@@ -82,13 +87,18 @@ void TReadAheadSampler::draw_ahead(std::size_t plan_index, unsigned table, std::
     const std::size_t capacity = s.ring.size();
     std::size_t n = 0;     // tables drawn whole
     std::size_t room = 0;  // tables that may be drawn before the caller returns slots
-    // Publishes the tables drawn so far; false when told to stop.
+    const std::size_t stretch = std::min(kStretch, capacity / 2);
+    // Publishes the tables drawn so far, waiting for room in the ring when asked to; false
+    // when told to stop.
     auto publish = [&](bool wait_for_room) {
         std::unique_lock<std::mutex> hold(s.lock);
         s.drawn = n;
-        s.changed.notify_all();
-        if (wait_for_room)
-            s.changed.wait(hold, [&] { return s.stop || s.taken + capacity > n; });
+        if (s.caller_wants != 0 && n >= s.caller_wants) s.changed.notify_all();
+        if (wait_for_room && !s.stop && s.taken + capacity <= n) {
+            s.drawer_wants = n + stretch - capacity;
+            s.changed.wait(hold, [&] { return s.stop || s.taken >= s.drawer_wants; });
+            s.drawer_wants = 0;
+        }
         room = s.taken + capacity;
         return !s.stop;
     };
@@ -156,8 +166,12 @@ bool TReadAheadSampler::take_planned(unsigned rows, unsigned cols, const int* ro
         if (s.next_read == s.readable) {
             std::unique_lock<std::mutex> hold(s.lock);
             s.taken = s.next_read;
-            s.changed.notify_all();
-            s.changed.wait(hold, [&] { return s.drawn > s.next_read || s.finished; });
+            if (s.drawer_wants != 0 && s.taken >= s.drawer_wants) s.changed.notify_all();
+            if (s.drawn <= s.next_read && !s.finished) {
+                s.caller_wants = s.next_read + std::min(kStretch, s.ring.size() / 2);
+                s.changed.wait(hold, [&] { return s.drawn >= s.caller_wants || s.finished; });
+                s.caller_wants = 0;
+            }
             s.readable = s.drawn;
         }
         if (s.next_read < s.readable) {
@@ -172,7 +186,7 @@ bool TReadAheadSampler::take_planned(unsigned rows, unsigned cols, const int* ro
                 if (s.next_read % kBatch == 0) {
                     std::lock_guard<std::mutex> hold(s.lock);
                     s.taken = s.next_read;
-                    s.changed.notify_all();
+                    if (s.drawer_wants != 0 && s.taken >= s.drawer_wants) s.changed.notify_all();
                 }
                 return true;
             }

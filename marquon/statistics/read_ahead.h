@@ -52,10 +52,10 @@ class TReadAheadSampler : public ITableSampler {
     const std::vector<TPlannedColumn> plan_;
     const unsigned per_column_;
     std::unique_ptr<Shared> shared_;
-    std::uint32_t state_;              // the stream's state after the last table handed out
-    std::size_t plan_index_ = 0;       // planned column being asked for, when planned_
-    std::size_t search_from_ = 0;      // first planned column not yet asked for
-    bool planned_ = false;             // the current column is plan_[plan_index_]
-    unsigned table_ = 0;               // tables of the current column handed out so far
+    std::uint32_t state_;          // the stream's state after the last table handed out
+    std::size_t plan_index_ = 0;   // planned column being asked for, when planned_
+    std::size_t search_from_ = 0;  // first planned column not yet asked for
+    bool planned_ = false;         // the current column is plan_[plan_index_]
+    unsigned table_ = 0;           // tables of the current column handed out so far
     std::uint64_t ahead_ = 0, on_demand_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "statistics/philox.h"
+#include "statistics/tests/has_margins.h"
 
 namespace {
 
@@ -189,16 +190,7 @@ TEST(Patefield, LargeTablesKeepTheirMarginsAndCellMoments) {
         const int draws = 4000;
         for (int i = 0; i < draws; ++i) {
             sampler.fill(5, 4, rows.data(), cols.data(), cells, random);
-            for (unsigned r = 0; r < 5; ++r) {
-                float s = 0;
-                for (unsigned c = 0; c < 4; ++c) s += cells[r * 4 + c];
-                ASSERT_EQ(s, rows[r]);
-            }
-            for (unsigned c = 0; c < 4; ++c) {
-                float s = 0;
-                for (unsigned r = 0; r < 5; ++r) s += cells[r * 4 + c];
-                ASSERT_EQ(s, cols[c]);
-            }
+            ASSERT_TRUE(has_margins(cells, 5, 4, rows.data(), cols.data()));
             sum += cells[1];
             squares += double{cells[1]} * cells[1];
         }

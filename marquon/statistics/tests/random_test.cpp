@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/tests/fatal_message.h"
+#include "statistics/tests/has_margins.h"
 
 namespace {
 
@@ -56,16 +57,7 @@ TEST_F(RandomTable, KeepsMarginsAndSkipsEmptyRows) {
     std::vector<float> cells(12);
     for (int rep = 0; rep < 500; ++rep) {
         sampler.fill(4, 3, rows, cols, cells);
-        for (unsigned r = 0; r < 4; ++r) {
-            float sum = 0;
-            for (unsigned c = 0; c < 3; ++c) sum += cells[r * 3 + c];
-            ASSERT_EQ(sum, rows[r]);
-        }
-        for (unsigned c = 0; c < 3; ++c) {
-            float sum = 0;
-            for (unsigned r = 0; r < 4; ++r) sum += cells[r * 3 + c];
-            ASSERT_EQ(sum, cols[c]);
-        }
+        ASSERT_TRUE(has_margins(cells, 4, 3, rows, cols));
         ASSERT_EQ(cells[3] + cells[4] + cells[5], 0.0f);
     }
 }

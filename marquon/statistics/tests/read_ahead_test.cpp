@@ -71,8 +71,8 @@ TEST(ReadAhead, RequestsOffThePlanAreRedrawnFromTheRightState) {
     std::vector<Request> requests = {
         {2, kPlan[0].row_margins, kPlan[0].col_margins, 120},  // given up after 120 of 300
         {3, kPlan[1].row_margins, kPlan[1].col_margins, 300},
-        {5, {6, 4}, {5, 5}, 40},                                // a column not in the plan
-        {7, {3, 2, 5}, {4, 6}, 300},                            // other margins than planned
+        {5, {6, 4}, {5, 5}, 40},      // a column not in the plan
+        {7, {3, 2, 5}, {4, 6}, 300},  // other margins than planned
         // column 8 skipped altogether
         {11, kPlan[4].row_margins, kPlan[4].col_margins, 310},  // more tables than planned
         {12, {2, 2}, {2, 2}, 5},                                // after the end of the plan
@@ -88,7 +88,8 @@ TEST(ReadAhead, AFailingDrawFailsInTheCallersThread) {
     TReadAheadSampler ahead(source, plan, 50);
     std::vector<float> cells;
     ahead.start_column(0);
-    for (int t = 0; t < 50; ++t) ahead.fill(2, 2, plan[0].row_margins.data(), plan[0].col_margins.data(), cells);
+    for (int t = 0; t < 50; ++t)
+        ahead.fill(2, 2, plan[0].row_margins.data(), plan[0].col_margins.data(), cells);
     ahead.start_column(1);
     EXPECT_EQ(fatal_message([&] {
                   ahead.fill(2, 2, plan[1].row_margins.data(), plan[1].col_margins.data(), cells);
