@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Compares the random-table nulls of the built marquon program with R's per-column test on
-# planted alignments: seconds for the default null and the hypergeometric null, each on 1 and on
-# all threads, and R's chisq.test(simulate.p.value=TRUE, B=10000) loop; then recall (strong and
+# planted alignments: seconds for the default null, the hypergeometric null on 1 and on all
+# threads, and R's chisq.test(simulate.p.value=TRUE, B=10000) loop; then recall (strong and
 # weak planted columns) and precision of the marked columns for each null and cut-off, and the
 # number of columns marked on an alignment whose group labels are shuffled.
 #
@@ -65,8 +65,7 @@ for size in $sizes; do
     extra=(); [ "$kind" = shuffled ] && extra=(--shuffle)
     python3 "$here/planted.py" --sequences "$n" --columns "$l" --groups "$g" --seed "$seed" \
       --weak-rate "${w:-0.14}" "${extra[@]}" -o "$aln" --truth "$truth"
-    runs=("default+binomial,1thr|--jobs 1"
-          "default+binomial,${jobs}thr|--jobs $jobs"
+    runs=("default+binomial|"
           "hyper+binomial,1thr|--null hypergeometric --jobs 1"
           "hyper+bh,${jobs}thr|--null hypergeometric --cutoff bh --jobs $jobs")
     for run in "${runs[@]}"; do

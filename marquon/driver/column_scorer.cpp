@@ -4,7 +4,6 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <utility>
 
 #include "common/errors.h"
 #include "statistics/significance.h"
@@ -15,7 +14,7 @@ namespace {
 TColumnOutcome score_one(TColumnScorer& scorer, const MultiAlign& align, unsigned i) {
     TColumnOutcome outcome;
     const ColumnTable table = align.column_table(i);
-    if (!is_scorable(table)) return outcome;
+    if (table.rows() <= 1 || table.cols() <= 1) return outcome;
     try {
         scorer.score(i);
         outcome.state = TColumnOutcome::Scored;
@@ -37,24 +36,6 @@ struct TSharedColumns {
 };
 
 }  // namespace
-
-bool is_scorable(const ColumnTable& table) { return table.rows() > 1 && table.cols() > 1; }
-
-std::vector<TPlannedColumn> planned_columns(const MultiAlign& align) {
-    std::vector<TPlannedColumn> plan;
-    for (unsigned i = 0; i < align.length(); ++i) {
-        const ColumnTable table = align.column_table(i);
-        if (!is_scorable(table)) continue;
-        TPlannedColumn column;
-        column.column = i;
-        column.row_margins.resize(table.rows());
-        column.col_margins.resize(table.cols());
-        table.row_margins(column.row_margins.data());
-        table.col_margins(column.col_margins.data());
-        plan.push_back(std::move(column));
-    }
-    return plan;
-}
 
 TColumnScorer::TColumnScorer(const MultiAlign& align, TModel model, ITableSampler& sampler)
     : align_(align), model_(model), sampler_(sampler) {

@@ -12,7 +12,6 @@
 #include "statistics/measures.h"
 #include "statistics/pseudocounts.h"
 #include "statistics/random.h"
-#include "statistics/read_ahead.h"
 
 // Scores the columns of one alignment under one model, drawing the random tables from the
 // sampler it is given. Holds its measure, pseudocounts and workspace: one scorer per thread.
@@ -41,13 +40,6 @@ class TColumnScorer {
     ColumnTable random_table_;
     std::vector<double> samples_;
 };
-
-// True when a column's table can be scored: more than one row and more than one group.
-bool is_scorable(const ColumnTable& table);
-
-// The scorable columns of the alignment with their margins, in order: the tables the column
-// loop will ask a sampler for.
-std::vector<TPlannedColumn> planned_columns(const MultiAlign& align);
 
 // What became of one column in the loop.
 struct TColumnOutcome {

@@ -26,7 +26,6 @@
 #include "statistics/hypergeometric.h"
 #include "statistics/multiple_testing.h"
 #include "statistics/random.h"
-#include "statistics/read_ahead.h"
 #include "statistics/significance.h"
 
 namespace {
@@ -295,19 +294,12 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
                           "\nUnable to open output file: ", "\nUnable to write output file: ");
     std::ostream& out = report_file ? report_file->stream() : std::cout;
 
-    // The uniform null is one stream for the whole run: its columns cannot be shared out, but
-    // with a second core its tables are drawn ahead while this thread scores.
+    // The uniform null is one stream for the whole run: its columns cannot be shared out.
     TUniformSampler uniform;
-    std::optional<TReadAheadSampler> read_ahead;
     std::vector<std::unique_ptr<THypergeometricSampler>> streams;
     std::vector<ITableSampler*> samplers;
     if (settings.null == TNull::Uniform) {
-        if (settings.jobs >= 2) {
-            read_ahead.emplace(uniform, planned_columns(align), kRandomTables);
-            samplers.push_back(&*read_ahead);
-        } else {
-            samplers.push_back(&uniform);
-        }
+        samplers.push_back(&uniform);
     } else {
         for (unsigned k = 0; k < std::max(1u, std::min(settings.jobs, length)); ++k) {
             streams.push_back(std::make_unique<THypergeometricSampler>(settings.seed));

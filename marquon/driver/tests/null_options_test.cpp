@@ -151,21 +151,6 @@ TEST(Cutoff, DefaultRunsAreUnchangedByTheDefaultsSpelledOut) {
     EXPECT_EQ(plain.out, slurp(kData + "/table.stdout"));
 }
 
-TEST(UniformNull, TablesDrawnAheadChangeNoByte) {
-    // With a second thread the uniform null's tables are drawn ahead; the reports stay those of
-    // one thread, byte for byte, under both measures.
-    for (const char* model : {"mutinfo", "lambdam"}) {
-        const RunResult one = run({"--jobs", "1", "-m", model, "-o", "table", "fixture.aln"});
-        ASSERT_EQ(one.status, 0) << one.err;
-        const RunResult two = run({"--jobs", "2", "-m", model, "-o", "table", "fixture.aln"});
-        EXPECT_EQ(two.out, one.out) << model;
-        EXPECT_EQ(two.err, one.err) << model;
-        if (std::string(model) == "mutinfo") {
-            EXPECT_EQ(one.out, slurp(kData + "/table.stdout"));
-        }
-    }
-}
-
 TEST(Cutoff, BenjaminiHochbergAtALevel) {
     // Three columns: a perfect split (p about 2/252 = 0.0079) and two without signal. Over
     // L = 3 its q-value is about 3 * 0.0079 = 0.024: marked at 0.05, not at 0.01.
