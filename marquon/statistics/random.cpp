@@ -41,7 +41,9 @@ constexpr std::uint64_t mod_magic(std::uint32_t d) {
     return ((std::uint64_t{1} << 47) - 1) / d + 1;
 }
 
-// Magic numbers of the divisors 1 to kSmallDivisors, the sizes of the active lists met in practice.
+// Magic numbers of the divisors 1 to kSmallDivisors. A list resets its divisor whenever it
+// shrinks, though the division is only used for lists longer than the remainder tables reach
+// (and the other side of such a table), so the common sizes are looked up, not divided.
 constexpr unsigned kSmallDivisors = 128;
 struct MagicTable {
     std::uint64_t magic[kSmallDivisors + 1] = {};
