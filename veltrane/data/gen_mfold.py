@@ -86,8 +86,8 @@ asint1x2.dgd/.dhd (1x2 internal loops: one base X on the top strand, two
     the columns A C G T stand for bottom bases T G C A.  All 24 x 6 x 4 x 4 =
     2304 keys are distinct, so every cell is written once.
 loop.dgd
-    Sizes 1..30: size, internal loop, bulge, hairpin (the loader reads the
-    first three) from SantaLucia & Hicks (2004) Table 4, except the 1-nt
+    Sizes 1..30: size, internal loop, bulge, hairpin (the folding of a single
+    strand reads the hairpin column) from SantaLucia & Hicks (2004) Table 4, except the 1-nt
     bulge (see "Single-nucleotide bulge" below).  Sizes the table
     skips are interpolated linearly in ln(n) between the listed neighbours
     (loop entropy grows with ln n).  The 2-nt internal loop (1x1), which the
@@ -104,7 +104,11 @@ miscloop.dgd/.dhd
     (constants.tsv, SantaLucia & Hicks 2004), written as f(m) = 3 3 3 3 since
     the loader divides the four integers by ten.  No cap is published: the
     maximum correction is 30 x 0.3 = 9.00, which never binds for loops of the
-    tabulated sizes.
+    tabulated sizes.  Multibranch loops (single-strand folding): a + b x
+    (unpaired bases) + c x (branches) with a = 3.4, b = 0, c = 0.4 kcal/mol,
+    dH 0.  No DNA values have been measured: these are an assumption of this
+    model (MULTIBRANCH below), written beside the label so that it can be
+    traced and changed in one place.
 stack_innosine.prm
     Watkins & SantaLucia (2005): the 36 steps of a Watson-Crick pair followed
     by a pair holding inosine, one line "XY/ZW dG37 dH" each (X.Z the
@@ -775,6 +779,10 @@ def loop_lines(prm):
     return lines
 
 
+# Multibranch loop a, b, c in hundredths of a kcal/mol: an assumption, no measured DNA values exist.
+MULTIBRANCH = (340, 0, 40)
+
+
 def asymmetry_per_nt(prm):
     """The f(m) integers: tenths of a kcal/mol per nucleotide of |n1 - n2|, for every shorter side."""
     assert prm.asym % 10 == 0
@@ -785,7 +793,8 @@ MISCLOOP_DG = Labelled("miscloop.dgd", [
     "miscloop.dgd: miscellaneous free energies dG37 (kcal/mol, 1 M NaCl) of the DNA duplex model",
     GENERATED,
     "Each value stands on the second line below its label, except the cap of the asymmetry",
-    "penalty and the f(m) integers, which stand on the line right below theirs.",
+    "penalty, the f(m) integers and the multibranch loop terms, which stand on the line right below",
+    "theirs.",
 ], [
     ("terminal AT penalty", lambda prm: fmt(prm.terminal_at.dg),
      "(per A.T end) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: initiation at an A.T end minus"
@@ -800,6 +809,9 @@ MISCLOOP_DG = Labelled("miscloop.dgd", [
      "(asymmetry penalty per nucleotide of |n1 - n2| in tenths of a kcal/mol, the same for every"
      " shorter side: 0.3 kcal/mol, SantaLucia J Jr & Hicks D (2004) Annu Rev Biophys Biomol Struct"
      " 33:415-440)", False),
+    ("multibranch loop a, b, c", lambda prm: " ".join(fmt(v) for v in MULTIBRANCH),
+     "(single-strand folding: a + b x unpaired bases + c x branches, dH 0. ASSUMPTION: no measured DNA"
+     " values exist; a = 3.4, b = 0, c = 0.4 are taken as this model's named assumption)", False),
 ])
 
 MISCLOOP_DH = Labelled("miscloop.dhd", [

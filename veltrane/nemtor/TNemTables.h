@@ -23,7 +23,7 @@ struct TAsint12 {
 };
 
 // Every table of the model (kcal/mol). A new record has its stacks, terminal mismatches,
-// dangling ends and loop tables unset (10000) and its inosine tables 0.
+// dangling ends and loop tables unset (10000) and its inosine tables and multibranch terms 0.
 struct TNemTables {
     TNemTables();
 
@@ -38,8 +38,10 @@ struct TNemTables {
     float tstacki_dg[6][12], tstacki_dh[6][12];  // terminal mismatches: pair x mismatch
     float dangle_dg[6][8], dangle_dh[6][8];      // dangling ends: pair x dangle column
     float bulge_dg[30], interior_dg[30];         // loop initiation by size 1..30
-    float max_correction = 0;                    // cap of the loop asymmetry term
-    float ninio_f[4] = {};                       // asymmetry penalty per unpaired-base difference
+    float hairpin_dg[30];                        // hairpin loop initiation by size 1..30
+    float multibranch_dg[3] = {};  // multibranch loop a, b (per unpaired base), c (per branch)
+    float max_correction = 0;      // cap of the loop asymmetry term
+    float ninio_f[4] = {};         // asymmetry penalty per unpaired-base difference
     float temperature = static_cast<float>(kTref);  // kelvin, of the tabulated free energies
 };
 

@@ -21,6 +21,11 @@ struct TPos {
     int j;
 };
 
+// Motif state of a loop of u1 and u2 unpaired letters (not both 0) closed by two pairs:
+// ST_SINT2, ST_SINT4, ST_ASINT12, ST_BULDGE (one letter), or ST_OPEN for a loop scored by its
+// size and its ends (a longer bulge, or any other internal loop).
+int loop_state(int u1, int u2);
+
 class TNemtor {
   public:
     // Loads every table from the data directory; raises TFatalError on any error (missing,
@@ -47,6 +52,21 @@ class TNemtor {
     TdGdH sim4(const TStrands& s, TPos p) const;             // 2x2 loop closed by p
     TdGdH asint12(const TStrands& s, TPos p, int u1) const;  // 1x2 loop, u1 letters on strand 1
     TdGdH loop(int u1, int u2) const;                        // loop-size term (free energy only)
+    TdGdH hairpin_loop(int size) const;  // hairpin loop-size term (free energy only), size >= 3
+    // Terminal A.T penalty of a helix end at pair p (strand-1 letter a or t), else 0.
+    TdGdH end_penalty(const TStrands& s, TPos p) const;
+    // Hairpin of the letters between strand-1 positions p.i and the pair p's partner: size term,
+    // terminal mismatch of p and its first loop letters (none when those two could pair) and the
+    // end penalty of p. Error bit, no message, below 3 letters.
+    TdGdH hairpin(const TStrands& s, TPos p, int size) const;
+    // Interior loop (bulge or internal loop) between the pair a and the pair b that closes it on
+    // its 3' side, b.i - a.i - 1 and b.j - a.j - 1 letters, strands without gaps. An internal
+    // loop whose letters next to a or to b form a Watson-Crick pair is no loop of the model
+    // (that pair forms instead): error bit, no message.
+    TdGdH interior_loop(const TStrands& s, TPos a, TPos b) const;
+    // Whether the letters facing pair p on its loop side (after p when `after`, else before p)
+    // form a Watson-Crick pair.
+    bool facing_letters_pair(const TStrands& s, TPos p, bool after) const;
     TdGdH dangle5(const TStrands& s, TPos p) const;  // letters before the terminal pair p dangling
     TdGdH dangle3(const TStrands& s, TPos p) const;  // letters after the terminal pair p dangling
     // Frayed duplex end: the terminal pair `end` opens and its bases dangle on `next`, the pair

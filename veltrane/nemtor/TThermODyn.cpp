@@ -6,12 +6,6 @@
 
 namespace NearestNeighbour {
 
-namespace {
-
-inline bool is_at(char x) { return x == 'a' || x == 't'; }
-
-}  // namespace
-
 TThermODyn::TThermODyn(const TNemtor& m) : model(m) { reset(); }
 
 void TThermODyn::attach(const char* s1, const char* s2, int n) {
@@ -32,14 +26,7 @@ int TThermODyn::get_curr_state(int i) const {
     const int u1 = cur.len - cur.gaps1, u2 = cur.len - cur.gaps2;
     if (u1 < 0 || u2 < 0 || (u1 == 0 && u2 == 0))
         raise_fatal("\nError TThermODyn::get_curr_state: wrong state!");
-    if (u1 == u2) {
-        if (u1 == 1) return ST_SINT2;
-        if (u1 == 2) return ST_SINT4;
-        return ST_OPEN;
-    }
-    if ((u1 == 0 || u2 == 0) && u1 + u2 < 2) return ST_BULDGE;
-    if ((u1 == 1 && u2 == 2) || (u1 == 2 && u2 == 1)) return ST_ASINT12;
-    return ST_OPEN;
+    return loop_state(u1, u2);
 }
 
 int TThermODyn::step(int i, TdGdH& loopE, int& loopLen, TdGdH& stepE, int& stepLen) {
@@ -97,9 +84,9 @@ int TThermODyn::step(int i, TdGdH& loopE, int& loopLen, TdGdH& stepE, int& stepL
         } else if (u1 + u2 == 1) {
             loopE += model.stack_across(s_, c, open.len);
         } else {
-            if (is_at(s_.s1[c])) loopE += model.terminal_at();
+            loopE += model.end_penalty(s_, TPos{c, c});
             const int o = c - (u1 + u2 + 1);
-            if (o >= 0 && is_at(s_.s1[o])) loopE += model.terminal_at();
+            if (o >= 0) loopE += model.end_penalty(s_, TPos{o, o});
         }
         loopLen = open.len;
         open.reset();
@@ -143,7 +130,7 @@ TdGdH TThermODyn::score5term(int k) const {
         }
         e = model.dangle5(s_, TPos{t, t});
     }
-    if (is_at(s_.s1[t])) e += model.terminal_at();
+    e += model.end_penalty(s_, TPos{t, t});
 
     // frayed alternative: the terminal pair opens and its bases dangle on the next pair
     TdGdH f(1000.0, 1000.0);
@@ -164,7 +151,7 @@ TdGdH TThermODyn::score3term(int k) const {
         }
         e = model.dangle3(s_, TPos{t, t});
     }
-    if (is_at(s_.s1[t])) e += model.terminal_at();
+    e += model.end_penalty(s_, TPos{t, t});
 
     TdGdH f(1000.0, 1000.0);
     const int u = t - 1;

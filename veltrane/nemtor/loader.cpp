@@ -175,6 +175,15 @@ bool block_layout(int kind, TBlockLayout& layout) {
     }
 }
 
+// The last cell of a loop-table line: false for "." or nothing, else its value.
+bool hairpin_cell(const char* p, float& value) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!holds_number(p) || (*p == '.' && !std::isdigit(static_cast<unsigned char>(p[1]))))
+        return false;
+    value = read_float(p);
+    return true;
+}
+
 // True when a character belongs to the alphabet "ACGTI" of the inosine parameter files.
 bool is_acgti(char c) { return upper_base_code(c) >= 0; }
 
@@ -224,6 +233,7 @@ TNemTables::TNemTables() {
     std::fill(&dangle_dh[0][0], &dangle_dh[0][0] + 6 * 8, kUnsetF);
     std::fill(std::begin(bulge_dg), std::end(bulge_dg), kUnsetF);
     std::fill(std::begin(interior_dg), std::end(interior_dg), kUnsetF);
+    std::fill(std::begin(hairpin_dg), std::end(hairpin_dg), kUnsetF);
 }
 
 TNemTables load_tables(const std::string& directory) {
@@ -256,6 +266,7 @@ TNemtor::TNemtor(TNemTables tables) : tables_(std::move(tables)) {}
 void rdmiscloop(TNemTables& tables, const std::string& dgd_path, const std::string& dhd_path) {
     constexpr const char* kAt = "terminal AT penalty";
     constexpr const char* kNinio = "the f(m) array (see ninio for details)";
+    constexpr const char* kMultibranch = "multibranch loop a, b, c";
     // The f(m) integers are tenths: 5 stands for 0.5 (real division, not integer division).
     const auto ninio = [&](const char* p) {
         for (float& f : tables.ninio_f) {
@@ -271,7 +282,12 @@ void rdmiscloop(TNemTables& tables, const std::string& dgd_path, const std::stri
          [&](const char* line) { tables.initiation.dG = first_number(line); }},
         {"the maximum correction", 1,
          [&](const char* line) { tables.max_correction = first_number(line); }},
-        {kNinio, 1, ninio}};
+        {kNinio, 1, ninio},
+        {kMultibranch, 1, [&](const char* line) {
+             if (!read_numbers(line, 3, tables.multibranch_dg))
+                 raise_incomplete(
+                     dgd_path, std::string("fewer than three values for \"") + kMultibranch + "\"");
+         }}};
     read_labelled(dgd_path, dgd);
     std::vector<TLabelled> dhd = {
         {kAt, 2, [&](const char* line) { tables.terminal_at.dH = first_number(line); }},
@@ -449,7 +465,9 @@ void rdloop_dg(TNemTables& tables, const std::string& path) {
         if (!file.next()) raise_fatal("\nError void TNemtor::rdloop_dg(): wrong loop file " + path);
     std::fill(std::begin(tables.bulge_dg), std::end(tables.bulge_dg), kUnsetF);
     std::fill(std::begin(tables.interior_dg), std::end(tables.interior_dg), kUnsetF);
-    // Each line: size, internal-loop value (sizes above 1), bulge value, then the hairpin column.
+    std::fill(std::begin(tables.hairpin_dg), std::end(tables.hairpin_dg), kUnsetF);
+    // Each line: size, internal-loop value (sizes above 1), bulge value, hairpin value ("." for
+    // the sizes below 3, where no hairpin exists; required from size 3).
     for (;;) {
         if (!file.next())
             raise_fatal("\nError void TNemtor::rdloop_dg(): wrong loop file " + path +
@@ -462,7 +480,14 @@ void rdloop_dg(TNemTables& tables, const std::string& path) {
             if (in_table) tables.interior_dg[n - 1] = v;
             v = read_float(p);
         }
-        if (in_table) tables.bulge_dg[n - 1] = v;
+        if (in_table) {
+            tables.bulge_dg[n - 1] = v;
+            float h;
+            if (hairpin_cell(p, h))
+                tables.hairpin_dg[n - 1] = h;
+            else if (n >= 3)
+                raise_incomplete(path, "no hairpin value for size " + std::to_string(n));
+        }
         if (n >= 30) break;
     }
 }

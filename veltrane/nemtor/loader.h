@@ -20,7 +20,7 @@ void rdtable_mtx(TNemTables& t, const std::string& path, int kind);
 void setup_data(TNemTables& t, int kind, int J, int C, int K, int L, float value);
 // The 2x2 loop table of kind 4 (dG) or 5 (dH).
 void rdsim4(TNemTables& t, const std::string& path, int kind);
-// Bulge and internal loop initiation by size, up to 30.
+// Bulge, internal and hairpin loop initiation by size, up to 30.
 void rdloop_dg(TNemTables& t, const std::string& path);
 // Column col (1..3) of the tandem inosine parameter file, every entry required.
 void read_tandem(TTandemI& tandem, const std::string& path, int col);

@@ -8,6 +8,7 @@
 
 #include "dgdh/fatal.h"
 #include "dgdh/units.h"
+#include "nemtor/TNemMessageInfo.h"
 #include "nemtor/TNemtor.h"
 #include "nemtor/coding.h"
 
@@ -511,6 +512,70 @@ TdGdH TNemtor::loop(int u1, int u2) const {
         dg += std::min(static_cast<double>(tables_.max_correction), std::abs(u1 - u2) * f);
     }
     return TdGdH(dg, 0.0);
+}
+
+TdGdH TNemtor::hairpin_loop(int size) const {
+    if (size < 3) return error_result();
+    double extra = 0.0;
+    int n = size;
+    if (n > 30) {
+        // the same extrapolation beyond the tabulated sizes as loop()
+        extra = kGasConstant / kCalPerKcal * tables_.temperature * std::log(n / 30.0);
+        n = 30;
+    }
+    return TdGdH(tables_.hairpin_dg[n - 1] + extra, 0.0);
+}
+
+TdGdH TNemtor::end_penalty(const TStrands& s, TPos p) const {
+    const char x = s.s1[p.i];
+    return (x == 'a' || x == 't') ? terminal_at() : TdGdH();
+}
+
+bool TNemtor::facing_letters_pair(const TStrands& s, TPos p, bool after) const {
+    const int d = after ? 1 : -1;
+    return aligned_mismatch(s.s1[p.i + d], s.s2[p.j + d]) == 12;
+}
+
+TdGdH TNemtor::hairpin(const TStrands& s, TPos p, int size) const {
+    TdGdH r = hairpin_loop(size);
+    if (!r.is_ok()) return r;
+    // The first loop letters may be complementary; the terminal-mismatch table has no entry
+    // for a pair, so they add nothing.
+    if (!facing_letters_pair(s, p, true)) r += iloopapp_open(s, p);
+    return r + end_penalty(s, p);
+}
+
+int loop_state(int u1, int u2) {
+    if (u1 == u2) {
+        if (u1 == 1) return ST_SINT2;
+        if (u1 == 2) return ST_SINT4;
+        return ST_OPEN;
+    }
+    if ((u1 == 0 || u2 == 0) && u1 + u2 < 2) return ST_BULDGE;
+    if ((u1 == 1 && u2 == 2) || (u1 == 2 && u2 == 1)) return ST_ASINT12;
+    return ST_OPEN;
+}
+
+TdGdH TNemtor::interior_loop(const TStrands& s, TPos a, TPos b) const {
+    const int u1 = b.i - a.i - 1, u2 = b.j - a.j - 1;
+    if (u1 < 0 || u2 < 0 || (u1 == 0 && u2 == 0)) return error_result();
+    if (u1 > 0 && u2 > 0 && (facing_letters_pair(s, a, true) || facing_letters_pair(s, b, false)))
+        return error_result();
+    switch (loop_state(u1, u2)) {
+        case ST_SINT2:
+            return get_sim2(s, b);
+        case ST_SINT4:
+            return sim4(s, b);
+        case ST_ASINT12:
+            return asint12(s, b, u1);
+        case ST_BULDGE:
+            return loop(u1, u2) + get_stack(s, a, b);
+        default:
+            // a longer bulge: the size and an end penalty on each A.T closing pair; any other
+            // loop: the size and a terminal mismatch on each side
+            if (u1 == 0 || u2 == 0) return loop(u1, u2) + end_penalty(s, b) + end_penalty(s, a);
+            return loop(u1, u2) + iloop_ends(s, b, u1, u2);
+    }
 }
 
 // ---------------------------------------------------------------- dangling ends

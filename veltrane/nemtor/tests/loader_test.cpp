@@ -198,9 +198,11 @@ std::string loop_file(int last = 30) {
     std::string s =
         "INTERNAL LOOP, BULGE AND HAIRPIN (kcal/mol)\n\nSIZE INTERNAL BULGE HAIRPIN\n---------\n";
     for (int n = 1; n <= last; ++n) {
-        // interior 1 + n/4, bulge 2 + n/4; size 1 has no interior value
+        // interior 1 + n/4, bulge 2 + n/4, hairpin 3 + n/4; size 1 has no interior value, sizes 1
+        // and 2 no hairpin value
         s += std::to_string(n) + "\t" + (n == 1 ? std::string(".") : num(1.0f + n * 0.25f)) + "\t" +
-             num(2.0f + n * 0.25f) + "\t7.5\n";
+             num(2.0f + n * 0.25f) + "\t" + (n < 3 ? std::string(".") : num(3.0f + n * 0.25f)) +
+             "\n";
     }
     return s;
 }
@@ -212,6 +214,8 @@ const char* const kMiscDgd =
     "-->the maximum correction\n"
     "3.0\n"
     "8.5\n"
+    "-->multibranch loop a, b, c\n"
+    "3.25 0.5 0.75\n"
     "-->terminal AT penalty\n"
     "9.75\n"
     "0.25\n"
@@ -391,7 +395,16 @@ TEST_F(DataDir, LoadsEveryTableSilently) {
     EXPECT_EQ(&t.stack_dg.at(0, 0), &t.stack_dg.at(3, 3));
     EXPECT_EQ(t.stack_dg.at(0, 0), -5.0f + 0.25f * 18);
 
-    // loop.dgd: size 1 has only a bulge value; later columns are ignored.
+    // Multibranch loop a, b, c on the line below the label.
+    EXPECT_FLOAT_EQ(t.multibranch_dg[0], 3.25f);
+    EXPECT_FLOAT_EQ(t.multibranch_dg[1], 0.5f);
+    EXPECT_FLOAT_EQ(t.multibranch_dg[2], 0.75f);
+
+    // loop.dgd: size 1 has only a bulge value; hairpins start at size 3.
+    EXPECT_EQ(t.hairpin_dg[0], kU);
+    EXPECT_EQ(t.hairpin_dg[1], kU);
+    EXPECT_FLOAT_EQ(t.hairpin_dg[2], 3.75f);
+    EXPECT_FLOAT_EQ(t.hairpin_dg[29], 10.5f);
     EXPECT_FLOAT_EQ(t.bulge_dg[0], 2.25f);
     EXPECT_EQ(t.interior_dg[0], kU);
     EXPECT_FLOAT_EQ(t.interior_dg[1], 1.5f);
@@ -611,6 +624,26 @@ TEST_F(DataDir, BrokenFilesAreFatalConditions) {
          "\nWrong the data file: %/miscloop.dgd: fewer than four values for \"the f(m) array (see "
          "ninio for "
          "details)\""},
+        {"miscloop.dgd without the multibranch loop terms",
+         [](auto& f) {
+             std::string& s = f["miscloop.dgd"];
+             s.erase(s.find("-->multibranch"), 28 + 14);
+         },
+         "\nWrong the data file: %/miscloop.dgd: no entry \"multibranch loop a, b, c\""},
+        {"miscloop.dgd with two multibranch terms",
+         [](auto& f) {
+             std::string& s = f["miscloop.dgd"];
+             s.replace(s.find("3.25 0.5 0.75"), 13, "3.25 0.5");
+         },
+         "\nWrong the data file: %/miscloop.dgd: fewer than three values for \"multibranch loop "
+         "a, b, c\""},
+        {"loop table without the hairpin of size 3",
+         [](auto& f) {
+             std::string& s = f["loop.dgd"];
+             const std::size_t at = s.find("\n3\t") + 1;
+             s.replace(at, s.find('\n', at) - at, "3\t1.75\t2.75\t.");
+         },
+         "\nWrong the data file: %/loop.dgd: no hairpin value for size 3"},
         // 36 + 23 bytes hold the title and the AT label; 60 bytes end on the "9" of the line below.
         {"miscloop.dhd cut inside the AT penalty",
          [](auto& f) { f["miscloop.dhd"] = head(f["miscloop.dhd"], 60); },
