@@ -18,6 +18,7 @@
 #include <stdint.h>
 
 #include "TDuplexRecord.h"
+#include "TFoldRecord.h"
 #include "TReactionConditions.h"
 
 #ifdef __cplusplus
@@ -62,6 +63,8 @@ static const GUID IID_IMeltReaction2 = {
     0x39198b6eu, 0xf72fu, 0x4601u, {0xbdu, 0xd1u, 0x31u, 0xcau, 0x9fu, 0x30u, 0x27u, 0xb6u}};
 static const GUID IID_IMeltBatch = {
     0xcb82f520u, 0x0720u, 0x4be9u, {0xa2u, 0x25u, 0x61u, 0x5fu, 0x09u, 0x10u, 0x25u, 0xacu}};
+static const GUID IID_IMeltFold = {
+    0x2ff7d983u, 0x841fu, 0x439bu, {0xb4u, 0x72u, 0x1fu, 0x8eu, 0xd5u, 0x84u, 0x63u, 0xecu}};
 static const GUID IID_INemMessagePacket = {
     0xb85f0c2eu, 0x64a1u, 0x4d97u, {0x9eu, 0x3bu, 0x0au, 0x7du, 0x52u, 0xc6u, 0xe1u, 0xf8u}};
 static const GUID IID_INemMessage = {
@@ -183,6 +186,30 @@ protected:
     ~IMeltBatch() = default;
 };
 
+/* Single strands folded into their minimum-free-energy secondary structure (nested pairs,
+ * no pseudoknots) at the conditions of the reaction object that answers it. */
+struct IMeltFold : IUnknown {
+    /* Folds length letters of strand (a c g t, either case; at most 2000). result gets the
+     * record; structure (may be null) gets length dot-bracket characters and a NUL. S_OK (also
+     * when the strand forms no structure: pairs 0), E_INVALIDARG for other letters, an empty or
+     * too long strand (valid 0, structure all dots), E_POINTER for a null strand or result,
+     * E_FAIL without a model. */
+    virtual HRESULT fold(const char* strand, uint32_t length, TFoldRecord* result,
+                         char* structure) = 0;
+    /* Net melting temperature (getTm_net) of the last computed duplex with both strands folded
+     * on their own: strand1 and strand2 as given to compute_duplex (strand 2 is folded as the
+     * partner molecule, its reverse complement; gaps are dropped). A strand without structure
+     * takes no part; when neither folds, result is the two-state getTm. fold1, fold2,
+     * structure1 and structure2 (each may be null; structures length + 1 bytes, each strand
+     * 5' to 3') get the folds. S_OK; E_FAIL without a valid duplex or a net Tm in 0..100 C;
+     * E_INVALIDARG when a strand cannot be folded; E_POINTER for a null strand or result. */
+    virtual HRESULT getTm_net_folded(const char* strand1, const char* strand2, uint32_t length,
+                                     float* result, TFoldRecord* fold1, TFoldRecord* fold2,
+                                     char* structure1, char* structure2) = 0;
+protected:
+    ~IMeltFold() = default;
+};
+
 #else /* C clients: the same tables as structs of function pointers */
 
 /* Each implementation's destructor entries follow the last slot listed here; they are
@@ -297,6 +324,19 @@ typedef struct IMeltBatchVtbl {
                                 INemMessagePacket** packets);
 } IMeltBatchVtbl;
 struct IMeltBatch { const IMeltBatchVtbl* lpVtbl; };
+
+typedef struct IMeltFold IMeltFold;
+typedef struct IMeltFoldVtbl {
+    HRESULT (*QueryInterface)(IMeltFold* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltFold* self);
+    uint32_t (*Release)(IMeltFold* self);
+    HRESULT (*fold)(IMeltFold* self, const char* strand, uint32_t length, TFoldRecord* result,
+                    char* structure);
+    HRESULT (*getTm_net_folded)(IMeltFold* self, const char* strand1, const char* strand2,
+                                uint32_t length, float* result, TFoldRecord* fold1,
+                                TFoldRecord* fold2, char* structure1, char* structure2);
+} IMeltFoldVtbl;
+struct IMeltFold { const IMeltFoldVtbl* lpVtbl; };
 
 #endif /* __cplusplus */
 

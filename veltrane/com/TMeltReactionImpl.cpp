@@ -48,6 +48,12 @@ HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
         AddRef();
         return S_OK;
     }
+    // IMeltFold is the third table.
+    if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltFold)) {
+        *out = static_cast<IMeltFold*>(this);
+        AddRef();
+        return S_OK;
+    }
     return query_own_interface<IMeltReaction>(this, IID_IMeltReaction, iid, out);
 }
 

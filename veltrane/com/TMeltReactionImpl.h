@@ -2,7 +2,7 @@
 // IMeltReaction (and IMeltReaction2, its salt-model extension): one melting-reaction context.
 // Borrows the shared energy model and owns its conditions, the result of its last duplex
 // computation and that computation's messages. The same object answers IMeltBatch (many duplexes
-// per call).
+// per call) and IMeltFold (single strands folded).
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -15,7 +15,7 @@
 
 namespace NearestNeighbour {
 
-class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch {
+class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch, public IMeltFold {
   public:
     static constexpr std::uint32_t kMaxColumns = 1000;  // longest accepted alignment
     static constexpr int kMinStem = 3;                  // pairs that make a helix when realigning
@@ -24,10 +24,11 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch {
     // conditions.
     explicit TMeltReactionImpl(const TNemtor* model);
 
-    HRESULT QueryInterface(REFIID iid,
-                           void** out) override;  // IUnknown, IMeltReaction(2) or IMeltBatch
-    uint32_t AddRef() override;                   // new count
-    uint32_t Release() override;                  // new count; deletes itself at 0
+    HRESULT QueryInterface(
+        REFIID iid,
+        void** out) override;     // IUnknown, IMeltReaction(2), IMeltBatch, IMeltFold
+    uint32_t AddRef() override;   // new count
+    uint32_t Release() override;  // new count; deletes itself at 0
 
     int32_t set_conditions(
         const TReactionConditions* conditions) override;  // 1 when accepted, else unchanged
@@ -59,6 +60,13 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch {
         uint32_t count, const char* strands1, const uint32_t* lengths1, const char* strands2,
         const uint32_t* lengths2, TDuplexRecord* results,
         INemMessagePacket** packets) override;  // IMeltBatch: one record per duplex
+
+    HRESULT fold(const char* strand, uint32_t length, TFoldRecord* result,
+                 char* structure) override;  // IMeltFold: one strand at the conditions
+    HRESULT getTm_net_folded(const char* strand1, const char* strand2, uint32_t length,
+                             float* result, TFoldRecord* fold1, TFoldRecord* fold2,
+                             char* structure1,
+                             char* structure2) override;  // net Tm with both strands folded
 
     virtual ~TMeltReactionImpl();  // after the last method in the table
 

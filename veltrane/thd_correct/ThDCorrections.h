@@ -72,6 +72,9 @@ class ThDCorrections {
 
     // Default salt correction of the duplex entropy for N aligned columns, kcal/(mol K).
     double salt_entropy(std::uint32_t N) const;
+    // Salt correction of the entropy per base pair of a folded strand, kcal/(mol K): the default
+    // term's kSaltEntropyPerPhosphate * ln[Na+ equivalent], whatever the salt model in force.
+    double salt_entropy_per_pair() const { return kSaltEntropyPerPhosphate * lnNa_ * kKcalPerCal; }
     // Shift of 1/Tm (1/K) from 1 mol/l Na+ under the Owczarzy model; NaN when it does not apply.
     double owczarzy_inverse_tm_shift(const TDuplexSize& size) const;
     // Salt correction of duplex d's entropy under the model in force, kcal/(mol K); NaN when

@@ -64,6 +64,11 @@ TEST_F(BrokenData, TruncatedOrMissingFilesFailTheClassObject) {
         const std::string s = read_file(shipped / name);
         return s.substr(0, s.size() / 2);
     };
+    // The whole lines of the first half (a line cut inside is a row without its last cell).
+    const auto half_lines = [&](const char* name) {
+        const std::string s = read_file(shipped / name);
+        return s.substr(0, s.rfind('\n', s.size() / 2) + 1);
+    };
     struct Case {
         const char* file;
         std::string text;  // the broken contents
@@ -77,7 +82,7 @@ TEST_F(BrokenData, TruncatedOrMissingFilesFailTheClassObject) {
         {"sint4.dhd", "", true, ""},
         {"stack.dgd", half("stack.dgd"), false, ""},
         {"asint1x2.dhd", half("asint1x2.dhd"), false, ""},
-        {"loop.dgd", half("loop.dgd"), false, ": the table ends before size 30"},
+        {"loop.dgd", half_lines("loop.dgd"), false, ": the table ends before size 30"},
         {"tandem_innosine.prm", half("tandem_innosine.prm"), false, ""},
         {"stack_innosine.prm", half("stack_innosine.prm"), false, ""},
     };

@@ -24,9 +24,7 @@ const TNemtor& shipped_model() {
     return model;
 }
 
-char complement(char x) {
-    return x == 'a' ? 't' : x == 'c' ? 'g' : x == 'g' ? 'c' : 'a';
-}
+char complement(char x) { return x == 'a' ? 't' : x == 'c' ? 'g' : x == 'g' ? 'c' : 'a'; }
 
 // A plain evaluator of the folding model: every loop of a structure found from its pair table
 // and scored from the tables, with the model's small-loop lookups (1x1, 2x2, 1x2) as the
@@ -34,7 +32,10 @@ char complement(char x) {
 class TEvaluator {
   public:
     TEvaluator(const TNemtor& model, const std::string& seq, double pair_dg)
-        : m_(model), t_(model.tables()), seq_(seq), n_(static_cast<int>(seq.size())),
+        : m_(model),
+          t_(model.tables()),
+          seq_(seq),
+          n_(static_cast<int>(seq.size())),
           pair_dg_(pair_dg) {
         s1_ = std::string(1, '\0') + seq + '\0';
         s2_ = std::string(1, '\0');
@@ -108,7 +109,8 @@ class TEvaluator {
             const int u1 = k - i - 1, u2 = j - l - 1;
             TdGdH e;
             if (u1 == 0 && u2 == 0) {
-                e = TdGdH(t_.stack_dg.at(cls(i, j), cls(k, l)), t_.stack_dh.at(cls(i, j), cls(k, l)));
+                e = TdGdH(t_.stack_dg.at(cls(i, j), cls(k, l)),
+                          t_.stack_dh.at(cls(i, j), cls(k, l)));
             } else if (u1 == 0 || u2 == 0) {
                 const int u = u1 + u2;
                 e = TdGdH(t_.bulge_dg[u - 1], 0);
@@ -131,9 +133,9 @@ class TEvaluator {
                     const int u = u1 + u2;
                     double g = t_.interior_dg[u - 1];
                     if (u1 != u2)
-                        g += std::min<double>(t_.max_correction,
-                                              std::abs(u1 - u2) *
-                                                  t_.ninio_f[std::min({u1, u2, 4}) - 1]);
+                        g += std::min<double>(
+                            t_.max_correction,
+                            std::abs(u1 - u2) * t_.ninio_f[std::min({u1, u2, 4}) - 1]);
                     e = TdGdH(g, 0);
                     mismatch(cls(i, j), i + 1, j - 1, e.dG, e.dH);
                     mismatch(reverse_pair(cls(k, l)), l + 1, k - 1, e.dG, e.dH);
@@ -162,7 +164,8 @@ class TEvaluator {
 
 // Calls visit with the pair table of every nested structure of the strand: pairs of classes
 // 0..5, at least three letters in every hairpin.
-void enumerate(const TEvaluator& ev, int n, const std::function<void(const std::vector<int>&)>& visit) {
+void enumerate(const TEvaluator& ev, int n,
+               const std::function<void(const std::vector<int>&)>& visit) {
     std::vector<int> pt(n, -1);
     // Places pairs in [from, to): the first position either stays unpaired or pairs.
     std::function<void(int, int, const std::function<void()>&)> place =
@@ -285,7 +288,8 @@ TEST(FoldHandWorked, HairpinsWithAFourBaseLoopABulgeAndAMultibranchLoop) {
         {"GGGCAGACTTTTGTCTAGGTGCTTTTGCACAGCCC", "((((((((....))))..((((....)))).))))", -5.14},
     };
     for (const TCase& c : cases) {
-        const TFoldResult f = fold_strand(shipped_model(), c.strand, std::string(c.strand).size(), 0);
+        const TFoldResult f =
+            fold_strand(shipped_model(), c.strand, std::string(c.strand).size(), 0);
         EXPECT_EQ(f.structure, c.structure) << c.strand;
         EXPECT_NEAR(f.energy.dG, c.dG, 1e-5) << c.strand;  // tables hold single precision
     }
@@ -339,8 +343,8 @@ TEST(FoldEdges, LongLoopsAndLongStrands) {
     // returned structure scores what is returned (evaluated here, loops up to 30 only).
     std::string s = "GGGGCGC" + std::string(40, 't') + "GCGCCCC";
     const TFoldResult f = fold_strand(shipped_model(), s.data(), s.size(), 0);
-    const double loop = shipped_model().tables().hairpin_dg[29] +
-                        1.9872e-3 * 310.15 * std::log(40.0 / 30.0);
+    const double loop =
+        shipped_model().tables().hairpin_dg[29] + 1.9872e-3 * 310.15 * std::log(40.0 / 30.0);
     EXPECT_EQ(f.structure, "(((((((" + std::string(40, '.') + ")))))))");
     // stacks GG/CC x3, GC/CG, CG/GC, GC/CG; C.G closing T.T: -0.86
     EXPECT_NEAR(f.energy.dG, 3 * -1.83 - 2.23 - 2.16 - 2.23 + loop - 0.86, 1e-5);
