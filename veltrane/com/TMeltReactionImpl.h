@@ -62,7 +62,7 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch {
 
     virtual ~TMeltReactionImpl();  // after the last method in the table
 
-    // Read access for tests and the command-line client's diagnostics.
+    // Read access for the tests and the realignment probe.
     const TdGdH& last_result() const { return result; }     // values of the last computation
     std::uint32_t column_count() const { return columns; }  // columns of the last computed duplex
     TDuplexSize duplex_size() const {

@@ -6,8 +6,13 @@
 int coexist_c(void);
 
 int coexist_c(void) {
-    const HRESULT codes[] = {E_NOINTERFACE, E_FAIL, E_POINTER, E_INVALIDARG, E_OUTOFMEMORY,
-                             CLASS_E_NOAGGREGATION, CLASS_E_CLASSNOTAVAILABLE};
+    const HRESULT codes[] = {E_NOINTERFACE,
+                             E_FAIL,
+                             E_POINTER,
+                             E_INVALIDARG,
+                             E_OUTOFMEMORY,
+                             CLASS_E_NOAGGREGATION,
+                             CLASS_E_CLASSNOTAVAILABLE};
     const HRESULT library[] = {(HRESULT)0x80004002u, (HRESULT)0x80004005u, (HRESULT)0x80004003u,
                                (HRESULT)0x80070057u, (HRESULT)0x8007000Eu, (HRESULT)0x80040110u,
                                (HRESULT)0x80040111u};
