@@ -6,14 +6,15 @@
 #include <stdint.h>
 
 typedef struct TFoldRecord {
-    int32_t valid; /* offset 0: 1 when the strand was folded (whether or not it forms a structure) */
+    int32_t
+        valid; /* offset 0: 1 when the strand was folded (whether or not it forms a structure) */
     int32_t pairs; /* offset 4: base pairs of the structure; 0 when the strand does not fold */
-    double dG;     /* offset 8: free energy at 37 C with the salt term of its pairs, kcal/mol (0 when
-                      it does not fold) */
-    double dH;     /* offset 16: enthalpy, kcal/mol (0 when it does not fold) */
-    double dS;     /* offset 24: entropy (dH - dG) / 310.15, kcal/(mol K) (0 when it does not fold) */
-    double Tm;     /* offset 32: melting temperature dH / dS, C (independent of concentration);
-                      NaN when the strand does not fold */
+    double dG; /* offset 8: free energy at 37 C with the salt term of its pairs, kcal/mol (0 when
+                  it does not fold) */
+    double dH; /* offset 16: enthalpy, kcal/mol (0 when it does not fold) */
+    double dS; /* offset 24: entropy (dH - dG) / 310.15, kcal/(mol K) (0 when it does not fold) */
+    double Tm; /* offset 32: melting temperature dH / dS, C (independent of concentration);
+                  NaN when the strand does not fold */
 } TFoldRecord;
 
 #ifdef __cplusplus

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "com/TMeltReactionImpl.h"
+#include "duplex/duplex.h"
 #include "fold/fold.h"
 
 namespace NearestNeighbour {
@@ -16,43 +17,6 @@ namespace {
 // temperature of the bracket (exp(-1300) and below), so it takes no part, whereas (0, 0) would
 // enter with a constant of 1.
 constexpr float kNoStructureDG = 1000.0f;
-
-// Complement of a letter of an aligned strand (a c g t, either case); other letters unchanged.
-char complement(char c) {
-    switch (c) {
-        case 'a':
-        case 'A':
-            return 't';
-        case 'c':
-        case 'C':
-            return 'g';
-        case 'g':
-        case 'G':
-            return 'c';
-        case 't':
-        case 'T':
-            return 'a';
-        default:
-            return c;
-    }
-}
-
-// The letters of an aligned strand, gaps dropped.
-std::string molecule(const char* aligned, std::uint32_t n) {
-    std::string s;
-    for (std::uint32_t k = 0; k < n; ++k)
-        if (aligned[k] != '-') s.push_back(aligned[k]);
-    return s;
-}
-
-// The partner molecule of an aligned strand 2 (the complement of the partner written under
-// strand 1): its reverse complement, gaps dropped, 5' to 3'.
-std::string partner_molecule(const char* aligned, std::uint32_t n) {
-    std::string s;
-    for (std::uint32_t k = n; k-- > 0;)
-        if (aligned[k] != '-') s.push_back(complement(aligned[k]));
-    return s;
-}
 
 // The record of a folding.
 TFoldRecord record(const TFoldResult& f) {
@@ -83,8 +47,7 @@ HRESULT TMeltReactionImpl::fold(const char* strand, uint32_t length, TFoldRecord
     if (strand == nullptr) return E_POINTER;
     if (model == nullptr) return E_FAIL;
     try {
-        TFoldResult f =
-            fold_strand(*model, strand, length, corrections.salt_entropy_per_pair());
+        TFoldResult f = fold_strand(*model, strand, length, corrections.salt_entropy_per_pair());
         if (!f.energy.is_ok()) f.structure.assign(length, '.');
         *result = record(f);
         copy_structure(f, structure);
@@ -108,7 +71,8 @@ HRESULT TMeltReactionImpl::getTm_net_folded(const char* strand1, const char* str
     TFoldResult a, b;
     try {
         const double pair_entropy = corrections.salt_entropy_per_pair();
-        const std::string s1 = molecule(strand1, length), s2 = partner_molecule(strand2, length);
+        const std::string s1 = strand1_molecule(strand1, length),
+                          s2 = partner_molecule(strand2, length);
         a = fold_strand(*model, s1.data(), s1.size(), pair_entropy);
         b = fold_strand(*model, s2.data(), s2.size(), pair_entropy);
         if (!a.energy.is_ok()) a.structure.assign(s1.size(), '.');

@@ -92,9 +92,9 @@ TEST(MeltFold, NetMeltingTemperatureWithBothStrandsFolded) {
     ASSERT_EQ(r.reaction->compute_duplex(t20.data(), t20.data(), 20, 0, 0, packet.put()), 1);
     float tm_net = 0;
     TFoldRecord f1, f2;
-    ASSERT_EQ(r.fold->getTm_net_folded(t20.data(), t20.data(), 20, &tm_net, &f1, &f2, nullptr,
-                                       nullptr),
-              S_OK);
+    ASSERT_EQ(
+        r.fold->getTm_net_folded(t20.data(), t20.data(), 20, &tm_net, &f1, &f2, nullptr, nullptr),
+        S_OK);
     EXPECT_EQ(tm_net, r.reaction->getTm(nullptr));
     EXPECT_EQ(f1.pairs + f2.pairs, 0);
 
@@ -102,12 +102,11 @@ TEST(MeltFold, NetMeltingTemperatureWithBothStrandsFolded) {
     // same as getTm_net given the structure by hand (the other strand taking no part).
     const std::string primer = "acgtcagtgcgcgcttttgcgcgc";
     const std::string partner = reverse_complement(primer);
-    ASSERT_EQ(r.reaction->compute_duplex(primer.data(), primer.data(), 24, 0, 0, packet.put()),
-              1);
+    ASSERT_EQ(r.reaction->compute_duplex(primer.data(), primer.data(), 24, 0, 0, packet.put()), 1);
     char st1[25], st2[25];
-    ASSERT_EQ(r.fold->getTm_net_folded(primer.data(), primer.data(), 24, &tm_net, &f1, &f2, st1,
-                                       st2),
-              S_OK);
+    ASSERT_EQ(
+        r.fold->getTm_net_folded(primer.data(), primer.data(), 24, &tm_net, &f1, &f2, st1, st2),
+        S_OK);
     EXPECT_GT(f1.pairs, 0);
     EXPECT_EQ(std::string(st1).size(), 24u);
     EXPECT_LT(tm_net, r.reaction->getTm(nullptr) - 1.0f);
@@ -127,10 +126,9 @@ TEST(MeltFold, NetMeltingTemperatureWithBothStrandsFolded) {
     // Only strand 1 folds when strand 2 (aligned) breaks the partner's stem with mismatches:
     // the partner then takes no part, as if its folding constant were 0.
     const std::string broken = "acgtcagtgcgcgcttttcataca";
-    ASSERT_EQ(r.reaction->compute_duplex(primer.data(), broken.data(), 24, 0, 0, packet.put()),
-              1);
-    ASSERT_EQ(r.fold->getTm_net_folded(primer.data(), broken.data(), 24, &tm_net, &f1, &f2,
-                                       nullptr, nullptr),
+    ASSERT_EQ(r.reaction->compute_duplex(primer.data(), broken.data(), 24, 0, 0, packet.put()), 1);
+    ASSERT_EQ(r.fold->getTm_net_folded(primer.data(), broken.data(), 24, &tm_net, &f1, &f2, nullptr,
+                                       nullptr),
               S_OK);
     ASSERT_GT(f1.pairs, 0);
     ASSERT_EQ(f2.pairs, 0);
@@ -145,8 +143,8 @@ TEST(MeltFold, NetMeltingTemperatureWithBothStrandsFolded) {
                                        nullptr, nullptr),
               E_INVALIDARG);
     r.reaction->reset();
-    EXPECT_EQ(r.fold->getTm_net_folded(primer.data(), primer.data(), 24, &tm_net, nullptr,
-                                       nullptr, nullptr, nullptr),
+    EXPECT_EQ(r.fold->getTm_net_folded(primer.data(), primer.data(), 24, &tm_net, nullptr, nullptr,
+                                       nullptr, nullptr),
               E_FAIL);
     EXPECT_EQ(tm_net, 0.0f);
     EXPECT_EQ(r.fold->getTm_net_folded(nullptr, primer.data(), 24, &tm_net, nullptr, nullptr,
