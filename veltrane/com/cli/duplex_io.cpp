@@ -8,6 +8,10 @@ namespace veltrane_cli {
 
 const char* const kBatchHeader =
     "id\tvalid\tdG\tdH\tdG_corrected\tdH_corrected\tdS\tTm\tmessages\n";
+const char* const kNetBatchHeader =
+    "id\tvalid\tdG\tdH\tdG_corrected\tdH_corrected\tdS\tTm\tTm_net\tmessages\tstructure1\t"
+    "dG_fold1\tdH_fold1\tstructure2\tdG_fold2\tdH_fold2\n";
+const char* const kFoldHeader = "id\tvalid\tstructure\tdG\tdH\tdS\tTm\n";
 
 namespace {
 
@@ -32,6 +36,14 @@ void append_json_number(std::string& out, float value, int decimals) {
         append_fixed(out, value, decimals);
     else
         out += "null";
+}
+
+// A value with the given decimals, or NA when it is not a number.
+void append_fixed_or_na(std::string& out, double value, int decimals) {
+    if (std::isfinite(value))
+        append_fixed(out, static_cast<float>(value), decimals);
+    else
+        out += "NA";
 }
 
 // Length of the UTF-8 sequence at s[k], or 0 when it is not a well-formed one.
@@ -105,6 +117,65 @@ void append_json_values(std::string& out, const TDuplexValues& v) {
     append_json_number(out, v.dS, 5);
     append_json_key(out, "Tm");
     append_json_number(out, v.Tm, 2);
+    if (v.net) {
+        append_json_key(out, "Tm_net");
+        append_json_number(out, v.Tm_net, 2);
+    }
+}
+
+// The two folded strands of a net report, as JSON fields.
+void append_json_folds(std::string& out, const TDuplexValues& v) {
+    int k = 0;
+    for (const TFoldValues* f : {&v.fold1, &v.fold2}) {
+        ++k;
+        const std::string n = std::to_string(k);
+        append_json_key(out, ("structure" + n).c_str());
+        if (f->valid)
+            append_json_string(out, f->structure);
+        else
+            out += "null";
+        append_json_key(out, ("dG_fold" + n).c_str());
+        append_json_number(out, f->valid ? static_cast<float>(f->dG) : NAN, 2);
+        append_json_key(out, ("dH_fold" + n).c_str());
+        append_json_number(out, f->valid ? static_cast<float>(f->dH) : NAN, 2);
+    }
+}
+
+// The fields of one folded strand, as JSON fields after the id or strand.
+void append_json_fold(std::string& out, const TFoldValues& v) {
+    append_json_key(out, "valid");
+    append_int(out, v.valid);
+    append_json_key(out, "structure");
+    if (v.valid)
+        append_json_string(out, v.structure);
+    else
+        out += "null";
+    const double nan = NAN;
+    append_json_key(out, "dG");
+    append_json_number(out, static_cast<float>(v.valid ? v.dG : nan), 2);
+    append_json_key(out, "dH");
+    append_json_number(out, static_cast<float>(v.valid ? v.dH : nan), 2);
+    append_json_key(out, "dS");
+    append_json_number(out, static_cast<float>(v.valid ? v.dS : nan), 5);
+    append_json_key(out, "Tm");
+    append_json_number(out, static_cast<float>(v.valid ? v.Tm : nan), 2);
+}
+
+// One row of the table of folded strands.
+void append_fold_row(std::string& out, std::string_view id, const TFoldValues& v) {
+    out.append(id);
+    out += v.valid ? "\t1\t" : "\t0\t";
+    out += v.valid ? v.structure : std::string("NA");
+    const double nan = NAN;
+    out += '\t';
+    append_fixed_or_na(out, v.valid ? v.dG : nan, 2);
+    out += '\t';
+    append_fixed_or_na(out, v.valid ? v.dH : nan, 2);
+    out += '\t';
+    append_fixed_or_na(out, v.valid ? v.dS : nan, 5);
+    out += '\t';
+    append_fixed_or_na(out, v.valid ? v.Tm : nan, 2);
+    out += '\n';
 }
 
 void append_table_row(std::string& out, std::string_view id, const TDuplexValues& v) {
@@ -122,7 +193,21 @@ void append_table_row(std::string& out, std::string_view id, const TDuplexValues
     out += '\t';
     append_fixed(out, v.Tm, 2);
     out += '\t';
+    if (v.net) {
+        append_fixed_or_na(out, v.Tm_net, 2);
+        out += '\t';
+    }
     append_int(out, v.messages);
+    if (v.net) {
+        for (const TFoldValues* f : {&v.fold1, &v.fold2}) {
+            out += '\t';
+            out += f->valid ? f->structure : std::string("NA");
+            out += '\t';
+            append_fixed_or_na(out, f->valid ? f->dG : NAN, 2);
+            out += '\t';
+            append_fixed_or_na(out, f->valid ? f->dH : NAN, 2);
+        }
+    }
     out += '\n';
 }
 
@@ -145,6 +230,21 @@ std::string text_report(const TSingleResult& r) {
     std::snprintf(line, sizeof line, "dS\t%.5f\tkcal/(mol K)\nTm\t%.2f\tC\n", double(v.dS),
                   double(v.Tm));
     out += line;
+    if (v.net) {
+        out += "Tm_net\t";
+        append_fixed_or_na(out, v.Tm_net, 2);
+        out += "\tC\n";
+        int k = 0;
+        for (const TFoldValues* f : {&v.fold1, &v.fold2}) {
+            const std::string n = std::to_string(++k);
+            out += "structure" + n + "\t" + (f->valid ? f->structure : std::string("NA")) + "\n";
+            out += "dG_fold" + n + "\t";
+            append_fixed_or_na(out, f->valid ? f->dG : NAN, 2);
+            out += "\tkcal/mol\ndH_fold" + n + "\t";
+            append_fixed_or_na(out, f->valid ? f->dH : NAN, 2);
+            out += "\tkcal/mol\n";
+        }
+    }
     std::snprintf(line, sizeof line, "messages\t%d\n", int(v.messages));
     out += line;
     for (const std::string& m : r.messages) out += m + "\n";
@@ -164,6 +264,7 @@ std::string json_report(const TSingleResult& r) {
     append_json_key(out, "self_complementary");
     out += r.self_complementary ? "true" : "false";
     append_json_values(out, r.values);
+    if (r.values.net) append_json_folds(out, r.values);
     append_json_key(out, "messages");
     out += '[';
     for (std::size_t k = 0; k < r.messages.size(); ++k) {
@@ -209,10 +310,55 @@ std::vector<std::string> message_texts(INemMessagePacket* packet) {
     return texts;
 }
 
+TFoldValues fold_values(const TFoldRecord& r, const char* structure) {
+    TFoldValues v;
+    v.valid = r.valid;
+    v.structure = structure;
+    v.dG = r.dG;
+    v.dH = r.dH;
+    v.dS = r.dS;
+    v.Tm = r.Tm;
+    return v;
+}
+
+std::string fold_report(std::string_view strand, const TFoldValues& v, TFormat format) {
+    std::string out;
+    switch (format) {
+        case TFormat::tsv:
+            out = kFoldHeader;
+            append_fold_row(out, strand, v);
+            return out;
+        case TFormat::json:
+            out = "{";
+            append_json_key(out, "strand", true);
+            append_json_string(out, strand);
+            append_json_fold(out, v);
+            out += "}\n";
+            return out;
+        case TFormat::text:
+            break;
+    }
+    const double nan = NAN;
+    out += "strand\t";
+    out.append(strand);
+    out += v.valid ? "\nvalid\t1\nstructure\t" : "\nvalid\t0\nstructure\t";
+    out += v.valid ? v.structure : std::string("NA");
+    out += "\ndG\t";
+    append_fixed_or_na(out, v.valid ? v.dG : nan, 2);
+    out += "\tkcal/mol\ndH\t";
+    append_fixed_or_na(out, v.valid ? v.dH : nan, 2);
+    out += "\tkcal/mol\ndS\t";
+    append_fixed_or_na(out, v.valid ? v.dS : nan, 5);
+    out += "\tkcal/(mol K)\nTm\t";
+    append_fixed_or_na(out, v.valid ? v.Tm : nan, 2);
+    out += "\tC\n";
+    return out;
+}
+
 std::string single_report(const TSingleResult& r, TFormat format) {
     switch (format) {
         case TFormat::tsv: {
-            std::string out = kBatchHeader;
+            std::string out = r.values.net ? kNetBatchHeader : kBatchHeader;
             append_table_row(out, r.strand1, r.values);
             return out;
         }
@@ -229,10 +375,34 @@ TBatchWriter::TBatchWriter(std::FILE* out, TFormat format, std::size_t buffer_by
     buf_.reserve(flush_at_ + 256);  // room for one more row after the mark
 }
 
+TBatchWriter::TBatchWriter(std::FILE* out, TFormat format, TRows rows) : TBatchWriter(out, format) {
+    rows_ = rows;
+}
+
 TBatchWriter::~TBatchWriter() { flush(); }
 
 void TBatchWriter::header() {
-    if (format_ != TFormat::json) buf_ += kBatchHeader;
+    if (format_ == TFormat::json) return;
+    buf_ += rows_ == TRows::fold  ? kFoldHeader
+            : rows_ == TRows::net ? kNetBatchHeader
+                                  : kBatchHeader;
+}
+
+void TBatchWriter::added() {
+    if (buf_.size() > flush_at_) flush();
+}
+
+void TBatchWriter::fold_row(std::string_view id, const TFoldValues& v) {
+    if (format_ == TFormat::json) {
+        buf_ += '{';
+        append_json_key(buf_, "id", true);
+        append_json_string(buf_, id);
+        append_json_fold(buf_, v);
+        buf_ += "}\n";
+    } else {
+        append_fold_row(buf_, id, v);
+    }
+    added();
 }
 
 void TBatchWriter::row(std::string_view id, const TDuplexValues& v) {
@@ -243,6 +413,7 @@ void TBatchWriter::row(std::string_view id, const TDuplexValues& v) {
         append_json_values(buf_, v);
         append_json_key(buf_, "messages");
         append_int(buf_, v.messages);
+        if (v.net) append_json_folds(buf_, v);
         buf_ += "}\n";
     } else {
         append_table_row(buf_, id, v);
@@ -255,15 +426,28 @@ void TBatchWriter::malformed_row(std::string_view id, std::string_view why) {
         buf_ += '{';
         append_json_key(buf_, "id", true);
         append_json_string(buf_, id);
-        buf_ +=
-            ",\"valid\":0,\"dG\":null,\"dH\":null,\"dG_corrected\":null,\"dH_corrected\":null,"
-            "\"dS\":null,\"Tm\":null,\"messages\":0";
+        if (rows_ == TRows::fold)
+            buf_ +=
+                ",\"valid\":0,\"structure\":null,\"dG\":null,\"dH\":null,\"dS\":null,\"Tm\":null";
+        else
+            buf_ +=
+                ",\"valid\":0,\"dG\":null,\"dH\":null,\"dG_corrected\":null,\"dH_corrected\":null,"
+                "\"dS\":null,\"Tm\":null";
+        if (rows_ == TRows::net) buf_ += ",\"Tm_net\":null";
+        if (rows_ != TRows::fold) buf_ += ",\"messages\":0";
+        if (rows_ == TRows::net)
+            buf_ +=
+                ",\"structure1\":null,\"dG_fold1\":null,\"dH_fold1\":null,\"structure2\":null,"
+                "\"dG_fold2\":null,\"dH_fold2\":null";
         append_json_key(buf_, "error");
         append_json_string(buf_, why);
         buf_ += "}\n";
     } else {
         buf_.append(id);
-        buf_ += "\t0\tNA\tNA\tNA\tNA\tNA\tNA\t0\n";
+        buf_ += rows_ == TRows::fold ? "\t0\tNA\tNA\tNA\tNA\tNA\n"
+                : rows_ == TRows::net
+                    ? "\t0\tNA\tNA\tNA\tNA\tNA\tNA\tNA\t0\tNA\tNA\tNA\tNA\tNA\tNA\n"
+                    : "\t0\tNA\tNA\tNA\tNA\tNA\tNA\t0\n";
     }
     if (buf_.size() > flush_at_) flush();
 }

@@ -15,6 +15,18 @@ namespace veltrane_cli {
 bool split_batch_line(std::string_view line, std::string_view& id, std::string_view& strand1,
                       std::string_view& strand2, std::string& error);
 
+// What the reaction answered for one strand folded on its own (IMeltFold).
+struct TFoldValues {
+    int valid = 0;          // 1 when folded, whether or not it forms a structure
+    std::string structure;  // dot-bracket
+    double dG = 0, dH = 0;  // kcal/mol (0 when it does not fold)
+    double dS = 0;          // kcal/(mol K)
+    double Tm = 0;          // degrees C; NaN when it does not fold
+};
+
+// The values of a fold record and its dot-bracket text.
+TFoldValues fold_values(const TFoldRecord& r, const char* structure);
+
 // What the reaction answered for one duplex.
 struct TDuplexValues {
     int valid = 0;
@@ -23,6 +35,9 @@ struct TDuplexValues {
     float dS = 0;                 // kcal/(mol K)
     float Tm = 0;                 // degrees C
     std::int32_t messages = 0;    // number of messages
+    bool net = false;             // the net melting temperature was asked for
+    float Tm_net = 0;             // degrees C; NaN when there is none
+    TFoldValues fold1, fold2;     // strand 1 and the partner strand folded on their own
 };
 
 // The texts of the messages in packet (none for a null packet).
@@ -50,6 +65,10 @@ class TBatchWriter {
   public:
     // Output goes out when about buffer_bytes are held, or on flush().
     TBatchWriter(std::FILE* out, TFormat format, std::size_t buffer_bytes = 1 << 20);
+    // The same for the rows of another report: the duplexes with their net melting temperature,
+    // or folded strands.
+    enum class TRows { duplex, net, fold };
+    TBatchWriter(std::FILE* out, TFormat format, TRows rows);
     ~TBatchWriter();
     TBatchWriter(const TBatchWriter&) = delete;
     TBatchWriter& operator=(const TBatchWriter&) = delete;
@@ -57,18 +76,28 @@ class TBatchWriter {
     void header();                                                  // the column names (table only)
     void row(std::string_view id, const TDuplexValues& v);          // one computed duplex
     void malformed_row(std::string_view id, std::string_view why);  // a line that was not computed
+    void fold_row(std::string_view id, const TFoldValues& v);       // one folded strand
     bool flush();                         // writes what is buffered; false once any write failed
     int error() const { return error_; }  // errno of the first failed write, else 0
 
   private:
     std::FILE* out_;
+    void added();  // writes out when the buffer is full
+
     TFormat format_;
+    TRows rows_ = TRows::duplex;
     std::size_t flush_at_;  // bytes held before writing
     std::string buf_;
     int error_ = 0;
 };
 
-// Header line of the batch table.
+// Header line of the batch table, of the batch table with the net melting temperature
+// (tm --net), and of the table of folded strands (fold).
 extern const char* const kBatchHeader;
+extern const char* const kNetBatchHeader;
+extern const char* const kFoldHeader;
+
+// The report of one folded strand in the given form.
+std::string fold_report(std::string_view strand, const TFoldValues& v, TFormat format);
 
 }  // namespace veltrane_cli

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -90,6 +91,7 @@ struct TTmOptions {
     std::string salt_model = "default";
     CLI::Option* salt_model_option = nullptr;
     bool partner = false;
+    bool net = false;  // tm --net: both strands folded, the net melting temperature
     std::vector<std::string> strands;
     std::deque<TConcentrationOption> concentrations;  // --na .. --bot (stable addresses)
 };
@@ -202,6 +204,31 @@ bool write_out(const std::string& text) {
     return false;
 }
 
+// The reaction's IMeltFold; null (with a message) when the library is older than this program.
+TComPtr<IMeltFold> fold_interface(IMeltReaction* reaction) {
+    TComPtr<IMeltFold> fold;
+    if (reaction->QueryInterface(IID_IMeltFold, fold.put_void()) != S_OK)
+        fail("this library does not offer IMeltFold; it is older than this program");
+    return fold;
+}
+
+// Folds both strands of the duplex the reaction computed last (strand 2 aligned) and fills the
+// net fields of v; the library's result.
+HRESULT add_net(IMeltFold* fold, const std::string& strand1, const std::string& aligned2,
+                TDuplexValues& v) {
+    const auto n = static_cast<uint32_t>(strand1.size());
+    std::string st1(n + 1, '\0'), st2(n + 1, '\0');
+    TFoldRecord f1{}, f2{};
+    float tm = 0;
+    const HRESULT hr =
+        fold->getTm_net_folded(strand1.data(), aligned2.data(), n, &tm, &f1, &f2, &st1[0], &st2[0]);
+    v.net = true;
+    v.Tm_net = hr == S_OK ? tm : NAN;
+    v.fold1 = fold_values(f1, st1.c_str());
+    v.fold2 = fold_values(f2, st2.c_str());
+    return hr;
+}
+
 int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     TComPtr<IMeltBatch2> batch = batch_interface(reaction);
     if (!batch) return 1;
@@ -234,8 +261,18 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     r.self_complementary = !factor_given(o) && choice.self_complementary;
     r.values = values_of(record);
     r.messages = message_texts(packet.get());
+    HRESULT net = S_OK;
+    if (o.net) {
+        TComPtr<IMeltFold> fold = fold_interface(reaction);
+        if (!fold) return 1;
+        net = add_net(fold.get(), r.strand1, r.strand2, r.values);
+    }
     if (!write_out(single_report(r, format_of(o.format)))) return 1;
-    return r.values.valid ? 0 : 1;
+    if (!r.values.valid) return 1;
+    if (net == E_INVALIDARG)
+        return fail("no net melting temperature: a strand holds letters other than a c g t");
+    if (net != S_OK) return fail("no net melting temperature between 0 and 100 C");
+    return 0;
 }
 
 int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
@@ -255,12 +292,15 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
         }
     } closer{fd, !from_stdin};
 
-    TBatchWriter out(stdout, format_of(o.format) == TFormat::json ? TFormat::json : TFormat::tsv);
+    TBatchWriter out(stdout, format_of(o.format) == TFormat::json ? TFormat::json : TFormat::tsv,
+                     o.net ? TBatchWriter::TRows::net : TBatchWriter::TRows::duplex);
     // Results go out whenever the input pauses, so a reader at the other end of a pipe
     // sees each one without waiting for the input to end.
     TLineReader in(fd, [&out] { out.flush(); });
     TComPtr<IMeltBatch2> batch = batch_interface(reaction);
     if (!batch) return 1;
+    TComPtr<IMeltFold> fold;
+    if (o.net && !(fold = fold_interface(reaction))) return 1;
     const uint32_t flags = duplex_flags(o);
     out.header();
     std::string error;
@@ -285,7 +325,15 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
             return fail("the library could not compute the duplex of line " +
                         std::to_string(line_no));
         }
-        out.row(id, values_of(record));
+        TDuplexValues values = values_of(record);
+        if (fold) {
+            std::string aligned(s2);
+            if (!o.partner || batch->aligned_strand(s2.data(), n2, &aligned[0]) == S_OK)
+                add_net(fold.get(), std::string(s1), aligned, values);
+            else
+                values.net = true, values.Tm_net = NAN;  // a gapped partner: no duplex
+        }
+        out.row(id, values);
     }
     const bool written = out.flush();
     if (!written)
@@ -295,27 +343,118 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
     return 0;
 }
 
-int run_tm(TTmOptions& o) {
-    if (o.batch.empty() && o.strands.size() != 1 && o.strands.size() != 2)
-        return fail("tm needs STRAND1 [STRAND2], or --batch FILE (see veltrane tm --help)");
-    if (!o.batch.empty() && !o.strands.empty())
-        return fail("give either STRAND1 [STRAND2] or --batch FILE, not both");
-    if (const int rc = read_concentrations(o)) return rc;
+// Options of `veltrane fold`: the conditions as for tm, the report form, the strands.
+struct TFoldOptions {
+    std::string batch;
+    std::string format = "text";
+    std::vector<std::string> strands;
+};
 
+// Creates the reaction of a run with the conditions of o; 0, or the exit status of a failure.
+int open_reaction(TTmOptions& o, TLibrary& lib, TComPtr<IMeltReaction>& reaction) {
+    if (const int rc = read_concentrations(o)) return rc;
     // Check the registration before loading: an unregistered library cannot find its data.
     std::string path, error;
     if (!veltrane::client::registered_library(path, error))
         return fail("the library is not registered; run `veltrane register` (" + error + ")");
-    TLibrary lib;
     if (!lib.open(path, error)) return fail(error);
-    TComPtr<IMeltReaction> reaction;
     const HRESULT hr = lib.create_reaction(reaction.put());
     if (hr != S_OK) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
         return fail(std::string("cannot create a reaction object (") + code + ")");
     }
-    if (const int rc = apply_conditions(reaction.get(), o)) return rc;
+    return apply_conditions(reaction.get(), o);
+}
+
+// Folds one strand; false when the library could not (a message then).
+bool fold_one(IMeltFold* fold, std::string_view strand, TFoldValues& v, HRESULT& hr) {
+    const auto n = static_cast<uint32_t>(strand.size());
+    std::string structure(n + 1, '\0');
+    TFoldRecord record{};
+    hr = fold->fold(strand.data(), n, &record, &structure[0]);
+    v = fold_values(record, structure.c_str());
+    return hr == S_OK || hr == E_INVALIDARG;
+}
+
+int run_fold_batch(IMeltFold* fold, const TFoldOptions& f) {
+    const bool from_stdin = f.batch == "-";
+    const int fd = from_stdin ? STDIN_FILENO : open(f.batch.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot open the batch file " + f.batch + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (!from_stdin) close(fd);
+        return fail("cannot read the batch file " + f.batch + ": " + std::strerror(EISDIR));
+    }
+    struct TCloser {
+        int fd;
+        bool own;
+        ~TCloser() {
+            if (own) close(fd);
+        }
+    } closer{fd, !from_stdin};
+    TBatchWriter out(stdout, format_of(f.format) == TFormat::json ? TFormat::json : TFormat::tsv,
+                     TBatchWriter::TRows::fold);
+    TLineReader in(fd, [&out] { out.flush(); });
+    out.header();
+    std::size_t line_no = 0;
+    std::string_view line;
+    while (out.error() == 0 && in.next(line)) {
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        const std::size_t tab = line.find('\t');
+        const std::string_view id = line.substr(0, tab);
+        if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos) {
+            const char* why = "expected two tab-separated fields: id, strand";
+            std::fprintf(stderr, "veltrane: line %zu: %s\n", line_no, why);
+            out.malformed_row(id, why);
+            continue;
+        }
+        TFoldValues v;
+        HRESULT hr;
+        if (!fold_one(fold, line.substr(tab + 1), v, hr)) {
+            out.flush();
+            return fail("the library could not fold the strand of line " + std::to_string(line_no));
+        }
+        out.fold_row(id, v);
+    }
+    if (!out.flush())
+        return fail(std::string("cannot write the result table: ") + std::strerror(out.error()));
+    if (in.error() != 0)
+        return fail("cannot read the batch file " + f.batch + ": " + std::strerror(in.error()));
+    return 0;
+}
+
+int run_fold(TTmOptions& o, const TFoldOptions& f) {
+    if (f.batch.empty() && f.strands.size() != 1)
+        return fail("fold needs one STRAND, or --batch FILE (see veltrane fold --help)");
+    if (!f.batch.empty() && !f.strands.empty())
+        return fail("give either STRAND or --batch FILE, not both");
+    TLibrary lib;
+    TComPtr<IMeltReaction> reaction;
+    if (const int rc = open_reaction(o, lib, reaction)) return rc;
+    TComPtr<IMeltFold> fold = fold_interface(reaction.get());
+    if (!fold) return 1;
+    if (!f.batch.empty()) return run_fold_batch(fold.get(), f);
+    TFoldValues v;
+    HRESULT hr;
+    if (!fold_one(fold.get(), f.strands[0], v, hr))
+        return fail("the library could not fold the strand");
+    if (!write_out(fold_report(f.strands[0], v, format_of(f.format)))) return 1;
+    if (!v.valid)
+        return fail("the strand cannot be folded: letters a c g t only, 1 to 2000 of them");
+    return 0;
+}
+
+int run_tm(TTmOptions& o) {
+    if (o.batch.empty() && o.strands.size() != 1 && o.strands.size() != 2)
+        return fail("tm needs STRAND1 [STRAND2], or --batch FILE (see veltrane tm --help)");
+    if (!o.batch.empty() && !o.strands.empty())
+        return fail("give either STRAND1 [STRAND2] or --batch FILE, not both");
+    TLibrary lib;
+    TComPtr<IMeltReaction> reaction;
+    if (const int rc = open_reaction(o, lib, reaction)) return rc;
     return o.batch.empty() ? print_single(reaction.get(), o) : run_batch(reaction.get(), o);
 }
 
@@ -324,6 +463,45 @@ std::string shown(float value) {
     std::ostringstream s;
     s << value;
     return s.str();
+}
+
+// The reaction-condition options of tm and fold, read into o.
+void add_condition_options(CLI::App* sub, TTmOptions& o) {
+    const TReactionConditions defaults = o.conditions;
+    const auto concentration = [&](const char* name, float TReactionConditions::*field,
+                                   const std::string& what) {
+        o.concentrations.push_back({nullptr, std::string(), field});
+        o.concentrations.back().option = sub->add_option(name, o.concentrations.back().text, what)
+                                             ->type_name("FLOAT")
+                                             ->default_str(shown(defaults.*field));
+    };
+    concentration("--na", &TReactionConditions::Na, "[Na+], mol/l (or 50mM)");
+    concentration("--mg", &TReactionConditions::Mg, "[Mg++], mol/l (or 1.5mM)");
+    concentration("--dntp", &TReactionConditions::dNTP, "dNTP concentration, mol/l (or 0.2mM)");
+    concentration("--oligo", &TReactionConditions::Olig,
+                  "Total oligonucleotide concentration, mol/l (or 250nM)");
+    o.factor_option =
+        sub->add_option("--factor", o.factor,
+                        "Strand factor: 4 equal strands, 2 one strand in twofold excess, 1 one "
+                        "self-complementary strand (default: 1 when the strands are one sequence, "
+                        "else 4)")
+            ->capture_default_str();
+    concentration("--top", &TReactionConditions::OligTop,
+                  "Strand 1 concentration, mol/l (0: not given)");
+    concentration("--bot", &TReactionConditions::OligBot,
+                  "Strand 2 concentration, mol/l (0: not given)");
+    sub->add_option("--prm", o.prm,
+                    "Parameter file of reaction conditions (options given here override it)");
+    sub->add_option("--mchip", o.mchip, "MChip correction: 0 none, 1 or 2 built-in")
+        ->check(CLI::Range(0, 2))
+        ->capture_default_str();
+    o.salt_model_option =
+        sub->add_option("--salt-model", o.salt_model,
+                        "Salt correction: default (0.368 (N-1) ln[Na+ equivalent], magnesium as "
+                        "sodium equivalent) or owczarzy2008 (Owczarzy et al. 2008 magnesium model, "
+                        "2004 sodium model where sodium dominates)")
+            ->check(CLI::IsMember({"default", "owczarzy2008"}))
+            ->capture_default_str();
 }
 
 }  // namespace
@@ -353,55 +531,41 @@ int main(int argc, char** argv) {
         "--batch", o.batch,
         "File of lines id<TAB>strand1<TAB>strand2 ('-' for standard input; '#' lines skipped)");
     tm->add_flag("--partner", o.partner, "STRAND2 is the partner strand written 5' to 3'");
-    const TReactionConditions defaults = o.conditions;
-    const auto concentration = [&](const char* name, float TReactionConditions::*field,
-                                   const std::string& what) {
-        o.concentrations.push_back({nullptr, std::string(), field});
-        o.concentrations.back().option = tm->add_option(name, o.concentrations.back().text, what)
-                                             ->type_name("FLOAT")
-                                             ->default_str(shown(defaults.*field));
-    };
-    concentration("--na", &TReactionConditions::Na, "[Na+], mol/l (or 50mM)");
-    concentration("--mg", &TReactionConditions::Mg, "[Mg++], mol/l (or 1.5mM)");
-    concentration("--dntp", &TReactionConditions::dNTP, "dNTP concentration, mol/l (or 0.2mM)");
-    concentration("--oligo", &TReactionConditions::Olig,
-                  "Total oligonucleotide concentration, mol/l (or 250nM)");
-    o.factor_option =
-        tm->add_option("--factor", o.factor,
-                       "Strand factor: 4 equal strands, 2 one strand in twofold excess, 1 one "
-                       "self-complementary strand (default: 1 when the strands are one sequence, "
-                       "else 4)")
-            ->capture_default_str();
-    concentration("--top", &TReactionConditions::OligTop,
-                  "Strand 1 concentration, mol/l (0: not given)");
-    concentration("--bot", &TReactionConditions::OligBot,
-                  "Strand 2 concentration, mol/l (0: not given)");
-    tm->add_option("--prm", o.prm,
-                   "Parameter file of reaction conditions (options given here override it)");
-    tm->add_option("--mchip", o.mchip, "MChip correction: 0 none, 1 or 2 built-in")
-        ->check(CLI::Range(0, 2))
-        ->capture_default_str();
-    o.salt_model_option =
-        tm->add_option("--salt-model", o.salt_model,
-                       "Salt correction: default (0.368 (N-1) ln[Na+ equivalent], magnesium as "
-                       "sodium equivalent) or owczarzy2008 (Owczarzy et al. 2008 magnesium model, "
-                       "2004 sodium model where sodium dominates)")
-            ->check(CLI::IsMember({"default", "owczarzy2008"}))
-            ->capture_default_str();
+    add_condition_options(tm, o);
     tm->add_option("--format", o.format,
                    "Report form: text, tsv (header and one row) or json; batch: tsv or json")
         ->check(CLI::IsMember({"text", "tsv", "json"}))
         ->capture_default_str();
+    tm->add_flag("--net", o.net,
+                 "Fold both strands on their own (strand 1 and the partner) and report their "
+                 "structures and energies and the net melting temperature Tm_net beside Tm");
     tm->footer(kHelpExamples);
 
-    // Strands are positional whatever their first character: everything after `tm` that
-    // is not one of its options goes behind a "--".
+    TTmOptions fold_conditions;
+    TFoldOptions f;
+    CLI::App* fold = app.add_subcommand(
+        "fold",
+        "Minimum-free-energy secondary structure of one strand (a c g t, 5' to 3') at the\n"
+        "conditions given: its dot-bracket structure, dG at 37 C, dH, dS and its own melting\n"
+        "temperature Tm (NA when the strand does not fold). Concentrations as for tm.");
+    fold->add_option("strands", f.strands, "STRAND");
+    fold->add_option("--batch", f.batch,
+                     "File of lines id<TAB>strand ('-' for standard input; '#' lines skipped)");
+    add_condition_options(fold, fold_conditions);
+    fold->add_option("--format", f.format,
+                     "Report form: text, tsv (header and one row) or json; batch: tsv or json")
+        ->check(CLI::IsMember({"text", "tsv", "json"}))
+        ->capture_default_str();
+
+    // Strands are positional whatever their first character: everything after `tm` (or
+    // `fold`) that is not one of its options goes behind a "--".
     std::vector<std::string> words(argv, argv + argc);
     for (std::size_t k = 1; k < words.size(); ++k) {
         if (words[k].empty() || words[k][0] == '-') continue;  // the program's own options
-        if (words[k] != "tm") break;
-        std::vector<std::string> rest = strands_positional(
-            *tm, {words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end()});
+        if (words[k] != "tm" && words[k] != "fold") break;
+        std::vector<std::string> rest =
+            strands_positional(words[k] == "tm" ? *tm : *fold,
+                               {words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end()});
         words.resize(k + 1);
         words.insert(words.end(), rest.begin(), rest.end());
         break;
@@ -419,5 +583,6 @@ int main(int argc, char** argv) {
 
     if (reg->parsed()) return run_registration(library, true);
     if (unreg->parsed()) return run_registration(library, false);
+    if (fold->parsed()) return run_fold(fold_conditions, f);
     return run_tm(o);
 }

@@ -368,6 +368,66 @@ rc, table, _ = run("tm", "--salt-model", "owczarzy2008", "--na", "50mM", "--mg",
 check("batch uses the salt model", rc == 0 and table.splitlines()[1].split("\t")[1:] ==
       row_of(["tm", "--salt-model", "owczarzy2008", "--na", "50mM", "--mg", "1.5mM", primer]), table)
 
+# ---- fold and tm --net ---------------------------------------------------------------
+
+# GGGC TTTT GCCC: dG -3.25, dH -31.90 at 1 mol/l Na+ (worked in the folding tests), Tm from
+# dS = (dH - dG) / 310.15.
+hairpin = "GGGCTTTTGCCC"
+rc, out, err = run("fold", hairpin)
+f = fields(out)
+check("fold text report", rc == 0 and f.get("structure") == "((((....))))" and f.get("dG") == "-3.25"
+      and f.get("dH") == "-31.90" and f.get("dS") == "-0.09237" and f.get("Tm") == "72.18", out + err)
+rc, out, err = run("fold", "--na", "50mM", "--format", "json", hairpin)
+j = json.loads(out) if rc == 0 else {}
+# each of the 4 pairs: -310.15 x 0.368e-3 x ln(0.05) = +0.342 kcal/mol
+check("fold at 50 mM Na+ (json)", abs(j.get("dG", 0) - (-3.25 + 4 * 0.34193)) < 0.006 and
+      j.get("structure") == "((((....))))", out + err)
+rc, out, err = run("fold", "--format", "json", "T" * 30)
+j = json.loads(out) if rc == 0 else {}
+check("poly-T does not fold: dG 0, Tm null", j.get("dG") == 0 and j.get("Tm") is None and
+      j.get("structure") == "." * 30, out + err)
+rc, out, err = run("fold", "--format", "tsv", "T" * 12)
+check("poly-T does not fold: Tm NA", rc == 0 and out.splitlines()[1].split("\t")[2:] ==
+      ["." * 12, "0.00", "0.00", "0.00000", "NA"], out)
+rc, out, err = run("fold", "ACGTN")
+check("a letter other than a c g t is refused", rc == 1 and fields(out).get("dG") == "NA" and "letters" in err,
+      out + err)
+rc, out, err = run("fold", "--batch", "-", stdin=f"h\t{hairpin}\n# note\nbad line\nt\tTTTTTT\n")
+rows = [r.split("\t") for r in out.splitlines()]
+check("fold batch table", rc == 0 and rows[0] == ["id", "valid", "structure", "dG", "dH", "dS", "Tm"] and
+      rows[1][:4] == ["h", "1", "((((....))))", "-3.25"] and rows[2][:3] == ["bad line", "0", "NA"] and
+      rows[3][-1] == "NA" and len(rows) == 4, out + err)
+rc, out, err = run("fold", "--format", "json", "--batch", "-", stdin=f"h\t{hairpin}\nx\n")
+lines = [json.loads(x) for x in out.splitlines()] if rc == 0 else []
+check("fold batch json", len(lines) == 2 and lines[0]["id"] == "h" and lines[1]["structure"] is None and
+      "error" in lines[1], out + err)
+
+# Neither dT20 nor dA20 folds: Tm_net is the two-state Tm in every form.
+t20 = "t" * 20
+f = fields(run("tm", "--net", "--na", "50mM", t20)[1])
+check("tm --net: no structure, Tm_net = Tm", f.get("Tm_net") == f.get("Tm") and f.get("structure1") == "." * 20,
+      str(f))
+# A primer with a hairpin: its own structure, the partner's, and a lower Tm_net in every form.
+hp = "acgtcagtgcgcgcttttgcgcgc"
+rc, out, err = run("tm", "--net", "--na", "50mM", hp)
+f = fields(out)
+check("tm --net text: Tm_net below Tm", rc == 0 and float(f["Tm_net"]) < float(f["Tm"]) - 1 and
+      f["structure1"].count("(") > 0 and float(f["dG_fold1"]) < 0, out + err)
+rc, out, err = run("tm", "--net", "--na", "50mM", "--format", "json", hp)
+j = json.loads(out) if rc == 0 else {}
+check("tm --net json", j.get("Tm_net") == float(f["Tm_net"]) and j.get("structure2") == f["structure2"], out)
+rc, out, err = run("tm", "--net", "--na", "50mM", "--format", "tsv", hp)
+head, row = out.splitlines()[0].split("\t"), out.splitlines()[1].split("\t")
+check("tm --net tsv", head[8] == "Tm_net" and row[8] == f["Tm_net"] and row[head.index("structure1")] == f["structure1"],
+      out)
+rc, out, err = run("tm", "--net", "--na", "50mM", "--batch", "-", stdin=f"p\t{hp}\t{hp}\n")
+check("tm --net batch row equals single", rc == 0 and out.splitlines()[1].split("\t")[1:] == row[1:], out + err)
+rc, out, err = run("tm", "--na", "50mM", hp)
+check("tm without --net is unchanged", "Tm_net" not in out and "structure1" not in out, out)
+rc, out, err = run("tm", "--net", "gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc")
+check("tm --net with inosine: Tm_net NA, exit 1", rc == 1 and fields(out).get("Tm_net") == "NA" and
+      "net melting temperature" in err, out + err)
+
 # ---- unregistration: each outcome says what happened -----------------------------------
 
 # A store that cannot be changed (a directory stands where its lock file goes): nothing is
