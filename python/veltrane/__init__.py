@@ -4,11 +4,13 @@ Python, computed by the installed libveltrane.so (nearest-neighbour model).
     import veltrane
     with veltrane.Reaction(na=0.05, mg=0.0015, oligo=2.5e-7) as r:
         print(r.duplex("gcatgcaagtcagtcgatgc", "gcatcgactgacttgcatgc", partner=True).Tm)
+        print(r.fold("GGGCTTTTGCCC").structure)   # the strand's own hairpin
 
 The library is found through its registry entry (veltrane.register(), or the
 `veltrane register` command); VELTRANE_REGISTRY names the registry store."""
 
 from ._library import LibraryError, register, unregister
-from ._reaction import Duplex, Reaction, record_dtype
+from ._reaction import Duplex, Fold, NetDuplex, Reaction, record_dtype
 
-__all__ = ["Duplex", "LibraryError", "Reaction", "record_dtype", "register", "unregister"]
+__all__ = ["Duplex", "Fold", "LibraryError", "NetDuplex", "Reaction", "record_dtype", "register",
+           "unregister"]

@@ -37,6 +37,7 @@ IID_IMeltReaction = GUID.parse("7c1e5a93-2d48-4f0b-a6e3-91b04d2c8f57")
 IID_IMeltReaction2 = GUID.parse("39198b6e-f72f-4601-bdd1-31ca9f3027b6")
 IID_IMeltBatch = GUID.parse("cb82f520-0720-4be9-a225-615f091025ac")
 IID_IMeltBatch2 = GUID.parse("84f69a2d-4254-45c7-9719-6a9aaf01e398")
+IID_IMeltFold = GUID.parse("2ff7d983-841f-439b-b472-1f8ed58463ec")
 
 # Flags of IMeltBatch2.compute_duplexes2.
 DUPLEX_PARTNER = 1      # strand 2 is the partner strand written 5' to 3'
@@ -59,6 +60,12 @@ class TDuplexChoice(Structure):
     """How IMeltBatch2 read one duplex: factor used, self-complementary, refusal code."""
     _fields_ = [("factor", c_uint8), ("self_complementary", c_uint8), ("refused", c_uint8),
                 ("reserved", c_uint8)]
+
+
+class TFoldRecord(Structure):
+    """One folded strand, the 40-byte record of IMeltFold (kcal/mol, kcal/(mol K), C)."""
+    _fields_ = [("valid", c_int32), ("pairs", c_int32), ("dG", ctypes.c_double),
+                ("dH", ctypes.c_double), ("dS", ctypes.c_double), ("Tm", ctypes.c_double)]
 
 
 RECORD_SIZE = 36  # bytes of one TDuplexRecord
@@ -121,6 +128,11 @@ IMeltBatch2Vtbl = _slots(
     ("aligned_strand", (HRESULT, c_void_p, c_char_p, c_uint32, c_void_p)),
     ("keep_error_text", (HRESULT, c_void_p, c_int32)),
     ("get_error_text", (c_uint32, c_void_p, c_void_p, c_uint32)))
+
+IMeltFoldVtbl = _slots(
+    ("fold", (HRESULT, c_void_p, c_char_p, c_uint32, POINTER(TFoldRecord), c_void_p)),
+    ("getTm_net_folded", (HRESULT, c_void_p, c_char_p, c_char_p, c_uint32, POINTER(c_float),
+                          POINTER(TFoldRecord), POINTER(TFoldRecord), c_void_p, c_void_p)))
 
 INemMessagePacketVtbl = _slots(
     ("is_empty", (c_int32, c_void_p)),

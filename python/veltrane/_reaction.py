@@ -27,6 +27,25 @@ class Duplex(collections.namedtuple("Duplex", _FIELDS)):
     __slots__ = ()
 
 
+class Fold(collections.namedtuple("Fold", ("structure", "dG", "dH", "dS", "Tm", "pairs"))):
+    """One strand folded on its own (immutable): its minimum-free-energy secondary structure.
+
+    structure: dot-bracket text, one character per letter (all dots when the strand does
+    not fold); dG: free energy at 37 C with the salt term of its pairs, kcal/mol; dH:
+    enthalpy, kcal/mol; dS: (dH - dG) / 310.15, kcal/(mol K); Tm: the structure's own
+    melting temperature dH / dS, degrees C (None when the strand does not fold); pairs: base
+    pairs of the structure (0, with dG and dH 0, when the strand does not fold)."""
+    __slots__ = ()
+
+
+class NetDuplex(collections.namedtuple("NetDuplex", _FIELDS + ("Tm_net", "fold1", "fold2"))):
+    """A Duplex with the net melting temperature (duplex(..., net=True)): Tm_net, degrees C,
+    the duplex melting with strand 1 and the partner strand each free to fold on its own
+    (None when there is none); fold1, fold2: the two strands' Fold (None when a strand holds
+    letters other than a c g t)."""
+    __slots__ = ()
+
+
 _HEAD = struct.Struct(_capi.RECORD_HEAD)
 _RECORD_INTS = _capi.RECORD_SIZE // 4  # 32-bit words of a record
 _COUNT_INDEX = _capi.RECORD_OFFSETS[-1] // 4  # word of the message count
@@ -59,6 +78,7 @@ class _Context:
     def __init__(self, values, factor, salt_model):
         self.reaction = SERVER.acquire()
         self.batch = None
+        self.fold = None
         try:
             vt = _capi.table(self.reaction, _capi.IMeltReactionVtbl)
             self.batch = _query(self.reaction, _capi.IID_IMeltBatch2)
@@ -70,6 +90,7 @@ class _Context:
             self._aligned_strand = bt.aligned_strand
             self._get_error_text = bt.get_error_text
             bt.keep_error_text(self.batch, 1)
+            self.fold = _query(self.reaction, _capi.IID_IMeltFold)  # None in older libraries
             conditions = self.conditions()  # a new reaction's: the library's defaults
             for name, field in _CONDITION_FIELDS:
                 if values.get(name) is not None:
@@ -123,9 +144,10 @@ class _Context:
 
     def close(self):
         """Releases the object and this user of the library."""
+        _capi.release(self.fold, _capi.IMeltFoldVtbl)
         _capi.release(self.batch, _capi.IMeltBatch2Vtbl)
         _capi.release(self.reaction, _capi.IMeltReactionVtbl)
-        self.batch = self.reaction = None
+        self.fold = self.batch = self.reaction = None
         SERVER.release()
 
 
@@ -205,8 +227,26 @@ class Reaction:
                 "factor": None if self._factor is None else c.OligCFactor, "top": c.OligTop,
                 "bottom": c.OligBot, "salt_model": self._salt_model}
 
-    def duplex(self, strand1, strand2, partner=False):
-        """Thermodynamics of one duplex: a Duplex.
+    def fold(self, strand):
+        """The strand (a c g t in either case, 5' to 3', at most 2000 letters) folded on its
+        own at the reaction's conditions: a Fold. Other letters, an empty or too long strand
+        raise ValueError."""
+        text = _encode([strand])
+        record = _capi.TFoldRecord()
+        structure = ctypes.create_string_buffer(len(text) + 1)
+        with self._lock:
+            self._check_open()
+            context = self._main
+            ft = _fold_table(context)
+            hr = ft.fold(context.fold, text, len(text), ctypes.byref(record), structure)
+        if hr != _capi.S_OK:
+            raise ValueError("the strand cannot be folded: letters a c g t only, 1 to 2000 of "
+                             "them (got %d letters)" % len(text))
+        return _fold_of(record, structure)
+
+    def duplex(self, strand1, strand2, partner=False, net=False):
+        """Thermodynamics of one duplex: a Duplex, or with net=True a NetDuplex, which adds
+        the net melting temperature with both strands folded on their own.
 
         strand2 is aligned under strand1 as the complement of the partner strand (a
         Watson-Crick pair shows as the same letter on both, '-' marks a gap); with
@@ -218,7 +258,9 @@ class Reaction:
             raise ValueError("the two strands differ in length (%d and %d)"
                              % (len(strand1), len(strand2)))
         choices = (_capi.TDuplexChoice * 1)()
-        records, packets = self._run([strand1], [strand2], partner, True, choices=choices)
+        after = _NetFolding(strand1, strand2, partner) if net else None
+        records, packets = self._run([strand1], [strand2], partner, True, choices=choices,
+                                     after=after)
         texts = _read_packet(packets[0]) if packets[0] else ()
         if choices[0].refused:
             with self._lock:
@@ -229,7 +271,10 @@ class Reaction:
                                  "without partner=True")
             raise ValueError("the library rejected the duplex: " +
                              "; ".join(t.replace("\n", " ") for t in texts))
-        return Duplex._make(_HEAD.unpack_from(records, 0) + (texts,))
+        values = _HEAD.unpack_from(records, 0) + (texts,)
+        if net:
+            return NetDuplex._make(values + after.result())
+        return Duplex._make(values)
 
     def duplexes(self, pairs, partner=False, as_array=False):
         """Many duplexes in one library call: a list of Duplex, one per (strand1, strand2)
@@ -250,10 +295,12 @@ class Reaction:
             return out
         return _duplex_list(*self._run(strands1, strands2, partner, True))
 
-    def _run(self, strands1, strands2, partner, want_packets, out=None, choices=None):
+    def _run(self, strands1, strands2, partner, want_packets, out=None, choices=None,
+             after=None):
         """Calls compute_duplexes2 on the strands; the records (a bytearray, or out filled
         in place) and, when wanted, the packet addresses (0 for none). choices, when given,
-        is filled with how the library read each duplex."""
+        is filled with how the library read each duplex; after, when given, is called with the
+        context under the same lock, while the reaction still holds the last duplex."""
         n = len(strands1)
         if n >= 1 << 32:
             raise ValueError("too many duplexes for one call")
@@ -273,6 +320,8 @@ class Reaction:
                                  text2, lengths2.buffer_info()[0], address,
                                  ctypes.addressof(choices) if choices is not None else None,
                                  _address(packets) if packets is not None else None)
+            if hr == _capi.S_OK and after is not None:
+                after(context)
         if hr != _capi.S_OK:
             raise LibraryError("the library could not compute the duplexes (0x%08X)"
                                % (hr & 0xFFFFFFFF))
@@ -281,6 +330,50 @@ class Reaction:
     def _check_open(self):
         if self._main is None:
             raise ValueError("the reaction is closed")
+
+
+def _fold_table(context):
+    """The IMeltFold table of a context; LibraryError when the library has none."""
+    if not context.fold:
+        raise LibraryError("the library does not offer IMeltFold; it is older than this package")
+    return _capi.table(context.fold, _capi.IMeltFoldVtbl)
+
+
+def _fold_of(record, structure):
+    """The Fold of a valid record and its structure buffer."""
+    return Fold(structure.value.decode("ascii"), record.dG, record.dH, record.dS,
+                record.Tm if record.pairs > 0 else None, record.pairs)
+
+
+class _NetFolding:
+    """The net melting temperature of the duplex the reaction computed last, with both
+    strands folded by the library (strand 2 in the aligned form it asks for)."""
+
+    def __init__(self, strand1, strand2, partner):
+        self.strand1, self.strand2, self.partner = strand1, strand2, partner
+        self.tm = self.fold1 = self.fold2 = None
+
+    def __call__(self, context):
+        ft = _fold_table(context)
+        text1 = _encode([self.strand1])
+        text2 = _encode([self.strand2])
+        n = len(text1)
+        if self.partner:
+            aligned = ctypes.create_string_buffer(max(n, 1))
+            if context._aligned_strand(context.batch, text2, n, aligned) != _capi.S_OK:
+                return  # a gap in the partner: no duplex, no net value
+            text2 = aligned.raw[:n]
+        tm = ctypes.c_float()
+        r1, r2 = _capi.TFoldRecord(), _capi.TFoldRecord()
+        s1, s2 = ctypes.create_string_buffer(n + 1), ctypes.create_string_buffer(n + 1)
+        hr = ft.getTm_net_folded(context.fold, text1, text2, n,
+                                 ctypes.byref(tm), ctypes.byref(r1), ctypes.byref(r2), s1, s2)
+        self.tm = tm.value if hr == _capi.S_OK else None
+        self.fold1 = _fold_of(r1, s1) if r1.valid else None
+        self.fold2 = _fold_of(r2, s2) if r2.valid else None
+
+    def result(self):
+        return (self.tm, self.fold1, self.fold2)
 
 
 def _query(reaction, iid):

@@ -1,0 +1,77 @@
+"""Folding from Python: reaction.fold() and duplex(..., net=True) give what the veltrane
+program gives, and the hand-worked hairpin."""
+
+import json
+import math
+
+import pytest
+
+import veltrane
+
+HAIRPIN = "GGGCTTTTGCCC"
+PRIMER = "acgtcagtgcgcgcttttgcgcgc"  # a stable hairpin at its 3' end
+
+
+def test_hand_worked_hairpin():
+    # GG/CC x2 -1.83 each, GC/CG -2.23, loop of 4 3.5, C.G closing T.T -0.86: -3.25;
+    # dH -8.0 x 2 - 9.8 - 6.1 = -31.9 (1 mol/l Na+).
+    with veltrane.Reaction() as r:
+        f = r.fold(HAIRPIN)
+    assert f.structure == "((((....))))"
+    assert f.pairs == 4
+    assert f.dG == pytest.approx(-3.25, abs=1e-5)
+    assert f.dH == pytest.approx(-31.9, abs=1e-5)
+    assert f.dS == pytest.approx((f.dH - f.dG) / 310.15)
+    assert f.Tm == pytest.approx(f.dH / f.dS - 273.15)
+
+
+@pytest.mark.parametrize("strand", [HAIRPIN, "T" * 30, PRIMER, "gcatgcaagtcagtcgatgc"])
+def test_fold_equals_the_program(cli, strand):
+    with veltrane.Reaction(na=0.05, mg=0.0015) as r:
+        f = r.fold(strand)
+    rc, out, _ = cli("fold", "--na", "0.05", "--mg", "0.0015", "--format", "json", strand)
+    assert rc == 0
+    p = json.loads(out)
+    assert f.structure == p["structure"]
+    assert round(f.dG, 2) == p["dG"] and round(f.dH, 2) == p["dH"]
+    assert (f.Tm is None) == (p["Tm"] is None)
+    if f.Tm is not None:
+        assert round(f.Tm, 2) == p["Tm"]
+
+
+def test_poly_t_and_bad_strands():
+    with veltrane.Reaction() as r:
+        f = r.fold("t" * 25)
+        assert (f.structure, f.dG, f.dH, f.Tm, f.pairs) == ("." * 25, 0.0, 0.0, None, 0)
+        for bad in ("acgtn", "", "ac-gt", "a" * 2001):
+            with pytest.raises(ValueError):
+                r.fold(bad)
+
+
+def test_net_duplex_equals_the_program(cli):
+    with veltrane.Reaction(na=0.05) as r:
+        d = r.duplex(PRIMER, PRIMER, net=True)
+        plain = r.duplex(PRIMER, PRIMER)
+        # the partner form gives the same duplex and the same folds
+        p = r.duplex(PRIMER, PRIMER[::-1].translate(str.maketrans("acgt", "tgca")), partner=True,
+                     net=True)
+    assert isinstance(plain, veltrane.Duplex) and d[:len(plain)] == plain
+    assert d.Tm_net < d.Tm - 1
+    assert d.fold1.pairs > 0 and d.fold2.pairs > 0
+    assert p.Tm_net == d.Tm_net and p.fold2 == d.fold2
+    rc, out, _ = cli("tm", "--net", "--na", "0.05", "--format", "json", PRIMER)
+    j = json.loads(out)
+    assert rc == 0
+    assert round(d.Tm_net, 2) == j["Tm_net"]
+    assert d.fold1.structure == j["structure1"] and d.fold2.structure == j["structure2"]
+    assert round(d.fold2.dG, 2) == j["dG_fold2"]
+
+
+def test_net_without_structures_is_the_two_state_tm():
+    with veltrane.Reaction(na=0.05) as r:
+        d = r.duplex("t" * 20, "t" * 20, net=True)
+        assert d.Tm_net == d.Tm
+        assert d.fold1.pairs == d.fold2.pairs == 0
+        # a strand with inosine cannot be folded: no net value
+        ino = r.duplex("gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc", net=True)
+        assert ino.valid and ino.Tm_net is None and ino.fold1 is None and ino.fold2 is not None
