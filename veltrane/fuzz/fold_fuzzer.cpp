@@ -33,9 +33,12 @@ std::string data_directory() {
 int balanced_pairs(const std::string& s) {
     int open = 0, pairs = 0;
     for (char c : s) {
-        if (c == '(') ++open, ++pairs;
-        else if (c == ')' && --open < 0) return -1;
-        else if (c != '(' && c != ')' && c != '.') return -1;
+        if (c == '(')
+            ++open, ++pairs;
+        else if (c == ')' && --open < 0)
+            return -1;
+        else if (c != '(' && c != ')' && c != '.')
+            return -1;
     }
     return open == 0 ? pairs : -1;
 }
@@ -43,7 +46,7 @@ int balanced_pairs(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const TNemtor model(data_directory());  // loaded once for the whole run
+    static const TNemtor model(data_directory());   // loaded once for the whole run
     const std::size_t n = size > 120 ? 120 : size;  // the search grows as n^3
     std::string s(n, 'a');
     for (std::size_t k = 0; k < n; ++k) s[k] = letter(data[k]);

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     INemMessagePacket* packet = NULL;
     INemMessage* message = NULL;
     IMeltBatch* batch = NULL;
+    IMeltFold* fold = NULL;
+    TFoldRecord folded;
+    char structure[13];
     TDuplexRecord records[2];
     INemMessagePacket* packets[2];
     const uint32_t lengths[2] = {9, 25};
@@ -143,6 +146,19 @@ int main(int argc, char** argv) {
     if (reaction->lpVtbl->getTm_net(reaction, hairpin, none, &net) != S_OK ||
         !(net > 0 && net <= tm + 0.5f))
         return 1;
+
+    /* IMeltFold through its C table: the hairpin GGGC TTTT GCCC (dG -3.25 at 1 M Na+, here
+       0.05 M: 4 pairs x 0.342 more), and the net melting temperature with both strands folded. */
+    if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltFold, (void**)&fold) != S_OK) return 1;
+    if (fold->lpVtbl->fold(fold, "GGGCTTTTGCCC", 12, &folded, structure) != S_OK) return 1;
+    if (strcmp(structure, "((((....))))") != 0 || folded.pairs != 4 || folded.valid != 1 ||
+        !(folded.dG > -1.89 && folded.dG < -1.87))
+        return 1;
+    printf("c fold %s dG %.2f Tm %.2f\n", structure, folded.dG, folded.Tm);
+    if (fold->lpVtbl->getTm_net_folded(fold, s1, s1, 25, &net, NULL, NULL, NULL, NULL) != S_OK ||
+        !(net > 0 && net <= tm + 0.5f))
+        return 1;
+    fold->lpVtbl->Release(fold);
 
     reaction->lpVtbl->reset(reaction);
     if (reaction->lpVtbl->is_valid(reaction) != 0) return 1;
