@@ -257,10 +257,11 @@ struct IMeltFold : IUnknown {
     /* Net melting temperature (getTm_net) of the last computed duplex with both strands folded
      * on their own: strand1 and strand2 as given to compute_duplex (strand 2 is folded as the
      * partner molecule, its reverse complement; gaps are dropped). A strand without structure
-     * takes no part; when neither folds, result is the two-state getTm. fold1, fold2,
-     * structure1 and structure2 (each may be null; structures length + 1 bytes, each strand
-     * 5' to 3') get the folds. S_OK; E_FAIL without a valid duplex or a net Tm in 0..100 C;
-     * E_INVALIDARG when a strand cannot be folded; E_POINTER for a null strand or result. */
+     * takes no part; when neither folds, result is the two-state getTm (not bounded to
+     * 0..100 C). fold1, fold2, structure1 and structure2 (each may be null; structures
+     * length + 1 bytes, each strand 5' to 3') get the folds. S_OK; E_FAIL without a valid
+     * duplex, or with a structure and no net Tm in 0..100 C (as getTm_net); E_INVALIDARG when
+     * a strand cannot be folded; E_POINTER for a null strand or result. */
     virtual HRESULT getTm_net_folded(const char* strand1, const char* strand2, uint32_t length,
                                      float* result, TFoldRecord* fold1, TFoldRecord* fold2,
                                      char* structure1, char* structure2) = 0;

@@ -73,9 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reaction->compute_duplex(s.data(), s.data(), static_cast<uint32_t>(n), 0, 0, &packet);
     if (packet) packet->Release();
     float tm = 0;
+    TFoldRecord f1, f2;
     const HRESULT net = reaction->getTm_net_folded(s.data(), s.data(), static_cast<uint32_t>(n),
-                                                   &tm, nullptr, nullptr, nullptr, nullptr);
-    require(net != S_OK || (tm >= 0 && tm <= 100), "a net melting temperature lies in 0..100 C");
+                                                   &tm, &f1, &f2, nullptr, nullptr);
+    // with a structure the net value comes from the bisection over 0..100 C; without any it is
+    // the two-state melting temperature, which has no such bound
+    require(net != S_OK || std::isfinite(tm), "a net melting temperature is a number");
+    require(net != S_OK || (f1.pairs == 0 && f2.pairs == 0) || (tm >= 0 && tm <= 100),
+            "a net melting temperature with a structure lies in 0..100 C");
     reaction->Release();
     return 0;
 }
