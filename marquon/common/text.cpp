@@ -65,11 +65,13 @@ std::string printable_text(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
         const long c = utf8_next(text, i);
-        const bool control = c < 0x20 ? c != '\n' && c != '\t' : c == 0x7f || (c >= 0x80 && c < 0xa0);
+        const bool control =
+            c < 0x20 ? c != '\n' && c != '\t' : c == 0x7f || (c >= 0x80 && c < 0xa0);
         if (c >= 0 && !control) {
             out.append(text, start, i - start);
         } else {
-            for (std::size_t k = start; k < i; ++k) hex_byte(out, static_cast<unsigned char>(text[k]));
+            for (std::size_t k = start; k < i; ++k)
+                hex_byte(out, static_cast<unsigned char>(text[k]));
         }
     }
     return out;
@@ -99,7 +101,8 @@ std::string xml_text(const std::string& text) {
                 } else {
                     char ref[16];
                     const bool control = c >= 0x7f && c < 0xa0;
-                    std::snprintf(ref, sizeof ref, "&#x%lX;", xml_char(c) && !control ? c : 0xfffdL);
+                    std::snprintf(ref, sizeof ref, "&#x%lX;",
+                                  xml_char(c) && !control ? c : 0xfffdL);
                     out += ref;
                 }
         }

@@ -25,7 +25,8 @@ TEST(Text, PrintableAndXmlForms) {
         {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "&#x1F600;"},
         // ESC, 0x01, DEL and a C1 control (U+0085) are controls; NUL does not cut the text.
         {"\x1b[31mred", "\\x1b[31mred", "&#xFFFD;[31mred"},
-        {"a\x01"s + "b\x7f" + "c\xc2\x85", "a\\x01b\\x7fc\\xc2\\x85", "a&#xFFFD;b&#xFFFD;c&#xFFFD;"},
+        {"a\x01"s + "b\x7f" + "c\xc2\x85", "a\\x01b\\x7fc\\xc2\\x85",
+         "a&#xFFFD;b&#xFFFD;c&#xFFFD;"},
         {"id\0x"s, "id\\x00x", "id&#xFFFD;x"},
         // Bytes that are not UTF-8: a lone FF, a cut sequence, an overlong form, a surrogate.
         {"\xff.aln", "\\xff.aln", "&#xFFFD;.aln"},
