@@ -75,7 +75,9 @@ TEST(Outputs, TwoOutputsNamingOneFileAreRefusedBeforeAnyWork) {
          "",
          "\nThe plot and another output are one file: sub/../new.svg"},
         // The input under another spelling.
-        {{"-p", "sub/../in.aln", "in.aln"}, "", "\nThe output file is the input file: sub/../in.aln"},
+        {{"-p", "sub/../in.aln", "in.aln"},
+         "",
+         "\nThe output file is the input file: sub/../in.aln"},
         // A plot that is not an SVG file.
         {{"--plot", "out.png", "in.aln"},
          "",
@@ -134,7 +136,7 @@ TEST(Outputs, NoTemporaryFileOutlivesASignal) {
         const std::string dir = fresh_folder("signal_" + std::to_string(signal));
         const std::string input = slow_alignment(dir);
         const std::vector<std::string> before = names_in(dir);
-        const std::vector<std::string> args = {"-p", "keep.txt", "-b", "graph.txt",
+        const std::vector<std::string> args = {"-p",     "keep.txt", "-b", "graph.txt",
                                                "--plot", "plot.svg", input};
         pid_t pid;
         if (signal == SIGPIPE) {
@@ -179,8 +181,8 @@ TEST(Outputs, PathsTheShellCanWriteAreWritten) {
     ASSERT_EQ(::lstat((dir + "link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_TRUE(report_in(dir + "sub/made.txt"));
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"in.aln", "keep.txt", "link.txt", long_name,
-                                                       "sub"}));
+    EXPECT_EQ(names_in(dir),
+              (std::vector<std::string>{"in.aln", "keep.txt", "link.txt", long_name, "sub"}));
 }
 
 TEST(Outputs, WritableFileInAFolderThatTakesNoNewFile) {
@@ -199,7 +201,8 @@ TEST(Outputs, WritableFileInAFolderThatTakesNoNewFile) {
         const int null = ::open("/dev/null", O_WRONLY);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(126);
         if (::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
-        ::execl(kExe.c_str(), kExe.c_str(), "-p", "keep.txt", "in.aln", static_cast<char*>(nullptr));
+        ::execl(kExe.c_str(), kExe.c_str(), "-p", "keep.txt", "in.aln",
+                static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
