@@ -27,10 +27,9 @@ TEST(Options, DefaultsAndTheirSpelledOutValues) {
     const TRunSettings bh = parse({"--cutoff", "bh", "in.aln"}).settings;
     EXPECT_TRUE(bh.bh_cutoff);
     EXPECT_EQ(bh.bh_level, 0.05);
-    const TRunSettings spelled =
-        parse({"--cutoff=bh:0.2", "--seed", "9", "--jobs", "3", "--reference", "r", "--quiet",
-               "in.aln"})
-            .settings;
+    const TRunSettings spelled = parse({"--cutoff=bh:0.2", "--seed", "9", "--jobs", "3",
+                                        "--reference", "r", "--quiet", "in.aln"})
+                                     .settings;
     EXPECT_EQ(spelled.bh_level, 0.2);
     EXPECT_EQ(spelled.seed, 9u);
     EXPECT_EQ(spelled.jobs, 3u);
@@ -53,7 +52,8 @@ TEST(Options, ManualPageDescribesEveryOption) {
         for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
         EXPECT_NE(manual.find("\\-\\-" + roff), std::string::npos) << name;
         if (row->val < 256) {
-            EXPECT_NE(manual.find(std::string(".BR \\-") + static_cast<char>(row->val) + " \", \" \\-\\-" + roff),
+            EXPECT_NE(manual.find(std::string(".BR \\-") + static_cast<char>(row->val) +
+                                  " \", \" \\-\\-" + roff),
                       std::string::npos)
                 << name;
         }
