@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -348,10 +349,15 @@ TEST(Cli, ProgressOnATerminalIsOneLineUpdatedInPlace) {
     ::close(master);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(shown.find("..."), std::string::npos);
-    EXPECT_NE(shown.find("\rcolumns 1 of 19, 0:00 spent, about 0:00 left (uniform null)"),
-              std::string::npos)
+    // The first line says how long is left; the last says the time spent, each line cleared to
+    // its end.
+    EXPECT_TRUE(std::regex_search(
+        shown, std::regex("\rcolumns 1 of 19, \\d+:\\d\\d spent, about \\d+:\\d\\d left "
+                          "\\(uniform null\\)\x1b\\[K")))
         << shown;
-    EXPECT_NE(shown.find("\rcolumns 19 of 19, 0:00 spent (uniform null)"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        shown, std::regex("\rcolumns 19 of 19, \\d+:\\d\\d spent \\(uniform null\\)\x1b\\[K")))
+        << shown;
     EXPECT_EQ(shown.substr(shown.size() - 3), "OK!");
     EXPECT_EQ(slurp(out_path), run({"-o", "tsv", "fixture.aln"}).out);
 }
