@@ -147,6 +147,7 @@ TEST(SvgPlot, HoldsAHundredThousandColumns) {
     write_svg_plot(out, title, align, columns, 0.001, 1e-4);
     const std::string svg = out.str();
     EXPECT_LT(svg.size(), 400000u);  // a few hundred kB at most, whatever the number of columns
+    std::cout << "plot of 100,000 scored columns: " << svg.size() << " bytes\n";
     const auto count = [&svg](const std::string& what) {
         std::size_t n = 0;
         for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1))
