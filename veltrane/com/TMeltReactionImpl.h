@@ -90,8 +90,8 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2 {
     // The duplex of strands of lengths length1 and length2 into last (unequal lengths and a
     // refused strand form are bad input), with the closing message of a failure; false when
     // memory ran out (no messages then).
-    bool run(const char* strand1, std::uint32_t length1, const char* strand2,
-             std::uint32_t length2, bool refused = false);
+    bool run(const char* strand1, std::uint32_t length1, const char* strand2, std::uint32_t length2,
+             bool refused = false);
     // One batch record from last and the derived values.
     void fill_record(TDuplexRecord& r, const char* strand1, std::uint32_t length1,
                      const char* strand2, std::uint32_t length2);

@@ -12,8 +12,9 @@
 
 namespace NearestNeighbour {
 
-constexpr std::uint32_t kMaxColumns = 1000;  // longest accepted alignment, gap-only columns left out
-constexpr int kMinStem = 3;                  // pairs that make a helix when realigning
+constexpr std::uint32_t kMaxColumns =
+    1000;                    // longest accepted alignment, gap-only columns left out
+constexpr int kMinStem = 3;  // pairs that make a helix when realigning
 
 // Writes the partner strand (length letters, 5'->3') in the aligned form under strand 1:
 // reversed, lower case, a<->t and c<->g (i and other letters kept for the checks to judge).
@@ -27,6 +28,12 @@ bool is_self_complementary(const char* strand1, const char* aligned2, std::uint3
 
 // Columns of an alignment that are not gaps on both strands.
 std::uint32_t given_columns(const char* strand1, const char* strand2, std::uint32_t length);
+
+// The columns of two aligned strands as the model reads them into out: lower case, gap-only
+// columns dropped; matches counts the columns with equal letters (gaps facing gaps excluded).
+// False when a letter is not one of a c g t i (either case) or '-', or a strand is missing.
+bool compact_columns(const char* strand1, const char* strand2, std::uint32_t length,
+                     TPaddedStrands& out, std::uint32_t& matches);
 
 // What one duplex computation gives.
 struct TDuplexResult {
