@@ -76,7 +76,6 @@ void append_json_string(std::string& out, std::string_view s) {
     out += '"';
 }
 
-
 void append_json_key(std::string& out, const char* key, bool first) {
     if (!first) out += ',';
     out += '"';
