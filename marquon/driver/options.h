@@ -5,12 +5,13 @@
 #include <string>
 
 #include "common/errors.h"
+#include "driver/getopt.h"
 #include "driver/run_settings.h"
 
 // What the command line asks for.
 struct TCommandLine {
-    enum class TAction { Run, Help };
-    TAction action = TAction::Run;  // Help: -h, or no argument at all
+    enum class TAction { Run, Help, Version };
+    TAction action = TAction::Run;  // Help: -h, or no argument at all; Version: --version
     TRunSettings settings;          // the checked settings of a run
 };
 
@@ -25,3 +26,7 @@ class EUsageError : public EFatalError {
 TCommandLine parse_options(int argc, char* argv[]);
 // Writes the usage text, naming the program as it was called.
 void usage(std::ostream& out, const std::string& program);
+// Writes the program's name and version and a line feed.
+void version(std::ostream& out);
+// The long-option table, ending with a row whose name is null.
+const cli::option* long_options();

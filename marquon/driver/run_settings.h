@@ -29,7 +29,9 @@ struct TRunSettings {
     bool validate = false;                  // --validate: warnings about grouped input
     TNull null = TNull::Uniform;            // --null
     unsigned long long seed = THypergeometricSampler::kDefaultSeed;  // --seed
-    bool bh_cutoff = false;  // --cutoff bh[:LEVEL]; else the binomial estimator
-    double bh_level = 0.05;  // LEVEL
-    unsigned jobs = 0;       // --jobs; 0: one per core available
+    bool bh_cutoff = false;    // --cutoff bh[:LEVEL]; else the binomial estimator
+    double bh_level = 0.05;    // LEVEL
+    std::string reference_id;  // --reference: the sequence that numbers the columns
+    bool quiet = false;        // --quiet: no progress and no closing "OK!"
+    unsigned jobs = 0;         // --jobs; 0: one per core available
 };

@@ -188,7 +188,8 @@ TEST(Cutoff, WarnsWhenTheBinomialMarksAreNoEvidence) {
         EXPECT_EQ(r.err, warning) << null;
         EXPECT_TRUE(table_lines(r.out).at(0).marked);  // the report itself is unchanged
     }
-    EXPECT_EQ(run({"--null", "hypergeometric", "--cutoff", "bh", file}).err, "");
+    EXPECT_EQ(run({"--null", "hypergeometric", "--cutoff", "bh", file}).err.find("Warning"),
+              std::string::npos);
 }
 
 TEST(Cutoff, OptionErrors) {
@@ -213,7 +214,7 @@ TEST(Cutoff, OptionErrors) {
         args.push_back("fixture.aln");
         const RunResult r = run(args);
         EXPECT_EQ(r.status, 1) << c.err;
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.err, c.err + "\n");
         EXPECT_EQ(r.out, "");
     }
 }

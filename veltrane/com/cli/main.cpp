@@ -17,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_writer.h"
 #include "cli/concentration.h"
 #include "cli/duplex_io.h"
 #include "cli/help_examples.h"
 #include "cli/line_reader.h"
+#include "cli/report_forms.h"
 #include "cli/strand_arguments.h"
 #include "veltrane/client.h"
 #include "veltrane/veltrane.h"
@@ -202,6 +204,18 @@ bool write_out(const std::string& text) {
         return true;
     fail(std::string("cannot write the output: ") + std::strerror(errno ? errno : EIO));
     return false;
+}
+
+// The values of a fold record and its dot-bracket text, as the reports show them.
+TFoldValues fold_values(const TFoldRecord& r, const char* structure) {
+    TFoldValues v;
+    v.valid = r.valid;
+    v.structure = structure;
+    v.dG = r.dG;
+    v.dH = r.dH;
+    v.dS = r.dS;
+    v.Tm = r.Tm;
+    return v;
 }
 
 // The reaction's IMeltFold; null (with a message) when the library is older than this program.
