@@ -85,12 +85,12 @@ class TFolder {
                 const int c = pair_class(s_.s1[i], s_.s2[n_ - 1 - j]);
                 can_pair_[i * seq_.size() + j] = c >= 0 && c <= 5;
             }
+        std::fill(&loop_size_[0][0], &loop_size_[0][0] + sizeof loop_size_ / sizeof(double),
+                  std::numeric_limits<double>::quiet_NaN());
         for (int u1 = 0; u1 <= kMaxInteriorLoop; ++u1)
             for (int u2 = 0; u1 + u2 <= kMaxInteriorLoop; ++u2)
-                if ((u1 > 0 || u2 > 0) && loop_state(u1, u2) == ST_OPEN) {
+                if ((u1 > 0 || u2 > 0) && loop_state(u1, u2) == ST_OPEN)
                     kind_[u1][u2] = (u1 > 0 && u2 > 0) ? kGenericLoop : kLongBulge;
-                    loop_size_[u1][u2] = model_.loop(u1, u2).dG;
-                }
     }
 
     void fill();
@@ -125,9 +125,9 @@ class TFolder {
         if (u1 == 0 && u2 == 0) return usable(model_.get_stack(s_, P(i, j), P(k, l)));
         switch (kind_[u1][u2]) {
             case kGenericLoop:
-                return loop_size_[u1][u2] + (close_.at(k, l) + open_.at(i, j));
+                return loop_size(u1, u2) + (close_.at(k, l) + open_.at(i, j));
             case kLongBulge:
-                return loop_size_[u1][u2] + at_[k] + at_[i];
+                return loop_size(u1, u2) + at_[k] + at_[i];
             default:
                 break;
         }
@@ -137,6 +137,12 @@ class TFolder {
     TdGdH interior_energy(int i, int j, int k, int l) const {
         if (k == i + 1 && l == j - 1) return model_.get_stack(s_, P(i, j), P(k, l));
         return model_.interior_loop(s_, P(i, j), P(k, l));
+    }
+    // The model's size term of a loop, looked up once per folding (a short strand needs few).
+    double loop_size(int u1, int u2) const {
+        double& c = loop_size_[u1][u2];
+        if (std::isnan(c)) c = model_.loop(u1, u2).dG;
+        return c;
     }
     double hairpin(int i, int j) const { return usable(model_.hairpin(s_, P(i, j), j - i - 1)); }
     // Multibranch loop closed by (i, j) with its split after u: a + c + end penalty + parts.
@@ -164,7 +170,7 @@ class TFolder {
     // penalty of the inner pair + that of the outer pair.
     enum : unsigned char { kModelLoop, kGenericLoop, kLongBulge };
     unsigned char kind_[kMaxInteriorLoop + 1][kMaxInteriorLoop + 1] = {};
-    double loop_size_[kMaxInteriorLoop + 1][kMaxInteriorLoop + 1] = {};
+    mutable double loop_size_[kMaxInteriorLoop + 1][kMaxInteriorLoop + 1];  // NaN: not yet
     double mb_a_ = 0, mb_b_ = 0, mb_c_ = 0;
 };
 
