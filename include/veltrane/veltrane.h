@@ -226,8 +226,9 @@ struct IMeltBatch2 : IMeltBatch {
      * give (in the partner form a gap is bad input), and with VELTRANE_DUPLEX_AUTO_FACTOR a
      * duplex whose strand 1 is its own partner strand (strand 1 equals the partner read
      * 5'->3', gaps and case ignored, at least one letter) takes factor 1. choices (may be
-     * null) gets how each duplex was read. The reaction keeps the last duplex, with its
-     * factor, as its result until the next computation or change of conditions.
+     * null) gets how each duplex was read. The reaction keeps the last duplex as its result
+     * with the factor chosen for it until the next computation (conditions set meanwhile
+     * apply to it with that factor).
      * S_OK, E_INVALIDARG for unknown flags, E_POINTER, E_FAIL as compute_duplexes. */
     virtual HRESULT compute_duplexes2(uint32_t count, uint32_t flags, const char* strands1,
                                       const uint32_t* lengths1, const char* strands2,
