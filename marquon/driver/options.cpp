@@ -17,7 +17,8 @@ enum TLongOnly : int {
     kOptNull,
     kOptSeed,
     kOptCutoff,
-    kOptJobs
+    kOptJobs,
+    kOptStopAfter
 };
 
 // Long names are tried in this order, as prefixes: new options go at the end, so that every
@@ -38,6 +39,7 @@ const cli::option kLongOptions[] = {
     {"seed", 1, nullptr, kOptSeed},
     {"cutoff", 1, nullptr, kOptCutoff},
     {"jobs", 1, nullptr, kOptJobs},
+    {"stop-after", 1, nullptr, kOptStopAfter},
     {nullptr, 0, nullptr, 0},
 };
 const char* const kShortOptions = "hm:o:p:tb:";
@@ -81,6 +83,7 @@ TCommandLine parse_options(int argc, char* argv[]) {
     bool fasta_given = false, groups_given = false, column_given = false;
     std::string model_name, form_name;
     std::string null_name = "uniform", cutoff_name = "binomial", seed_text, jobs_text;
+    std::string stop_text;
     cli::optind = 1;
     for (int opt; (opt = cli::getopt_long(argc, argv, kShortOptions, kLongOptions)) != -1;) {
         switch (opt) {
@@ -134,6 +137,9 @@ TCommandLine parse_options(int argc, char* argv[]) {
             case kOptJobs:
                 jobs_text = cli::optarg;
                 break;
+            case kOptStopAfter:
+                stop_text = cli::optarg;
+                break;
             case ':':
                 throw EFatalError("");  // the parser has named the option without its parameter
             default:
@@ -145,14 +151,17 @@ TCommandLine parse_options(int argc, char* argv[]) {
     settings.fasta_input = fasta_given || groups_given || column_given;
     if (settings.fasta_input) {
         if (!fasta_given || settings.input_name.empty())
-            throw EFatalError("\nError: --groups and --group-column need --fasta FILE (aligned FASTA)");
+            throw EFatalError(
+                "\nError: --groups and --group-column need --fasta FILE (aligned FASTA)");
         if (!groups_given || settings.groups_name.empty())
-            throw EFatalError("\nError: --fasta needs --groups FILE (a table: sequence_id<TAB>group)");
+            throw EFatalError(
+                "\nError: --fasta needs --groups FILE (a table: sequence_id<TAB>group)");
         if (column_given && settings.group_column.empty())
             throw EFatalError("\nError: --group-column needs a column name");
         if (argc - cli::optind != 0)
-            throw EFatalError("\nError: the alignment is given with --fasta; unexpected argument: " +
-                              std::string(argv[cli::optind]));
+            throw EFatalError(
+                "\nError: the alignment is given with --fasta; unexpected argument: " +
+                std::string(argv[cli::optind]));
     } else {
         if (argc - cli::optind != 1) throw EUsageError("\nError: extra parameter acstrmed!");
         settings.input_name = argv[cli::optind];
@@ -184,7 +193,8 @@ TCommandLine parse_options(int argc, char* argv[]) {
         settings.null = TNull::Hypergeometric;
     else if (null_name != "uniform")
         throw EFatalError("\nUnknown null distribution: " + null_name);
-    if (!parse_cutoff(cutoff_name, settings)) throw EFatalError("\nUnknown cut-off: " + cutoff_name);
+    if (!parse_cutoff(cutoff_name, settings))
+        throw EFatalError("\nUnknown cut-off: " + cutoff_name);
     if (!seed_text.empty() && !parse_count(seed_text, ~0ull, true, settings.seed))
         throw EFatalError("\nWrong seed: " + seed_text);
     unsigned long long jobs = 0;
@@ -192,6 +202,12 @@ TCommandLine parse_options(int argc, char* argv[]) {
         if (!parse_count(jobs_text, 1024, false, jobs))
             throw EFatalError("\nWrong number of jobs: " + jobs_text);
         settings.jobs = static_cast<unsigned>(jobs);
+    }
+    unsigned long long stop_after = 0;
+    if (!stop_text.empty()) {
+        if (!parse_count(stop_text, ~0u, true, stop_after))
+            throw EFatalError("\nWrong number of tables to stop after: " + stop_text);
+        settings.stop_after = static_cast<unsigned>(stop_after);
     }
     return command;
 }

@@ -32,4 +32,6 @@ struct TRunSettings {
     bool bh_cutoff = false;  // --cutoff bh[:LEVEL]; else the binomial estimator
     double bh_level = 0.05;  // LEVEL
     unsigned jobs = 0;       // --jobs; 0: one per core available
+    // --stop-after H: a column's hypergeometric tables stop once H reach its statistic; 0: never
+    unsigned stop_after = THypergeometricSampler::kDefaultStopAfter;
 };

@@ -63,7 +63,7 @@ std::string supergroup_names(const AlnColInfo& column, const MultiAlign& align) 
 void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
                const std::vector<AlnColInfo*>& columns, double cutoff, double resolution) {
     const int groups = align.group_count();
-    out << "position\tstatistic\tp_value\tp_value_max\tq_value\tsignificant\tsequences";
+    out << "position\tstatistic\tp_value\tp_value_max\tq_value\tsignificant\tsequences\ttables";
     for (int g = 0; g < groups; ++g) {
         const std::string label = group_label(align, g);
         out << "\t" << label << "_counts\t" << label << "_consensus\t" << label << "_class";
@@ -88,7 +88,7 @@ void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
             << (column.p_value() < resolution ? bound_text(resolution)
                                               : number_text(column.p_value()))
             << "\t" << number_text(q[i]) << "\t" << (cutoff >= column.p_value() ? "TRUE" : "FALSE")
-            << "\t" << sequences;
+            << "\t" << sequences << "\t" << column.tables();
         for (const TGroupState& state : states) {
             out << "\t" << compact_counts(state) << "\t";
             if (state.consensus != '\0') out << state.consensus;

@@ -17,7 +17,8 @@ import xml.etree.ElementTree as ET
 
 EXE, EXAMPLES, SCRATCH = sys.argv[1:4]
 SVG_NS = "{http://www.w3.org/2000/svg}"
-FIXED = ["position", "statistic", "p_value", "p_value_max", "q_value", "significant", "sequences"]
+FIXED = ["position", "statistic", "p_value", "p_value_max", "q_value", "significant", "sequences",
+         "tables"]
 GROUPS = ["Clade 1", "Clade 2", "Clade 3", "Clade 4"]
 
 
@@ -76,10 +77,11 @@ class TsvAndPlot(unittest.TestCase):
                 self.assertEqual(float(p_text), bound)
             p_max.append(bound)
             self.assertIn(r[5], ("TRUE", "FALSE"))
+            self.assertEqual(r[7], "10000")  # the uniform null draws every table
             # Counts of all groups add up to the sequences present in the column.
             total = 0
             for g in range(4):
-                counts, consensus, klass = r[7 + 3 * g: 10 + 3 * g]
+                counts, consensus, klass = r[8 + 3 * g: 11 + 3 * g]
                 for item in filter(None, counts.split(",")):
                     total += int(item.lstrip("ACGTRYKMSWNgap"))
                 self.assertIn(klass, ("fixed_private", "fixed_shared", "not_fixed", ""))
@@ -102,7 +104,7 @@ class TsvAndPlot(unittest.TestCase):
             "d <- read.delim(commandArgs(TRUE)[1]);"
             "stopifnot(nrow(d) == %d, ncol(d) == %d, is.numeric(d$position), is.numeric(d$statistic),"
             " is.numeric(d$p_value_max), is.numeric(d$q_value), is.logical(d$significant),"
-            " is.integer(d$sequences), isTRUE(all.equal(p.adjust(d$p_value_max, 'BH'), d$q_value,"
+            " is.integer(d$sequences), is.integer(d$tables), isTRUE(all.equal(p.adjust(d$p_value_max, 'BH'), d$q_value,"
             " tolerance = 1e-5)));"
             "cat('ok')" % (len(self.rows) - 1, len(self.rows[0])))
         r = subprocess.run(["Rscript", "-e", script, tsv], capture_output=True, text=True)
