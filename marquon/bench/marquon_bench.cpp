@@ -182,23 +182,26 @@ BENCHMARK(BM_HypergeometricCell)
     ->Args({0, 36})
     ->Args({0, 2500});
 
-// One random table of the hypergeometric null, 20 groups of range(0) / 20 sequences and five
-// rows of 40, 30, 15, 10 and 5 %: its cost should not grow with the number of sequences.
+// One random table of the hypergeometric null, 20 groups of range(1) / 20 sequences and five
+// rows of 40, 30, 15, 10 and 5 %, its cells drawn the cheaper way (range(0) = 0) or all by
+// inversion (1): the table's cost should not grow with the number of sequences.
 void BM_HypergeometricTable(benchmark::State& state) {
-    const int sequences = static_cast<int>(state.range(0));
+    const auto way = static_cast<TPatefield::TCellDraw>(state.range(0));
+    const int sequences = static_cast<int>(state.range(1));
     const unsigned rows = 5, cols = 20;
-    const int row_margins[rows] = {sequences * 40 / 100, sequences * 30 / 100, sequences * 15 / 100,
-                                   sequences * 10 / 100, sequences * 5 / 100};
+    const int row_margins[rows] = {sequences * 40 / 100, sequences * 30 / 100,
+                                   sequences * 15 / 100, sequences * 10 / 100,
+                                   sequences * 5 / 100};
     std::vector<int> col_margins(cols, sequences / 20);
-    THypergeometricSampler sampler(1);
-    sampler.start_column(0);
+    TPatefield sampler(TPatefield::TRowDraw::Cheaper, way);
+    TPhilox random(1, 0);
     std::vector<float> cells(rows * cols);
     for (auto _ : state) {
-        sampler.fill(rows, cols, row_margins, col_margins.data(), cells);
+        sampler.fill(rows, cols, row_margins, col_margins.data(), cells, random);
         benchmark::DoNotOptimize(cells.data());
     }
     state.SetLabel(std::to_string(sequences) + " sequences, 5 rows x 20 groups");
 }
-BENCHMARK(BM_HypergeometricTable)->Arg(500)->Arg(3000)->Arg(20000)->Arg(200000);
+BENCHMARK(BM_HypergeometricTable)->ArgsProduct({{0, 1}, {500, 3000, 20000, 200000}});
 
 }  // namespace
