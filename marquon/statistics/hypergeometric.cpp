@@ -31,11 +31,13 @@ int TPatefield::draw_cell(int draws, int marked, int total, TPhilox& random) {
     bool ratio = cell_draw_ == TCellDraw::RatioOfUniforms;
     if (cell_draw_ == TCellDraw::Cheaper) {
         // Inversion takes about as many steps as the standard deviation; ratio of uniforms a
-        // constant number of trials of a few logarithm lookups each.
-        const double share = static_cast<double>(marked) / total;
-        const double variance = static_cast<double>(draws) * share * (1.0 - share) *
-                                static_cast<double>(total - draws) / (total - 1.0);
-        ratio = variance > kRatioVariance;
+        // constant number of trials of a few logarithm lookups each. The variance
+        // draws marked (total - marked) (total - draws) / (total^2 (total - 1)) is compared
+        // without its division, which would cost as much as a step.
+        const double t = total;
+        ratio = static_cast<double>(draws) * marked * static_cast<double>(total - marked) *
+                    static_cast<double>(total - draws) >
+                kRatioVariance * t * t * (t - 1.0);
     }
     if (!ratio) return invert_cell(draws, marked, total, lo, hi, random);
     // Drawn as the marked items among the smaller of the draws and the items left out, from the
