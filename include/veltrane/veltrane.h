@@ -3,9 +3,10 @@
  *
  * A client loads the library, asks DllGetClassObject for the class object of
  * MeltReaction_DNA, creates IMeltReaction objects with it, and releases every
- * object it received. IMeltReaction2 and IMeltBatch, reached through QueryInterface
- * on the same reaction object, add the choice of salt model and many duplexes in one
- * call. The C++ interfaces below are abstract classes whose
+ * object it received. IMeltReaction2, IMeltBatch and IMeltBatch2, reached through
+ * QueryInterface on the same reaction object, add the choice of salt model, many duplexes
+ * in one call, and duplexes given in either strand form with the strand factor chosen per
+ * duplex. The C++ interfaces below are abstract classes whose
  * virtual tables are laid out exactly like the C tables (object pointer first),
  * so C and C++ clients call the same slots. include/veltrane/client.h does the
  * loading for C++ clients. Energies in kcal/mol, temperatures in degrees C,
@@ -18,6 +19,7 @@
 #include <stdint.h>
 
 #include "TDuplexRecord.h"
+#include "message_codes.h"
 #include "TReactionConditions.h"
 
 #ifdef __cplusplus
@@ -43,15 +45,35 @@ typedef const GUID* REFIID;   /* ... and by pointer in C (the same at machine le
 typedef const GUID* REFCLSID;
 #endif
 
+/* Each code is defined only when no other COM-style header seen before defined it (with the
+ * same value, in that header's spelling). */
+#ifndef S_OK
 #define S_OK ((HRESULT)0)                                /* success */
+#endif
+#ifndef S_FALSE
 #define S_FALSE ((HRESULT)1)                             /* success, answer "no" */
+#endif
+#ifndef E_NOINTERFACE
 #define E_NOINTERFACE ((HRESULT)0x80004002u)             /* interface not supported */
+#endif
+#ifndef E_FAIL
 #define E_FAIL ((HRESULT)0x80004005u)                    /* unspecified failure */
+#endif
+#ifndef E_POINTER
 #define E_POINTER ((HRESULT)0x80004003u)                 /* null out pointer */
+#endif
+#ifndef E_INVALIDARG
 #define E_INVALIDARG ((HRESULT)0x80070057u)              /* argument out of range */
+#endif
+#ifndef E_OUTOFMEMORY
 #define E_OUTOFMEMORY ((HRESULT)0x8007000Eu)             /* allocation failed */
+#endif
+#ifndef CLASS_E_NOAGGREGATION
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110u)     /* aggregation not supported */
+#endif
+#ifndef CLASS_E_CLASSNOTAVAILABLE
 #define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111u) /* unknown class id */
+#endif
 
 /* Interface identifiers. */
 static const GUID IID_IUnknown = {0x00000000u, 0x0000u, 0x0000u, {0xC0u, 0, 0, 0, 0, 0, 0, 0x46u}};
@@ -62,10 +84,18 @@ static const GUID IID_IMeltReaction2 = {
     0x39198b6eu, 0xf72fu, 0x4601u, {0xbdu, 0xd1u, 0x31u, 0xcau, 0x9fu, 0x30u, 0x27u, 0xb6u}};
 static const GUID IID_IMeltBatch = {
     0xcb82f520u, 0x0720u, 0x4be9u, {0xa2u, 0x25u, 0x61u, 0x5fu, 0x09u, 0x10u, 0x25u, 0xacu}};
+static const GUID IID_IMeltBatch2 = {
+    0x84f69a2du, 0x4254u, 0x45c7u, {0x97u, 0x19u, 0x6au, 0x9au, 0xafu, 0x01u, 0xe3u, 0x98u}};
 static const GUID IID_INemMessagePacket = {
     0xb85f0c2eu, 0x64a1u, 0x4d97u, {0x9eu, 0x3bu, 0x0au, 0x7du, 0x52u, 0xc6u, 0xe1u, 0xf8u}};
 static const GUID IID_INemMessage = {
     0xe29d4b60u, 0x18c7u, 0x4a35u, {0xb0u, 0xf2u, 0x6cu, 0x83u, 0xa9u, 0xd5u, 0x1eu, 0x47u}};
+
+/* Flags of IMeltBatch2::compute_duplexes2 (or-ed together). */
+#define VELTRANE_DUPLEX_ALIGNED 0u     /* strand 2 aligned under strand 1: a pair shows as equal letters */
+#define VELTRANE_DUPLEX_PARTNER 1u     /* strand 2 is the partner strand written 5'->3' (no gaps) */
+#define VELTRANE_DUPLEX_AUTO_FACTOR 2u /* strand factor 1 when strand 1 is its own partner, else the
+                                          factor of the conditions */
 
 /* Salt models of IMeltReaction2 (entropy correction from the 1 mol/l Na+ values). */
 #define VELTRANE_SALT_MODEL_DEFAULT 0      /* 0.368*(N-1)*ln[Na+ equivalent], Mg as 120*sqrt(free Mg) mmol/l Na+ */
@@ -183,6 +213,35 @@ protected:
     ~IMeltBatch() = default;
 };
 
+/* IMeltBatch with either strand form, the strand factor chosen per duplex and the reaction's
+ * messages handed to the caller; QueryInterface on the same reaction object. */
+struct IMeltBatch2 : IMeltBatch {
+    /* As compute_duplexes, with flags (VELTRANE_DUPLEX_*): strand 2 is read in the form flags
+     * give (in the partner form a gap is bad input), and with VELTRANE_DUPLEX_AUTO_FACTOR a
+     * duplex whose strand 1 is its own partner strand (strand 1 equals the partner read
+     * 5'->3', gaps and case ignored, at least one letter) takes factor 1. choices (may be
+     * null) gets how each duplex was read. The reaction keeps the last duplex, with its
+     * factor, as its result until the next computation or change of conditions.
+     * S_OK, E_INVALIDARG for unknown flags, E_POINTER, E_FAIL as compute_duplexes. */
+    virtual HRESULT compute_duplexes2(uint32_t count, uint32_t flags, const char* strands1,
+                                      const uint32_t* lengths1, const char* strands2,
+                                      const uint32_t* lengths2, TDuplexRecord* results,
+                                      TDuplexChoice* choices, INemMessagePacket** packets) = 0;
+    /* Writes the partner strand (length letters, 5'->3') in the aligned form under strand 1
+     * to aligned (length bytes, no NUL): reversed, a<->t and c<->g, lower case. S_OK; S_FALSE
+     * when it holds a gap (kept as '-'; compute_duplexes2 refuses it); E_POINTER. */
+    virtual HRESULT aligned_strand(const char* partner, uint32_t length, char* aligned) = 0;
+    /* 1: the messages this reaction would write on standard error are kept for get_error_text
+     * instead; 0 (the default): written. S_OK, or E_INVALIDARG for another value. */
+    virtual HRESULT keep_error_text(int32_t keep) = 0;
+    /* Copies the kept text of the last call that reported something (set_conditions, reset_all,
+     * setMChip_corrections, a computation, get_dGm_net, getTm_net; cleared at the start of each)
+     * into buffer, cut to size - 1 bytes and NUL-terminated; returns its full length in bytes. */
+    virtual uint32_t get_error_text(char* buffer, uint32_t size) = 0;
+protected:
+    ~IMeltBatch2() = default;
+};
+
 #else /* C clients: the same tables as structs of function pointers */
 
 /* Each implementation's destructor entries follow the last slot listed here; they are
@@ -193,6 +252,7 @@ typedef struct IClassFactory IClassFactory;
 typedef struct IMeltReaction IMeltReaction;
 typedef struct IMeltReaction2 IMeltReaction2;
 typedef struct IMeltBatch IMeltBatch;
+typedef struct IMeltBatch2 IMeltBatch2;
 typedef struct INemMessagePacket INemMessagePacket;
 typedef struct INemMessage INemMessage;
 
@@ -297,6 +357,25 @@ typedef struct IMeltBatchVtbl {
                                 INemMessagePacket** packets);
 } IMeltBatchVtbl;
 struct IMeltBatch { const IMeltBatchVtbl* lpVtbl; };
+typedef struct IMeltBatch2Vtbl {
+    HRESULT (*QueryInterface)(IMeltBatch2* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltBatch2* self);
+    uint32_t (*Release)(IMeltBatch2* self);
+    HRESULT (*compute_duplexes)(IMeltBatch2* self, uint32_t count, const char* strands1,
+                                const uint32_t* lengths1, const char* strands2,
+                                const uint32_t* lengths2, TDuplexRecord* results,
+                                INemMessagePacket** packets);
+    HRESULT (*compute_duplexes2)(IMeltBatch2* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 INemMessagePacket** packets);
+    HRESULT (*aligned_strand)(IMeltBatch2* self, const char* partner, uint32_t length,
+                              char* aligned);
+    HRESULT (*keep_error_text)(IMeltBatch2* self, int32_t keep);
+    uint32_t (*get_error_text)(IMeltBatch2* self, char* buffer, uint32_t size);
+} IMeltBatch2Vtbl;
+struct IMeltBatch2 { const IMeltBatch2Vtbl* lpVtbl; };
 
 #endif /* __cplusplus */
 
