@@ -18,11 +18,11 @@ typedef struct TReactionConditions {
 } TReactionConditions;
 
 /* The conditions of a new reaction object. */
-#define VELTRANE_DEFAULT_NA 1.0f        /* [Na+], mol/l */
-#define VELTRANE_DEFAULT_MG 0.0f        /* [Mg++], mol/l */
-#define VELTRANE_DEFAULT_OLIG 0.0001f   /* total oligonucleotide, mol/l */
-#define VELTRANE_DEFAULT_OLIGCFACTOR 4  /* strands at equal concentration */
-#define VELTRANE_DEFAULT_DNTP 0.0f      /* dNTP, mol/l */
+#define VELTRANE_DEFAULT_NA 1.0f       /* [Na+], mol/l */
+#define VELTRANE_DEFAULT_MG 0.0f       /* [Mg++], mol/l */
+#define VELTRANE_DEFAULT_OLIG 0.0001f  /* total oligonucleotide, mol/l */
+#define VELTRANE_DEFAULT_OLIGCFACTOR 4 /* strands at equal concentration */
+#define VELTRANE_DEFAULT_DNTP 0.0f     /* dNTP, mol/l */
 
 /* The record of the conditions of a new reaction object (strand concentrations not given). */
 static inline TReactionConditions veltrane_default_conditions(void) {

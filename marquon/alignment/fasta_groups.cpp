@@ -7,6 +7,7 @@
 
 #include "alignment/aln_col_info.h"
 #include "alignment/char_classes.h"
+#include "common/text.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::string trimmed(const std::string& text) {
 bool next_line(std::istream& in, std::string& line, int& number) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    ++number;
+    if (++number == 1) skip_byte_order_mark(line);
     return true;
 }
 
@@ -177,6 +178,8 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
                     }
                 }
                 key_name = fields[key];
+                grouping.column = key_name;
+                grouping.column_by_default = column.empty() && fields.size() > 2;
                 continue;
             }
         }
@@ -238,12 +241,15 @@ std::string grouped_text(const std::vector<TFastaRecord>& records, const TGroupi
 }
 
 std::string fasta_groups_text(const std::string& fasta_file, const std::string& groups_file,
-                              const std::string& column) {
+                              const std::string& column, std::ostream& notes) {
     std::ifstream fasta(fasta_file, std::ios::binary);
     if (!fasta) throw EFatalError("\nUnable to open the file: " + fasta_file);
     const std::vector<TFastaRecord> records = read_fasta(fasta, fasta_file);
     std::ifstream groups(groups_file, std::ios::binary);
     if (!groups) throw EFatalError("\nUnable to open the file: " + groups_file);
-    return grouped_text(records,
-                        read_group_table(groups, groups_file, column, records, fasta_file));
+    const TGrouping grouping = read_group_table(groups, groups_file, column, records, fasta_file);
+    if (grouping.column_by_default)
+        notes << "\ngroups from column " << quoted(printable_text(grouping.column))
+              << ", the second: " << grouping.names.size() << " groups";
+    return grouped_text(records, grouping);
 }

@@ -2,6 +2,7 @@
 // Aligned FASTA plus a group table (or sample sheet), turned into the grouped alignment text.
 
 #include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct TFastaRecord {
 struct TGrouping {
     std::vector<std::string> names;  // group names, in order of first appearance in the table
     std::vector<int> group_of;       // group number of each FASTA record, in FASTA order
+    std::string column;              // the header's name of the column read, empty without header
+    bool column_by_default = false;  // a sample sheet (more than two columns) read at its second
 };
 
 // Reads aligned FASTA (any line length, CRLF, any case); throws EFatalError naming ids and
@@ -34,6 +37,8 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
 // in table order, sequences in FASTA order within a group.
 std::string grouped_text(const std::vector<TFastaRecord>& records, const TGrouping& grouping);
 
-// Opens and reads both files and returns the grouped alignment text; throws EFatalError.
+// Opens and reads both files and returns the grouped alignment text; says on `notes` which
+// column gave the groups when a sample sheet's second column was taken by default; throws
+// EFatalError.
 std::string fasta_groups_text(const std::string& fasta_file, const std::string& groups_file,
-                              const std::string& column);
+                              const std::string& column, std::ostream& notes);

@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "common/errors.h"
+#include "common/text.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ EFatalError read_error(const std::string& name) {
 
 MultiAlign::MultiAlign(const std::string& file_name) : MultiAlign(file_name, std::cerr) {}
 
-MultiAlign::MultiAlign(const std::string& file_name, std::ostream& warnings) {
+MultiAlign::MultiAlign(const std::string& file_name, std::ostream& warnings,
+                       const std::string& reference)
+    : reference_id_(reference) {
     std::filebuf in;
     if (in.open(file_name, std::ios::in) == nullptr)
         throw EFatalError("\nUnable to open the file: " + file_name);
@@ -41,7 +44,9 @@ MultiAlign::MultiAlign(const std::string& file_name, std::ostream& warnings) {
     }
 }
 
-MultiAlign::MultiAlign(std::istream& in, const std::string& name, std::ostream& warnings) {
+MultiAlign::MultiAlign(std::istream& in, const std::string& name, std::ostream& warnings,
+                       const std::string& reference)
+    : reference_id_(reference) {
     std::streambuf* buf = in.rdbuf();
     if (buf == nullptr) throw read_error(name);
     try {
@@ -92,10 +97,14 @@ void MultiAlign::read(std::streambuf& in, std::ostream& warnings) {
     int group = -1;           // group counter
     Group current{"", 0};     // the group being read
     long long sequences = 0;  // sequence headers met in the whole input
+    bool reference_found = false;
     std::string line;
+    bool first_line = true;
 
     while (read_line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (first_line) skip_byte_order_mark(line);
+        first_line = false;
         std::size_t i = 0;
         while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
         if (i == line.size()) continue;
@@ -114,6 +123,21 @@ void MultiAlign::read(std::streambuf& in, std::ostream& warnings) {
             if (group == -1) group = 0;
             ++current.sequences;
             ++sequences;
+            bool is_reference = false;
+            if (!reference_id_.empty()) {
+                std::size_t begin = i + 1;
+                while (begin < line.size() && std::isspace(static_cast<unsigned char>(line[begin])))
+                    ++begin;
+                std::size_t end = begin;
+                while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])))
+                    ++end;
+                is_reference = line.compare(begin, end - begin, reference_id_) == 0 &&
+                               end - begin == reference_id_.size();
+                if (is_reference && reference_found)
+                    throw EFatalError("\nError: more than one sequence has the reference id '" +
+                                      reference_id_ + "'");
+                reference_found = reference_found || is_reference;
+            }
             unsigned pos = 0;
             unsigned pending_gaps = 0;
             bool seen_letter = false;
@@ -125,10 +149,12 @@ void MultiAlign::read(std::streambuf& in, std::ostream& warnings) {
                         for (unsigned p = pos - pending_gaps; p < pos; ++p)
                             record(p, '-', group, warnings);
                     record(pos, static_cast<char>(std::tolower(u)), group, warnings);
+                    if (is_reference) reference_.push_back(static_cast<char>(std::tolower(u)));
                     seen_letter = true;
                     pending_gaps = 0;
                     ++pos;
                 } else if (u == '-' || u == '.') {
+                    if (is_reference) reference_.push_back('-');
                     ++pending_gaps;
                     ++pos;
                 } else if (u == '?') {
@@ -143,6 +169,8 @@ void MultiAlign::read(std::streambuf& in, std::ostream& warnings) {
     }
     groups_.push_back(current);
 
+    if (!reference_id_.empty() && !reference_found)
+        throw EFatalError("\nError: no sequence has the reference id '" + reference_id_ + "'");
     if (sequences == 0)
         throw EFatalError("\nError MultiAlign::MultiAlign(): There are no sequences in alignment!");
     if (columns_.empty())

@@ -13,12 +13,16 @@
 class MultiAlign {
   public:
     // Reads, trims and checks the alignment file; EFatalError when it cannot be opened or read
-    // or holds no alignment. Warnings about characters go to `warnings`.
-    explicit MultiAlign(const std::string& file_name, std::ostream& warnings);
+    // or holds no alignment. Warnings about characters go to `warnings`. With a reference id,
+    // the letters and gaps of the one sequence of that id (the first word of its '>' line) are
+    // kept; EFatalError when no sequence or more than one has it.
+    MultiAlign(const std::string& file_name, std::ostream& warnings,
+               const std::string& reference = std::string());
     // Same, with warnings on standard error.
     explicit MultiAlign(const std::string& file_name);
     // Reads the alignment text from a stream; `name` stands for it in read-error messages.
-    MultiAlign(std::istream& in, const std::string& name, std::ostream& warnings);
+    MultiAlign(std::istream& in, const std::string& name, std::ostream& warnings,
+               const std::string& reference = std::string());
 
     // Number of groups.
     int group_count() const { return static_cast<int>(groups_.size()); }
@@ -32,6 +36,11 @@ class MultiAlign {
     AlnColInfo* column(unsigned i) const;
     // Contingency table of column i; an empty table when i >= length().
     ColumnTable column_table(unsigned i) const;
+    // True when a reference sequence was asked for (and found).
+    bool has_reference() const { return !reference_id_.empty(); }
+    // The reference sequence by file position: lower-case letters and '-' for gaps; positions
+    // beyond its end are not held.
+    const std::string& reference_residues() const { return reference_; }
 
     // What the format lets pass without a word: sequence lengths and skipped '?' and '~'.
     struct TFormatNotes {
@@ -55,4 +64,6 @@ class MultiAlign {
     // Columns from file position first_ on; a null slot is a column no sequence reached yet.
     std::deque<std::unique_ptr<AlnColInfo>> columns_;
     unsigned first_ = 0;
+    std::string reference_id_;  // the id of the reference sequence, empty when none is asked for
+    std::string reference_;     // its letters and gaps
 };

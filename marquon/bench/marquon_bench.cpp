@@ -189,9 +189,8 @@ void BM_HypergeometricTable(benchmark::State& state) {
     const auto way = static_cast<TPatefield::TCellDraw>(state.range(0));
     const int sequences = static_cast<int>(state.range(1));
     const unsigned rows = 5, cols = 20;
-    const int row_margins[rows] = {sequences * 40 / 100, sequences * 30 / 100,
-                                   sequences * 15 / 100, sequences * 10 / 100,
-                                   sequences * 5 / 100};
+    const int row_margins[rows] = {sequences * 40 / 100, sequences * 30 / 100, sequences * 15 / 100,
+                                   sequences * 10 / 100, sequences * 5 / 100};
     std::vector<int> col_margins(cols, sequences / 20);
     TPatefield sampler(TPatefield::TRowDraw::Cheaper, way);
     TPhilox random(1, 0);

@@ -1,6 +1,7 @@
 #include "driver/column_scorer.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -172,17 +173,72 @@ std::vector<TColumnOutcome> score_columns(const MultiAlign& align, TModel model,
     return outcomes;
 }
 
-void TColumnReporter::operator()(unsigned i, const TColumnOutcome& outcome) {
-    progress_ << ".";
-    const float percent = static_cast<float>((i + 1) * 100u) / static_cast<float>(align_.length());
-    if (static_cast<int>(percent) == next_mark_) {
-        progress_ << "\n";
-        next_mark_ += 10;
-    }
+TColumnReporter::TColumnReporter(const MultiAlign& align, std::ostream& progress,
+                                 std::ostream& warnings, TProgressStyle style, std::string what)
+    : align_(align),
+      progress_(progress),
+      warnings_(warnings),
+      style_(style),
+      what_(std::move(what)),
+      start_(std::chrono::steady_clock::now()),
+      shown_(start_) {}
+
+namespace {
+
+// A duration in whole seconds as m:ss, or h:mm:ss from an hour on.
+std::string clock_text(double seconds) {
+    const long total = seconds > 0 ? static_cast<long>(seconds + 0.5) : 0;
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
+                      total % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+}  // namespace
+
+void TColumnReporter::show_line(unsigned done) {
+    const unsigned all = align_.length();
+    const double spent =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::string line = "\rcolumns " + std::to_string(done) + " of " + std::to_string(all) + ", " +
+                       clock_text(spent) + " spent";
+    if (done > 0 && done < all)
+        line += ", about " + clock_text(spent * (all - done) / done) + " left";
+    if (!what_.empty()) line += " (" + what_ + ")";
+    progress_ << line << "\x1b[K";  // the rest of the terminal line cleared
     progress_.flush();
+}
+
+void TColumnReporter::operator()(unsigned i, const TColumnOutcome& outcome) {
+    done_ = i + 1;
+    if (style_ == TProgressStyle::Dots) {
+        progress_ << ".";
+        const float percent =
+            static_cast<float>((i + 1) * 100u) / static_cast<float>(align_.length());
+        if (static_cast<int>(percent) == next_mark_) {
+            progress_ << "\n";
+            next_mark_ += 10;
+        }
+        progress_.flush();
+    } else if (style_ == TProgressStyle::Line) {
+        const auto now = std::chrono::steady_clock::now();
+        if (i == 0 || now - shown_ >= std::chrono::milliseconds(250)) {
+            shown_ = now;
+            show_line(done_);
+        }
+    }
     AlnColInfo* column = align_.column(i);
     if (outcome.state == TColumnOutcome::Scored) scored_.push_back(column);
     if (outcome.state == TColumnOutcome::Failed)
         warnings_ << "\nException catched in function main(): at alignment position "
                   << column->position() + 1 << ":" << outcome.error;
+    if (outcome.state == TColumnOutcome::Failed && style_ == TProgressStyle::Line)
+        warnings_ << "\n";  // the progress line goes on below the message
+}
+
+void TColumnReporter::finish() {
+    if (style_ == TProgressStyle::Line) show_line(done_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The per-column loop: every column's statistic and its p-value against random tables.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -66,23 +67,35 @@ using TScoreAll = std::function<void(const MultiAlign& align, TModel model,
                                      const std::vector<ITableSampler*>& samplers, bool shardable,
                                      const TColumnDone& done)>;
 
-// What the loop prints per column, in column order: a dot (and a line end at every tenth of the
-// alignment reached exactly) on `progress`, the error of a dropped column on `warnings`; the
-// scored columns' records are gathered in alignment order.
+// How the loop shows its progress: a dot per column (a line end at every tenth of the alignment
+// reached exactly), one line rewritten in place (columns done of all, time spent, time left), or
+// nothing.
+enum class TProgressStyle { Dots, Line, None };
+
+// What the loop prints per column, in column order: its progress on `progress`, the error of a
+// dropped column on `warnings`; the scored columns' records are gathered in alignment order.
 class TColumnReporter {
   public:
-    // A reporter for the columns of the alignment.
-    TColumnReporter(const MultiAlign& align, std::ostream& progress, std::ostream& warnings)
-        : align_(align), progress_(progress), warnings_(warnings) {}
+    // A reporter for the columns of the alignment; `what` names the null in the progress line.
+    TColumnReporter(const MultiAlign& align, std::ostream& progress, std::ostream& warnings,
+                    TProgressStyle style = TProgressStyle::Dots, std::string what = "");
     // Reports one column.
     void operator()(unsigned column, const TColumnOutcome& outcome);
+    // Ends the progress display once every column is reported.
+    void finish();
     // The scored columns so far.
     std::vector<AlnColInfo*>& scored() { return scored_; }
 
   private:
+    void show_line(unsigned done);
+
     const MultiAlign& align_;
     std::ostream& progress_;
     std::ostream& warnings_;
+    TProgressStyle style_;
+    std::string what_;
     int next_mark_ = 10;
+    std::chrono::steady_clock::time_point start_, shown_;
+    unsigned done_ = 0;
     std::vector<AlnColInfo*> scored_;
 };

@@ -14,11 +14,17 @@ int marquon_main(int argc, char* argv[], const TRunHooks& hooks) {
             std::cout.flush();
             return 0;
         }
+        if (command.action == TCommandLine::TAction::Version) {
+            version(std::cout);
+            std::cout.flush();
+            return std::cout ? 0 : 1;
+        }
         return run(command.settings, hooks);
     } catch (const EFatalError& error) {
         std::cout.flush();
         std::cerr << error.what();
         if (dynamic_cast<const EUsageError*>(&error) != nullptr) usage(std::cerr, program);
+        std::cerr << "\n";  // the next output (a shell prompt) starts on a line of its own
         std::cerr.flush();
         return 1;
     }

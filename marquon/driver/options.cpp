@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -18,6 +19,9 @@ enum TLongOnly : int {
     kOptSeed,
     kOptCutoff,
     kOptJobs,
+    kReference,
+    kVersion,
+    kQuiet,
     kOptStopAfter
 };
 
@@ -39,10 +43,14 @@ const cli::option kLongOptions[] = {
     {"seed", 1, nullptr, kOptSeed},
     {"cutoff", 1, nullptr, kOptCutoff},
     {"jobs", 1, nullptr, kOptJobs},
+    {"reference", 1, nullptr, kReference},
+    {"version", 0, nullptr, kVersion},
+    {"quiet", 0, nullptr, kQuiet},
     {"stop-after", 1, nullptr, kOptStopAfter},
     {nullptr, 0, nullptr, 0},
 };
 const char* const kShortOptions = "hm:o:p:tb:";
+const char* const kVersionText = MARQUON_VERSION;
 
 // A whole decimal number from 1 (or 0 when zero_ok) to max, or false.
 bool parse_count(const std::string& text, unsigned long long max, bool zero_ok,
@@ -70,6 +78,14 @@ bool parse_cutoff(const std::string& text, TRunSettings& settings) {
     return true;
 }
 
+// True when the name ends in ".svg", in any case.
+bool ends_with_svg(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".svg";
+}
+
 }  // namespace
 
 TCommandLine parse_options(int argc, char* argv[]) {
@@ -80,7 +96,7 @@ TCommandLine parse_options(int argc, char* argv[]) {
     }
     TRunSettings& settings = command.settings;
     bool model_given = false, form_given = false;
-    bool fasta_given = false, groups_given = false, column_given = false;
+    bool fasta_given = false, groups_given = false, column_given = false, reference_given = false;
     std::string model_name, form_name;
     std::string null_name = "uniform", cutoff_name = "binomial", seed_text, jobs_text;
     std::string stop_text;
@@ -137,6 +153,16 @@ TCommandLine parse_options(int argc, char* argv[]) {
             case kOptJobs:
                 jobs_text = cli::optarg;
                 break;
+            case kReference:
+                reference_given = true;
+                settings.reference_id = cli::optarg;
+                break;
+            case kVersion:
+                command.action = TCommandLine::TAction::Version;
+                return command;
+            case kQuiet:
+                settings.quiet = true;
+                break;
             case kOptStopAfter:
                 stop_text = cli::optarg;
                 break;
@@ -167,6 +193,12 @@ TCommandLine parse_options(int argc, char* argv[]) {
         settings.input_name = argv[cli::optind];
         if (settings.input_name.empty()) throw EUsageError("\nThe input file isn't accounted!");
     }
+
+    if (reference_given && settings.reference_id.empty())
+        throw EFatalError("\nError: --reference needs a sequence id");
+    if (!settings.plot_name.empty() && !ends_with_svg(settings.plot_name))
+        throw EFatalError("\nError: the plot is an SVG file; its name ends in .svg: " +
+                          settings.plot_name);
 
     if (model_given) {
         if (model_name == "mutinfo") {
@@ -227,3 +259,5 @@ void usage(std::ostream& out, const std::string& program) {
         << "\n\t-t --timer\tOutputs progress indicator in STDOUT."
         << "\n\t-b --binomest <fname>\tDump in the file <fname> binomial estimator graph.";
 }
+
+void version(std::ostream& out) { out << "marquon " << kVersionText << "\n"; }

@@ -9,8 +9,8 @@
 
 // What the command line asks for.
 struct TCommandLine {
-    enum class TAction { Run, Help };
-    TAction action = TAction::Run;  // Help: -h, or no argument at all
+    enum class TAction { Run, Help, Version };
+    TAction action = TAction::Run;  // Help: -h, or no argument at all; Version: --version
     TRunSettings settings;          // the checked settings of a run
 };
 
@@ -25,3 +25,5 @@ class EUsageError : public EFatalError {
 TCommandLine parse_options(int argc, char* argv[]);
 // Writes the usage text, naming the program as it was called.
 void usage(std::ostream& out, const std::string& program);
+// Writes the program's name and version and a line feed.
+void version(std::ostream& out);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "driver/tsv_report.h"
 #include "statistics/measures.h"
 #include "statistics/significance.h"
@@ -15,30 +16,6 @@ void table_line(std::ostream& out, const AlnColInfo& column, bool significant) {
     out << "\n"
         << column.position() + 1 << "\t" << (significant ? "#" : "") << "\t" << column.statistic()
         << "\t" << column.p_value();
-}
-
-std::string xml_escape(const std::string& text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
 }
 
 void column_info(std::ostream& out, const AlnColInfo& column, const MultiAlign& align,
@@ -118,7 +95,7 @@ void write_report(std::ostream& out, std::ostream& matrices, TReportForm form, T
             break;
         case TReportForm::Xml: {
             out << "<?xml version=\"1.0\" encoding=\"ASCII\" ?>"
-                << "<!-- Marquon v. 1.0 XML output--><alignment input=\"" << xml_escape(input_name)
+                << "<!-- Marquon v. 1.0 XML output--><alignment input=\"" << xml_text(input_name)
                 << "\" group_number=\"" << align.group_count() << "\" method=\"";
             switch (model) {
                 case TModel::MutInfo:

@@ -19,8 +19,6 @@ void column_info(std::ostream& out, const AlnColInfo& column, const MultiAlign& 
 // The detailed block of one column to out; its merged count matrix goes to `matrices`.
 void detailed_block(std::ostream& out, std::ostream& matrices, const AlnColInfo& column,
                     const MultiAlign& align);
-// Text with & < > " replaced by their XML entities, for an attribute value.
-std::string xml_escape(const std::string& text);
 // The whole report of the scored columns (sorted by position) in the given form to out; the
 // detailed form's count matrices go to `matrices` (the program gives standard output).
 void write_report(std::ostream& out, std::ostream& matrices, TReportForm form, TModel model,

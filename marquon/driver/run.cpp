@@ -1,5 +1,7 @@
 #include "driver/run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -27,9 +29,9 @@ namespace {
 const char* const kBanner =
     "Marquon v. 1.0\nThis is a program for searching for genotyping position.\n";
 
-// True when both paths are given and name one file.
+// True when both paths are given and name one output, however they are spelled.
 bool one_file(const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && (a == b || same_file(a, b));
+    return !a.empty() && !b.empty() && (a == b || same_output(a, b));
 }
 
 // Refuses output paths that would overwrite an input, or each other.
@@ -46,9 +48,19 @@ void check_output_paths(const TRunSettings& s) {
 // The alignment of the run: the grouped file, or the FASTA file and its table turned into the
 // grouped text (so that the run is the grouped-format run of the same data).
 std::unique_ptr<MultiAlign> read_alignment(const TRunSettings& s) {
-    if (!s.fasta_input) return std::make_unique<MultiAlign>(s.input_name);
-    std::istringstream text(fasta_groups_text(s.input_name, s.groups_name, s.group_column));
-    return std::make_unique<MultiAlign>(text, s.input_name, std::cerr);
+    if (!s.fasta_input)
+        return std::make_unique<MultiAlign>(s.input_name, std::cerr, s.reference_id);
+    std::istringstream text(
+        fasta_groups_text(s.input_name, s.groups_name, s.group_column, std::cerr));
+    return std::make_unique<MultiAlign>(text, s.input_name, std::cerr, s.reference_id);
+}
+
+// The file name without its folders, for titles.
+std::string base_name(const std::string& path) {
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos || name.size() == 1 ? name : name.substr(slash + 1);
 }
 
 // Flushes standard output and raises the error of a failed write there (a full disk, a closed
@@ -110,7 +122,15 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         }
     }
     if (settings.timer) progress << "\nStarting progress indication:\n";
-    TColumnReporter reporter(align, progress, std::cerr);
+    // In the tab-separated form, on a terminal, one line that updates in place instead of dots.
+    TProgressStyle style = TProgressStyle::Dots;
+    if (settings.quiet)
+        style = TProgressStyle::None;
+    else if (settings.form == TReportForm::Tsv && ::isatty(2) == 1)
+        style = TProgressStyle::Line;
+    const char* const null_name =
+        settings.null == TNull::Uniform ? "uniform null" : "hypergeometric null";
+    TColumnReporter reporter(align, progress, std::cerr, style, null_name);
     const TColumnDone done = [&reporter](unsigned i, const TColumnOutcome& outcome) {
         reporter(i, outcome);
     };
@@ -118,6 +138,7 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         hooks.score_all(align, settings.model, samplers, settings.null != TNull::Uniform, done);
     else
         score_columns(align, settings.model, samplers, {}, done);
+    reporter.finish();
     std::vector<AlnColInfo*>& scored = reporter.scored();
 
     double cutoff = 0.0;
@@ -130,36 +151,48 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         cutoff = binomial_estimator(scored, length, graph_k.data(), graph_p.data(), &least);
         binomest_dump(graph_file->stream(), length, graph_k.data(), graph_p.data());
     }
+    std::sort(scored.begin(), scored.end(), [](const AlnColInfo* a, const AlnColInfo* b) {
+        return a->position() < b->position();
+    });
+    const double resolution = p_resolution(kRandomTables);
     if (settings.bh_cutoff) {
-        std::vector<double> pvalues;
-        for (const AlnColInfo* column : scored) pvalues.push_back(column->p_value());
-        cutoff = bh_cutoff(pvalues, settings.bh_level, length);
+        // The rule of the q_value field: Benjamini-Hochberg over the columns' p_value_max and the
+        // M scored columns; a column is marked when its q-value, as printed, is within the level.
+        const std::vector<double> q = column_qvalues(scored, resolution);
+        std::vector<double> bounded, printed;
+        for (std::size_t i = 0; i < scored.size(); ++i) {
+            bounded.push_back(p_value_max(scored[i]->p_value(), resolution));
+            printed.push_back(printed_value(q[i]));
+        }
+        cutoff = bh_cutoff(bounded, printed, settings.bh_level);
+        std::size_t marked = 0;
+        for (const AlnColInfo* column : scored) marked += cutoff >= column->p_value() ? 1 : 0;
+        std::cerr << "\nBenjamini-Hochberg at level " << number_text(settings.bh_level)
+                  << " over M = " << scored.size() << " tests (the scored columns of " << length
+                  << "): " << marked << " marked";
     } else if (!scored.empty() && least >= 1.0) {
         std::cerr << "\nWarning binomial_estimator(): no p-value level is less likely than "
                      "certain under chance; the marks are not evidence against chance!";
     }
 
-    std::sort(scored.begin(), scored.end(), [](const AlnColInfo* a, const AlnColInfo* b) {
-        return a->position() < b->position();
-    });
     write_report(out, std::cout, settings.form, settings.model, settings.input_name, align, scored,
                  cutoff);
     if (plot_file) {
-        const TPlotTitle title{settings.input_name, settings.model == TModel::MutInfo
-                                                        ? "Mutual Information"
-                                                        : "Lambda Tree Max"};
-        write_svg_plot(plot_file->stream(), title, align, scored, cutoff,
-                       p_resolution(kRandomTables));
+        TPlotTitle title;
+        title.input_name = base_name(settings.input_name);
+        title.method = settings.model == TModel::MutInfo ? "Mutual Information" : "Lambda Tree Max";
+        title.null = null_name;
+        title.bh = settings.bh_cutoff;
+        title.bh_level = settings.bh_level;
+        write_svg_plot(plot_file->stream(), title, align, scored, cutoff, resolution);
     }
 
     check_standard_output();
-    if (graph_file) graph_file->close();
-    if (report_file) report_file->close();
-    if (plot_file) plot_file->close();
-    if (graph_file) graph_file->commit();
-    if (report_file) report_file->commit();
-    if (plot_file) plot_file->commit();
-    progress << "\nOK!";
+    std::vector<TOutputFile*> files;
+    for (std::optional<TOutputFile>* file : {&graph_file, &report_file, &plot_file})
+        if (*file) files.push_back(&**file);
+    commit_outputs(files);
+    if (style != TProgressStyle::None) progress << "\nOK!";
     check_standard_output();
     return 0;
 }

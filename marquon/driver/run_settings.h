@@ -29,9 +29,11 @@ struct TRunSettings {
     bool validate = false;                  // --validate: warnings about grouped input
     TNull null = TNull::Uniform;            // --null
     unsigned long long seed = THypergeometricSampler::kDefaultSeed;  // --seed
-    bool bh_cutoff = false;  // --cutoff bh[:LEVEL]; else the binomial estimator
-    double bh_level = 0.05;  // LEVEL
-    unsigned jobs = 0;       // --jobs; 0: one per core available
+    bool bh_cutoff = false;    // --cutoff bh[:LEVEL]; else the binomial estimator
+    double bh_level = 0.05;    // LEVEL
+    std::string reference_id;  // --reference: the sequence that numbers the columns
+    bool quiet = false;        // --quiet: no progress and no closing "OK!"
+    unsigned jobs = 0;         // --jobs; 0: one per core available
     // --stop-after H: a column's hypergeometric tables stop once H reach its statistic; 0: never
     unsigned stop_after = THypergeometricSampler::kDefaultStopAfter;
 };

@@ -4,19 +4,24 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/reports.h"
+#include "common/text.h"
 #include "driver/tsv_report.h"
 
 namespace {
 
-// Drawing size and the plot area inside it, in SVG user units (pixels).
-constexpr double kWidth = 960, kHeight = 500;
-constexpr double kLeft = 78, kRight = 24, kTop = 60, kBottom = 86;
+// Drawing size and the plot area inside it, in SVG user units (pixels); labels of the cut-off
+// go in the right margin, so that no point hides them.
+constexpr double kWidth = 960, kHeight = 520;
+constexpr double kLeft = 78, kRight = 128, kTop = 66, kBottom = 92;
 constexpr double kAreaW = kWidth - kLeft - kRight, kAreaH = kHeight - kTop - kBottom;
 
-const char* const kPlain = "#6b7b8c";        // columns that are not significant
-const char* const kSignificant = "#d62728";  // significant columns
-const char* const kCutoff = "#1f5fa8";       // the cut-off line
+// Colours (Okabe-Ito): apart for colour-blind readers and in grey scale (relative luminance
+// about 0.45 for the light grey, 0.22 for the vermilion, 0.15 for the blue).
+const char* const kPlain = "#b4b4b4";        // columns that are not significant
+const char* const kSignificant = "#d55e00";  // significant columns
+const char* const kCutoff = "#0072b2";       // the cut-off line and its label
+const char* const kPlainOpacity = "0.6";
+const char* const kSignificantOpacity = "0.8";
 
 // A coordinate or value with at most two decimals, without trailing zeros.
 std::string num(double value) {
@@ -47,6 +52,12 @@ void dot(std::ostream& out, double x, double y, double r, const char* fill) {
         << fill << "\"/>\n";
 }
 
+// One mark to draw: where, and whether its p-value lies below the resolution.
+struct TMark {
+    double x, y;
+    bool bound;
+};
+
 }  // namespace
 
 double tick_step(double span, int ticks) {
@@ -68,34 +79,42 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
     }
     if (last <= first) last = first + 1;
     // y: -log10(p), p taken at its resolution bound; the axis ends at a whole number.
+    const auto height_of = [resolution](double p) {
+        return -std::log10(p_value_max(p, resolution));
+    };
     double top = 1.0;
-    for (const AlnColInfo* column : columns)
-        top = std::max(top, -std::log10(p_value_max(column->p_value(), resolution)));
-    const bool has_cutoff = cutoff > 0.0 && cutoff <= 1.0;
-    if (has_cutoff) top = std::max(top, -std::log10(p_value_max(cutoff, resolution)));
+    for (const AlnColInfo* column : columns) top = std::max(top, height_of(column->p_value()));
+    const bool has_cutoff = cutoff >= 0.0 && cutoff <= 1.0;
+    if (has_cutoff) top = std::max(top, height_of(cutoff));
     top = std::ceil(top - 0.01);     // a value a hair above a whole number needs no more room
-    const double y_max = top * 1.1;  // headroom above the top tick for points and the cut-off label
+    const double y_max = top * 1.1;  // headroom above the top tick for the highest points
     const auto x_of = [&](double position) {
         return kLeft + (position - first) / (last - first) * kAreaW;
     };
     const auto y_of = [&](double value) {
         return kTop + kAreaH - std::min(value, y_max) / y_max * kAreaH;
     };
+    std::size_t significant = 0;
+    for (const AlnColInfo* column : columns)
+        if (cutoff >= column->p_value()) ++significant;
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << num(kWidth)
         << "\" height=\"" << num(kHeight) << "\" viewBox=\"0 0 " << num(kWidth) << " "
         << num(kHeight) << "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"13\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    std::size_t significant = 0;
-    for (const AlnColInfo* column : columns)
-        if (cutoff >= column->p_value()) ++significant;
+
+    // Title: the input; subtitle: the measure, the null, the cut-off rule and level, M, marks.
+    const std::string rule = title.bh
+                                 ? "Benjamini-Hochberg q &#8804; " + number_text(title.bh_level)
+                                 : std::string("binomial estimator");
     out << "<text x=\"" << num(kWidth / 2) << "\" y=\"24\" text-anchor=\"middle\" font-size=\"16\" "
-        << "font-weight=\"bold\">" << xml_escape(title.input_name) << ": " << align.group_count()
-        << " groups, " << xml_escape(title.method) << "</text>\n"
-        << "<text x=\"" << num(kWidth / 2) << "\" y=\"44\" text-anchor=\"middle\" fill=\"#444\">"
-        << columns.size() << " scored columns of " << align.length() << ", " << significant
-        << " significant</text>\n";
+        << "font-weight=\"bold\">" << xml_text(title.input_name) << ": " << align.group_count()
+        << " groups</text>\n"
+        << "<text x=\"" << num(kWidth / 2) << "\" y=\"44\" text-anchor=\"middle\" fill=\"#333\">"
+        << xml_text(title.method) << ", " << xml_text(title.null) << "; cut-off: " << rule
+        << "; M = " << columns.size() << " scored columns of " << align.length() << ", "
+        << significant << " marked</text>\n";
 
     // Grid, ticks and tick labels.
     out << "<g stroke=\"#e3e3e3\" stroke-width=\"1\">\n";
@@ -123,31 +142,37 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
         << "<text transform=\"translate(22 " << num(kTop + kAreaH / 2)
         << ") rotate(-90)\" text-anchor=\"middle\">&#8722;log10(p-value)</text>\n";
 
-    // The cut-off: columns with p at or below it are significant.
-    if (has_cutoff) {
-        const double y = y_of(-std::log10(p_value_max(cutoff, resolution)));
-        out << "<line x1=\"" << num(kLeft) << "\" y1=\"" << num(y) << "\" x2=\""
-            << num(kLeft + kAreaW) << "\" y2=\"" << num(y) << "\" stroke=\"" << kCutoff
-            << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n"
-            << "<text x=\"" << num(kLeft + kAreaW - 4) << "\" y=\"" << num(y - 6)
-            << "\" text-anchor=\"end\" fill=\"" << kCutoff << "\">cut-off p "
-            << (cutoff < resolution ? "" : "= ") << xml_escape(p_value_text(cutoff, resolution))
-            << "</text>\n";
-    }
-
-    // One point per scored column; significant ones drawn last, on top.
+    // The points: every column, or with more columns than pixels the highest of each pixel
+    // column and kind; significant ones drawn last, on top.
+    const bool by_pixel = columns.size() > static_cast<std::size_t>(kAreaW);
     for (int pass = 0; pass < 2; ++pass) {
-        out << "<g>\n";
+        const bool sign_pass = pass == 1;
+        std::vector<TMark> marks;
+        std::vector<int> at_pixel(by_pixel ? static_cast<std::size_t>(kAreaW) + 1 : 0, -1);
         for (const AlnColInfo* column : columns) {
-            const bool sign = cutoff >= column->p_value();
-            if (sign != (pass == 1)) continue;
-            const double x = x_of(column->position() + 1);
-            const double y = y_of(-std::log10(p_value_max(column->p_value(), resolution)));
-            const char* fill = sign ? kSignificant : kPlain;
-            if (column->p_value() < resolution)
-                triangle(out, x, y, fill);
+            if ((cutoff >= column->p_value()) != sign_pass) continue;
+            const TMark mark{x_of(column->position() + 1), y_of(height_of(column->p_value())),
+                             column->p_value() < resolution};
+            if (!by_pixel) {
+                marks.push_back(mark);
+                continue;
+            }
+            const auto pixel = static_cast<std::size_t>(std::max(0.0, mark.x - kLeft));
+            int& slot = at_pixel[std::min(pixel, at_pixel.size() - 1)];
+            if (slot < 0) {
+                slot = static_cast<int>(marks.size());
+                marks.push_back(mark);
+            } else if (mark.y < marks[static_cast<std::size_t>(slot)].y) {
+                marks[static_cast<std::size_t>(slot)] = mark;
+            }
+        }
+        out << "<g fill-opacity=\"" << (sign_pass ? kSignificantOpacity : kPlainOpacity) << "\">\n";
+        const char* fill = sign_pass ? kSignificant : kPlain;
+        for (const TMark& mark : marks) {
+            if (mark.bound)
+                triangle(out, mark.x, mark.y, fill);
             else
-                dot(out, x, y, sign ? 4 : 3, fill);
+                dot(out, mark.x, mark.y, by_pixel ? 2 : sign_pass ? 4 : 3, fill);
         }
         out << "</g>\n";
     }
@@ -155,8 +180,25 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
         out << "<text x=\"" << num(kLeft + kAreaW / 2) << "\" y=\"" << num(kTop + kAreaH / 2)
             << "\" text-anchor=\"middle\" fill=\"#888\">no scored columns</text>\n";
 
+    // The cut-off: columns with p at or below it are significant; its label in the right margin.
+    if (has_cutoff) {
+        const double y = y_of(height_of(cutoff));
+        const std::string p_text = cutoff < resolution ? "p &lt; " + number_text(resolution)
+                                                       : "p &#8804; " + number_text(cutoff);
+        out << "<g id=\"cutoff\" fill=\"" << kCutoff << "\">\n"
+            << "<line x1=\"" << num(kLeft) << "\" y1=\"" << num(y) << "\" x2=\""
+            << num(kLeft + kAreaW) << "\" y2=\"" << num(y) << "\" stroke=\"" << kCutoff
+            << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n"
+            << "<text x=\"" << num(kLeft + kAreaW + 6) << "\" y=\"" << num(y - 3)
+            << "\" font-size=\"12\">cut-off " << p_text << "</text>\n"
+            << "<text x=\"" << num(kLeft + kAreaW + 6) << "\" y=\"" << num(y + 11)
+            << "\" font-size=\"11\">"
+            << (title.bh ? "BH, q &#8804; " + number_text(title.bh_level) : "binomial estimator")
+            << "</text>\n</g>\n";
+    }
+
     // Legend, centred below the axis label.
-    const double lx = kLeft + kAreaW / 2 - 235, ly = kHeight - 12;
+    const double lx = kLeft + kAreaW / 2 - 300, ly = kHeight - 12;
     dot(out, lx, ly - 4, 4, kSignificant);
     out << "<text x=\"" << num(lx + 8) << "\" y=\"" << num(ly) << "\">significant</text>\n";
     dot(out, lx + 100, ly - 4, 3, kPlain);
@@ -164,5 +206,14 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
     triangle(out, lx + 240, ly - 4, kPlain);
     out << "<text x=\"" << num(lx + 248) << "\" y=\"" << num(ly) << "\">p &lt; "
         << tick_label(resolution) << " (drawn at the bound)</text>\n";
+    out << "<line x1=\"" << num(lx + 470) << "\" y1=\"" << num(ly - 4) << "\" x2=\""
+        << num(lx + 496) << "\" y2=\"" << num(ly - 4) << "\" stroke=\"" << kCutoff
+        << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n"
+        << "<text x=\"" << num(lx + 502) << "\" y=\"" << num(ly) << "\">"
+        << (has_cutoff ? "cut-off" : "no cut-off: none marked") << "</text>\n";
+    if (by_pixel)
+        out << "<text x=\"" << num(kLeft + kAreaW) << "\" y=\"" << num(kTop - 6)
+            << "\" text-anchor=\"end\" font-size=\"11\" fill=\"#555\">highest point per pixel "
+               "column shown</text>\n";
     out << "</svg>\n";
 }

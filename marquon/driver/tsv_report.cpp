@@ -1,6 +1,9 @@
 #include "driver/tsv_report.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 #include "alignment/group_states.h"
 #include "statistics/multiple_testing.h"
@@ -9,26 +12,20 @@ double p_resolution(unsigned tables) { return tables > 0 ? 1.0 / tables : 1.0; }
 
 double p_value_max(double p, double resolution) { return p < resolution ? resolution : p; }
 
-namespace {
-
-// A bound in short scientific form: 1e-04.
-std::string bound_text(double bound) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0e", bound);
-    return text;
-}
-
-// A double as the other reports print it (six significant digits, %g).
 std::string number_text(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
-}  // namespace
+double printed_value(double value) { return std::strtod(number_text(value).c_str(), nullptr); }
 
-std::string p_value_text(double p, double resolution) {
-    return p < resolution ? "<" + bound_text(resolution) : number_text(p);
+std::vector<double> column_qvalues(const std::vector<AlnColInfo*>& columns, double resolution) {
+    std::vector<double> bounded;
+    bounded.reserve(columns.size());
+    for (const AlnColInfo* column : columns)
+        bounded.push_back(p_value_max(column->p_value(), resolution));
+    return bh_qvalues(bounded);
 }
 
 std::string group_label(const MultiAlign& align, int group) {
@@ -60,41 +57,99 @@ std::string supergroup_names(const AlnColInfo& column, const MultiAlign& align) 
     return text;
 }
 
+namespace {
+
+// One field of the table: its header name and the writer of its value for row i.
+struct TField {
+    std::string name;
+    std::function<void(std::ostream& out, std::size_t i)> value;
+};
+
+}  // namespace
+
 void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
                const std::vector<AlnColInfo*>& columns, double cutoff, double resolution) {
     const int groups = align.group_count();
-    out << "position\tstatistic\tp_value\tp_value_max\tq_value\tsignificant\tsequences\ttables";
+    const std::vector<double> q = column_qvalues(columns, resolution);
+    // Per row, the group states (computed once per row, when its first group field is written).
+    std::vector<TGroupState> states;
+    std::size_t states_row = ~std::size_t{0};
+    const auto state = [&](std::size_t i, int g) -> const TGroupState& {
+        if (states_row != i) {
+            states = group_states(*columns[i], groups);
+            states_row = i;
+        }
+        return states[static_cast<std::size_t>(g)];
+    };
+    // The reference's own numbering: bases up to and including each file position.
+    const std::string& reference = align.reference_residues();
+    std::vector<unsigned> numbering(reference.size());
+    for (std::size_t p = 0, n = 0; p < reference.size(); ++p)
+        numbering[p] = static_cast<unsigned>(
+            n += std::isalpha(static_cast<unsigned char>(reference[p])) ? 1 : 0);
+    const auto reference_at = [&](std::size_t i) {
+        const std::size_t p = static_cast<std::size_t>(columns[i]->position());
+        return p < reference.size() ? reference[p] : '-';
+    };
+
+    std::vector<TField> fields;
+    fields.push_back(
+        {"position", [&](std::ostream& o, std::size_t i) { o << columns[i]->position() + 1; }});
+    if (align.has_reference()) {
+        fields.push_back({"reference_position", [&](std::ostream& o, std::size_t i) {
+                              if (std::isalpha(static_cast<unsigned char>(reference_at(i))))
+                                  o << numbering[static_cast<std::size_t>(columns[i]->position())];
+                          }});
+        fields.push_back({"reference_base", [&](std::ostream& o, std::size_t i) {
+                              o << static_cast<char>(
+                                  std::toupper(static_cast<unsigned char>(reference_at(i))));
+                          }});
+    }
+    fields.push_back({"statistic", [&](std::ostream& o, std::size_t i) {
+                          o << number_text(columns[i]->statistic());
+                      }});
+    fields.push_back({"p_value", [&](std::ostream& o, std::size_t i) {
+                          o << number_text(columns[i]->p_value());
+                      }});
+    fields.push_back({"p_value_max", [&](std::ostream& o, std::size_t i) {
+                          o << number_text(p_value_max(columns[i]->p_value(), resolution));
+                      }});
+    fields.push_back({"q_value", [&](std::ostream& o, std::size_t i) { o << number_text(q[i]); }});
+    fields.push_back({"significant", [&](std::ostream& o, std::size_t i) {
+                          o << (cutoff >= columns[i]->p_value() ? "TRUE" : "FALSE");
+                      }});
+    fields.push_back({"sequences", [&](std::ostream& o, std::size_t i) {
+                          unsigned sequences = 0;
+                          for (int g = 0; g < groups; ++g)
+                              for (const unsigned n : state(i, g).counts) sequences += n;
+                          o << sequences;
+                      }});
+    fields.push_back(
+        {"tables", [&](std::ostream& o, std::size_t i) { o << columns[i]->tables(); }});
     for (int g = 0; g < groups; ++g) {
         const std::string label = group_label(align, g);
-        out << "\t" << label << "_counts\t" << label << "_consensus\t" << label << "_class";
+        fields.push_back({label + "_counts", [&, g](std::ostream& o, std::size_t i) {
+                              o << compact_counts(state(i, g));
+                          }});
+        fields.push_back({label + "_consensus", [&, g](std::ostream& o, std::size_t i) {
+                              if (state(i, g).consensus != '\0') o << state(i, g).consensus;
+                          }});
+        fields.push_back({label + "_class", [&, g](std::ostream& o, std::size_t i) {
+                              o << diagnosis_name(state(i, g).diagnosis);
+                          }});
     }
-    if (model == TModel::LambdaMax) out << "\tsupergroups";
+    if (model == TModel::LambdaMax)
+        fields.push_back({"supergroups", [&](std::ostream& o, std::size_t i) {
+                              o << supergroup_names(*columns[i], align);
+                          }});
+
+    for (std::size_t f = 0; f < fields.size(); ++f) out << (f > 0 ? "\t" : "") << fields[f].name;
     out << "\n";
-
-    std::vector<double> bounded;
-    bounded.reserve(columns.size());
-    for (const AlnColInfo* column : columns)
-        bounded.push_back(p_value_max(column->p_value(), resolution));
-    const std::vector<double> q = bh_qvalues(bounded);
-
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const AlnColInfo& column = *columns[i];
-        const std::vector<TGroupState> states = group_states(column, groups);
-        unsigned sequences = 0;
-        for (const TGroupState& state : states)
-            for (const unsigned n : state.counts) sequences += n;
-        out << column.position() + 1 << "\t" << number_text(column.statistic()) << "\t"
-            << p_value_text(column.p_value(), resolution) << "\t"
-            << (column.p_value() < resolution ? bound_text(resolution)
-                                              : number_text(column.p_value()))
-            << "\t" << number_text(q[i]) << "\t" << (cutoff >= column.p_value() ? "TRUE" : "FALSE")
-            << "\t" << sequences << "\t" << column.tables();
-        for (const TGroupState& state : states) {
-            out << "\t" << compact_counts(state) << "\t";
-            if (state.consensus != '\0') out << state.consensus;
-            out << "\t" << diagnosis_name(state.diagnosis);
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (f > 0) out << "\t";
+            fields[f].value(out, i);
         }
-        if (model == TModel::LambdaMax) out << "\t" << supergroup_names(column, align);
         out << "\n";
     }
 }

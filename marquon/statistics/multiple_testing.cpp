@@ -23,8 +23,7 @@ std::vector<double> bh_qvalues(const std::vector<double>& p, std::size_t tests) 
     return q;
 }
 
-double bh_cutoff(const std::vector<double>& p, double level, std::size_t tests) {
-    const std::vector<double> q = bh_qvalues(p, tests);
+double bh_cutoff(const std::vector<double>& p, const std::vector<double>& q, double level) {
     double cutoff = -1.0;
     for (std::size_t i = 0; i < p.size(); ++i)
         if (q[i] <= level) cutoff = std::max(cutoff, p[i]);

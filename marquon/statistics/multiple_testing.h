@@ -9,6 +9,7 @@
 std::vector<double> bh_qvalues(const std::vector<double>& p);
 // The same over `tests` tests (at least p.size()); the tests not in p count as p-values of 1.
 std::vector<double> bh_qvalues(const std::vector<double>& p, std::size_t tests);
-// Largest p-value whose q-value (over `tests` tests) is at most `level`, or -1 when none is:
-// a column is significant when this cut-off is greater than or equal to its p-value.
-double bh_cutoff(const std::vector<double>& p, double level, std::size_t tests);
+// Largest p-value whose q-value (q[i] belongs to p[i], e.g. the q-values as a report prints
+// them) is at most `level`, or -1 when none is: a column is significant when this cut-off is
+// greater than or equal to its p-value.
+double bh_cutoff(const std::vector<double>& p, const std::vector<double>& q, double level);

@@ -171,8 +171,8 @@ HRESULT TMeltReactionImpl::compute_duplexes(uint32_t count, const char* strands1
                                             const uint32_t* lengths1, const char* strands2,
                                             const uint32_t* lengths2, TDuplexRecord* results,
                                             INemMessagePacket** packets) {
-    return compute_duplexes2(count, VELTRANE_DUPLEX_ALIGNED, strands1, lengths1, strands2,
-                             lengths2, results, nullptr, packets);
+    return compute_duplexes2(count, VELTRANE_DUPLEX_ALIGNED, strands1, lengths1, strands2, lengths2,
+                             results, nullptr, packets);
 }
 
 HRESULT TMeltReactionImpl::compute_duplexes2(uint32_t count, uint32_t flags, const char* strands1,

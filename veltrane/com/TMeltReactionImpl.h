@@ -74,8 +74,10 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2 {
     virtual ~TMeltReactionImpl();  // after the last method in the table
 
     // Read access for the tests and the realignment probe.
-    const TdGdH& last_result() const { return last.value; }     // values of the last computation
-    std::uint32_t column_count() const { return last.columns; }  // columns of the last computed duplex
+    const TdGdH& last_result() const { return last.value; }  // values of the last computation
+    std::uint32_t column_count() const {
+        return last.columns;
+    }  // columns of the last computed duplex
     TDuplexSize duplex_size() const {
         return {last.columns, last.pairs, last.gc_pairs};
     }  // columns, pairs, G.C pairs
@@ -88,8 +90,8 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2 {
     // The duplex of strands of lengths length1 and length2 into last (unequal lengths and a
     // refused strand form are bad input), with the closing message of a failure; false when
     // memory ran out (no messages then).
-    bool run(const char* strand1, std::uint32_t length1, const char* strand2,
-             std::uint32_t length2, bool refused = false);
+    bool run(const char* strand1, std::uint32_t length1, const char* strand2, std::uint32_t length2,
+             bool refused = false);
     // One batch record from last and the derived values.
     void fill_record(TDuplexRecord& r, const char* strand1, std::uint32_t length1,
                      const char* strand2, std::uint32_t length2);

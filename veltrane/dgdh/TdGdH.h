@@ -10,11 +10,11 @@ namespace NearestNeighbour {
 // Codes of the flag word: bit k set by mark(k). Bit 1 is never used.
 // The numbers are the public ones of veltrane/message_codes.h.
 enum TNemCode : int {
-    E_ERROR_NM = VELTRANE_E_ERROR_NM,        // the value is unusable (bit 0)
-    W_NE_NM = VELTRANE_W_NE_NM,              // no parameter: the unset marker 10000 was used
-    W_I2G_APR_NM = VELTRANE_W_I2G_APR_NM,    // inosine taken as guanine
-    W_ICLS_NM = VELTRANE_W_ICLS_NM,          // inosine stacking table used for a loop's closing step
-    W_ILS_NM = VELTRANE_W_ILS_NM,            // inosine loop estimated as a generic loop
+    E_ERROR_NM = VELTRANE_E_ERROR_NM,      // the value is unusable (bit 0)
+    W_NE_NM = VELTRANE_W_NE_NM,            // no parameter: the unset marker 10000 was used
+    W_I2G_APR_NM = VELTRANE_W_I2G_APR_NM,  // inosine taken as guanine
+    W_ICLS_NM = VELTRANE_W_ICLS_NM,        // inosine stacking table used for a loop's closing step
+    W_ILS_NM = VELTRANE_W_ILS_NM,          // inosine loop estimated as a generic loop
     W_INLSTACK_NM = VELTRANE_W_INLSTACK_NM,  // stacks inside a gapped loop were counted
     E_INPUT_NM = VELTRANE_E_INPUT_NM,        // input strands rejected
     E_LOWID_NM = VELTRANE_E_LOWID_NM         // identity of the two strands too low

@@ -12,8 +12,9 @@
 
 namespace NearestNeighbour {
 
-constexpr std::uint32_t kMaxColumns = 1000;  // longest accepted alignment, gap-only columns left out
-constexpr int kMinStem = 3;                  // pairs that make a helix when realigning
+constexpr std::uint32_t kMaxColumns =
+    1000;                    // longest accepted alignment, gap-only columns left out
+constexpr int kMinStem = 3;  // pairs that make a helix when realigning
 
 // Writes the partner strand (length letters, 5'->3') in the aligned form under strand 1:
 // reversed, lower case, a<->t and c<->g (i and other letters kept for the checks to judge).

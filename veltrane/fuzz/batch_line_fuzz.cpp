@@ -1,8 +1,8 @@
 // libFuzzer target: a batch file of the veltrane program, read line by line as the program
 // reads it (line reader, field split, concentration words), the library's rules of the strand
-// forms and the self-complementary test on its strands, and written in both batch forms. Checks, beside the sanitizers: the fields put back
-// together give the line, a partner converted twice is the strand again, and every output
-// line is one row of clean UTF-8 without control bytes.
+// forms and the self-complementary test on its strands, and written in both batch forms. Checks,
+// beside the sanitizers: the fields put back together give the line, a partner converted twice is
+// the strand again, and every output line is one row of clean UTF-8 without control bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 

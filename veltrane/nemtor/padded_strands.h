@@ -24,11 +24,11 @@ class TPaddedStrands {
     }
 
     int columns() const { return static_cast<int>(a_.size()) - 2; }  // number of columns
-    const char* s1() const { return a_.data() + 1; }                  // column 0 of strand 1
-    const char* s2() const { return b_.data() + 1; }                  // column 0 of strand 2
-    char* s1() { return &a_[1]; }                                     // writable strand 1
-    char* s2() { return &b_[1]; }                                     // writable strand 2
-    TStrands strands() const { return TStrands{s1(), s2()}; }         // both, as the model reads them
+    const char* s1() const { return a_.data() + 1; }                 // column 0 of strand 1
+    const char* s2() const { return b_.data() + 1; }                 // column 0 of strand 2
+    char* s1() { return &a_[1]; }                                    // writable strand 1
+    char* s2() { return &b_[1]; }                                    // writable strand 2
+    TStrands strands() const { return TStrands{s1(), s2()}; }  // both, as the model reads them
     std::string_view text1() const { return {s1(), a_.size() - 2}; }  // strand 1 without the NULs
     std::string_view text2() const { return {s2(), b_.size() - 2}; }  // strand 2 without the NULs
     void resize(std::size_t n) {  // n columns (the first ones kept, new ones NUL), NUL after them

@@ -121,7 +121,7 @@ bool ThDCorrections::reset_all(const char* path) {
         {PRM_INT, "OligCFactor", &factor},  {PRM_END, nullptr, nullptr}};
     if (path == nullptr || read_prm(path, table) == 0) {
         *messages_ << "\nError ThDCorrections::reset_all(): unable to open the input file "
-                  << (path != nullptr ? path : "");
+                   << (path != nullptr ? path : "");
         return false;
     }
     if (!(c.Na > 0 || c.Mg > 0))
@@ -274,13 +274,14 @@ void ThDCorrections::strand_concentrations(double& CA, double& CB) const {
 float ThDCorrections::get_dGm_net(const TdGdH& d, const TDuplexSize& size, const TdGdH& A,
                                   const TdGdH& B, float T) const {
     if (A.is_zero() && B.is_zero()) {
-        *messages_ << "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty "
-                     "parameters!";
+        *messages_
+            << "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty "
+               "parameters!";
         return 0.0f;
     }
     if (!(T >= 0 && T <= kMaxReactionC)) {
         *messages_ << "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature "
-                     "range [0,100]!";
+                      "range [0,100]!";
         return 0.0f;
     }
     const double SD = duplex_entropy(d, size);
@@ -374,7 +375,7 @@ long double ThDCorrections::getTm_net(const TdGdH& d, const TDuplexSize& N, cons
                                       const TdGdH& B) const {
     if (A.is_zero() && B.is_zero()) {
         *messages_ << "\nError ThDCorrections::getTm_net(): Don't Try to call function with empty "
-                     "parameters!";
+                      "parameters!";
         return -T0;
     }
     double CA = 0, CB = 0;
@@ -389,7 +390,7 @@ long double ThDCorrections::getTm_net(const TdGdH& d, const TDuplexSize& N, cons
         // the bisection would walk to the upper bound and report it as a melting temperature.
         if (same_sign(f_lo, f_hi) || std::isnan(f_lo) || std::isnan(f_hi)) {
             *messages_ << "\nError hDCorrections::getTm_net: no or more than one root in range ["
-                      << lo << "," << hi << "]!";
+                       << lo << "," << hi << "]!";
             return -T0;
         }
         const double f_mid = net_balance(CA, CB, N, d, A, B, mid);

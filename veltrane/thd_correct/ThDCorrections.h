@@ -117,9 +117,9 @@ class ThDCorrections {
     double lnNa_;               // ln(mol/l)
     float Tref_;                // kelvin
     std::uint8_t MChip_type_;
-    float aG_, bG_;                  // dG' = aG*dG + bG
-    float aH_, bH_;                  // dH' = aH*dH + bH
-    int salt_model_ = kSaltDefault;  // salt model in force
+    float aG_, bG_;                        // dG' = aG*dG + bG
+    float aH_, bH_;                        // dH' = aH*dH + bH
+    int salt_model_ = kSaltDefault;        // salt model in force
     std::ostream* messages_ = &std::cerr;  // messages go here
 };
 

@@ -134,7 +134,7 @@ TEST(FastaGroups, BundledExampleGivesTheGroupedAlignment) {
     ASSERT_NE(root, nullptr);
     const std::string dir = std::string(root) + "/marquon/examples/";
     const std::string text =
-        fasta_groups_text(dir + "example.fasta", dir + "example_groups.tsv", "");
+        fasta_groups_text(dir + "example.fasta", dir + "example_groups.tsv", "", std::cerr);
     std::istringstream converted(text);
     const MultiAlign original(dir + "example.aln");
     const MultiAlign from_fasta(converted, "example.fasta", std::cerr);
@@ -146,7 +146,7 @@ TEST(FastaGroups, MissingFilesAreNamed) {
     EXPECT_THROW(
         {
             try {
-                fasta_groups_text("/nonexistent/x.fa", "/nonexistent/g.tsv", "");
+                fasta_groups_text("/nonexistent/x.fa", "/nonexistent/g.tsv", "", std::cerr);
             } catch (const EFatalError& error) {
                 EXPECT_STREQ(error.what(), "\nUnable to open the file: /nonexistent/x.fa");
                 throw;

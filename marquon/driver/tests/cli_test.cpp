@@ -115,12 +115,14 @@ TEST(Cli, OptionAndValidationErrors) {
         if (c.out != "*") {
             EXPECT_EQ(r.out, c.out) << line;
         }
-        if (c.err.rfind('*', 0) == 0) {
-            const std::string tail = c.err.substr(1);
+        // A failed run's message ends with a line feed, so that the next output starts a line.
+        const std::string err = c.status == 1 ? c.err + "\n" : c.err;
+        if (err.rfind('*', 0) == 0) {
+            const std::string tail = err.substr(1);
             ASSERT_GE(r.err.size(), tail.size()) << line;
             EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << line;
         } else {
-            EXPECT_EQ(r.err, c.err) << line;
+            EXPECT_EQ(r.err, err) << line;
         }
     }
 }
@@ -256,7 +258,8 @@ TEST(Cli, FailedRunsLoseNoFileAndNeverSayOk) {
         const RunResult r = run(c.args, dir, c.to_full ? "/dev/full" : "");
         EXPECT_EQ(r.status, c.status) << line;
         const bool prefix = !c.err_tail.empty() && c.err_tail.back() == '*';
-        const std::string want = prefix ? c.err_tail.substr(0, c.err_tail.size() - 1) : c.err_tail;
+        const std::string want =
+            prefix ? c.err_tail.substr(0, c.err_tail.size() - 1) : c.err_tail + "\n";
         if (prefix) {
             EXPECT_NE(r.err.find(want), std::string::npos) << line << r.err;
         } else {

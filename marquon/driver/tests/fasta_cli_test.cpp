@@ -108,7 +108,7 @@ TEST(FastaCli, BadInputEndsWithItsMessage) {
           "messy_groups.tsv"},
          "*\nUnable to open output file: /nonexistent-dir/p.svg"},
         // Refused before anything is read or written: no input is overwritten by an output.
-        {{"-o", "tsv", "--plot", "messy_groups.tsv", "--fasta", "messy.fasta", "--groups",
+        {{"-o", "tsv", "-p", "messy_groups.tsv", "--fasta", "messy.fasta", "--groups",
           "messy_groups.tsv"},
          "\nThe output file is the input file: messy_groups.tsv"},
         {{"-o", "tsv", "-p", "fixture.aln", "--plot", "p.svg", "fixture.aln"},
@@ -120,12 +120,13 @@ TEST(FastaCli, BadInputEndsWithItsMessage) {
     for (const ErrorCase& c : cases) {
         const RunResult r = run(c.args);
         EXPECT_EQ(r.status, 1) << c.args[1];
-        if (c.err[0] == '*') {
-            const std::string tail = c.err.substr(1);
+        const std::string err = c.err + "\n";
+        if (err[0] == '*') {
+            const std::string tail = err.substr(1);
             ASSERT_GE(r.err.size(), tail.size()) << c.args[1];
             EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << c.args[1];
         } else {
-            EXPECT_EQ(r.err, c.err) << c.args[1];
+            EXPECT_EQ(r.err, err) << c.args[1];
         }
         if (c.args[0] == "-o") {
             EXPECT_EQ(r.out, "") << c.args[1];  // nothing of a report

@@ -43,9 +43,9 @@ TEST(OutputFile, CommitReplacesThePathWhole) {
     {
         TOutputFile file(dir + "old.txt", kOpen, kWrite);
         file.stream() << "new report";
-        // Until the commit the path holds what it held; the new text is in a file beside it.
+        // Until the commit the path holds what it held, and nothing is written beside it.
         EXPECT_EQ(slurp(dir + "old.txt"), "old");
-        EXPECT_EQ(names_in(dir).size(), 2u);
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"old.txt"}));
         file.commit();
     }
     EXPECT_EQ(slurp(dir + "old.txt"), "new report");
@@ -59,7 +59,7 @@ TEST(OutputFile, WithoutCommitThePathKeepsItsContent) {
         file.stream() << "half a report";
         TOutputFile fresh(dir + "new.txt", kOpen, kWrite);
         fresh.stream() << "x";
-        fresh.close();  // closed but not committed
+        fresh.prepare();  // written to its temporary file but not committed
     }
     EXPECT_EQ(slurp(dir + "old.txt"), "old");
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"old.txt"}));

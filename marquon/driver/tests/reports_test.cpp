@@ -37,12 +37,6 @@ TEST(Reports, TableLineFields) {
     EXPECT_EQ(out.str(), "\n12\t#\t0.41\t0.0003\n12\t\t0.41\t0.0003");
 }
 
-TEST(Reports, XmlEscapeOfAttributeText) {
-    EXPECT_EQ(xml_escape("plain/name-1.aln"), "plain/name-1.aln");
-    EXPECT_EQ(xml_escape("a&b<c>\"d\"'e'"), "a&amp;b&lt;c&gt;&quot;d&quot;'e'");
-    EXPECT_EQ(xml_escape(""), "");
-}
-
 TEST(Reports, XmlWithoutScoredColumns) {
     const MultiAlign align(write_temp("reports_xml_empty.aln", kAlignment));
     std::ostringstream out;

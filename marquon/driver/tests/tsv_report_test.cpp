@@ -3,11 +3,13 @@
 #include "driver/tsv_report.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common/errors.h"
 #include "driver/svg_plot.h"
 #include "scratch_dir.h"
 
@@ -25,15 +27,19 @@ std::string aln_file(const std::string& name, const std::string& text) {
     return path;
 }
 
-TEST(TsvReport, PValueText) {
+TEST(TsvReport, PValueBoundAndPrintedNumbers) {
     const double r = p_resolution(10000);
     EXPECT_EQ(r, 1e-4);
-    EXPECT_EQ(p_value_text(0.0, r), "<1e-04");
-    EXPECT_EQ(p_value_text(3e-7, r), "<1e-04");
-    EXPECT_EQ(p_value_text(1e-4, r), "0.0001");  // exactly one random table as large: not a bound
-    EXPECT_EQ(p_value_text(0.0003, r), "0.0003");
     EXPECT_EQ(p_value_max(3e-7, r), 1e-4);
+    EXPECT_EQ(p_value_max(1e-4, r), 1e-4);  // exactly one random table as large
     EXPECT_EQ(p_value_max(0.25, r), 0.25);
+    // Six significant digits, as the other report forms print doubles.
+    EXPECT_EQ(number_text(0.0), "0");
+    EXPECT_EQ(number_text(3e-5), "3e-05");
+    EXPECT_EQ(number_text(0.0266666666), "0.0266667");
+    EXPECT_EQ(printed_value(0.0500000001), 0.05);
+    EXPECT_EQ(printed_value(0.05000004), 0.05);
+    EXPECT_EQ(printed_value(0.0500006), 0.0500006);
 }
 
 TEST(TsvReport, LambdaMaxTable) {
@@ -64,13 +70,13 @@ TEST(TsvReport, LambdaMaxTable) {
         "position\tstatistic\tp_value\tp_value_max\tq_value\tsignificant\tsequences"
         "\ttables\tOne_counts\tOne_consensus\tOne_class\tTwo_counts\tTwo_consensus\tTwo_class"
         "\tThree_counts\tThree_consensus\tThree_class\tsupergroups\n"
-        "1\t1.5\t<1e-04\t1e-04\t0.0002\tTRUE\t6\t10000\tA2\tA\tfixed_private\tC2\tC\tfixed_private"
+        "1\t1.5\t0\t0.0001\t0.0002\tTRUE\t6\t10000\tA2\tA\tfixed_private\tC2\tC\tfixed_private"
         "\tG2\tG\tfixed_private\tOne | Two | Three\n"
         "2\t0.5\t0.02\t0.02\t0.0266667\tTRUE\t6\t10000\tA2\tA\tfixed_shared\tA2\tA\tfixed_shared"
         "\tC2\tC\tfixed_private\tOne+Two | Three\n"
         "3\t0.1\t0.5\t0.5\t0.5\tFALSE\t6\t20\tA1,G1\tR\tnot_fixed\tA1,G1\tR\tnot_fixed"
         "\tY2\tY\tnot_fixed\t\n"
-        "4\t0.9\t<1e-04\t1e-04\t0.0002\tTRUE\t4\t10000\tT2\tT\tfixed_private\tC2\tC\tfixed_private"
+        "4\t0.9\t3e-05\t0.0001\t0.0002\tTRUE\t4\t10000\tT2\tT\tfixed_private\tC2\tC\tfixed_private"
         "\t\t\t\tOne | Two\n");
 
     // Mutual information has no supergroups field; no column at all leaves the header alone.
@@ -80,6 +86,37 @@ TEST(TsvReport, LambdaMaxTable) {
               "position\tstatistic\tp_value\tp_value_max\tq_value\tsignificant\tsequences"
               "\ttables\tOne_counts\tOne_consensus\tOne_class\tTwo_counts\tTwo_consensus\tTwo_class"
               "\tThree_counts\tThree_consensus\tThree_class\n");
+}
+
+TEST(TsvReport, ReferenceNumberingAndBase) {
+    // The reference r has a gap in column 2 and ends before column 5; the header's first word is
+    // its id.
+    const std::string path =
+        aln_file("ref.aln", "=A\n>r strain X\na-gt\n>s\nacgtt\n=B\n>t\nccgaa\n");
+    const MultiAlign align(path, std::cerr, "r");
+    ASSERT_EQ(align.length(), 5u);
+    std::vector<AlnColInfo*> columns;
+    for (unsigned i = 0; i < 5; ++i) {
+        align.column(i)->set_p_value(0.5);
+        align.column(i)->set_statistic(0.1f);
+        columns.push_back(align.column(i));
+    }
+    std::ostringstream out;
+    write_tsv(out, TModel::MutInfo, align, columns, -1.0, 1e-4);
+    std::istringstream lines(out.str());
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("position\treference_position\treference_base\tstatistic\t", 0), 0u);
+    const char* const starts[] = {"1\t1\tA\t", "2\t\t-\t", "3\t2\tG\t", "4\t3\tT\t", "5\t\t-\t"};
+    for (const char* start : starts) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+    }
+    // An id that names no sequence, or two, is refused.
+    for (const char* id : {"x", "strain"})
+        EXPECT_THROW(MultiAlign(path, std::cerr, id), EFatalError) << id;
+    EXPECT_THROW(MultiAlign(aln_file("twice.aln", ">r\nac\n>r\nag\n"), std::cerr, "r"),
+                 EFatalError);
 }
 
 TEST(TsvReport, GroupLabels) {

@@ -47,8 +47,9 @@ TEST(BhCutoff, LargestPValueWhoseQValueIsWithinTheLevel) {
         {0.06, 12, 0.01},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(bh_cutoff(kP, c.level, c.tests), c.cutoff) << c.level << " " << c.tests;
-    EXPECT_EQ(bh_cutoff({}, 0.05, 10), -1.0);
+        EXPECT_DOUBLE_EQ(bh_cutoff(kP, bh_qvalues(kP, c.tests), c.level), c.cutoff)
+            << c.level << " " << c.tests;
+    EXPECT_EQ(bh_cutoff({}, {}, 0.05), -1.0);
 }
 
 }  // namespace
