@@ -55,8 +55,8 @@ TPatefield::TRatioHat TPatefield::ratio_hat(int draws, int marked, int total) {
     // discrete random variates", J. Comput. Appl. Math. 31 (1990) 181-189; the hypergeometric
     // case in his 1989 report "Sampling from Poisson, binomial and hypergeometric distributions:
     // ratio of uniforms as a simple and fast alternative"): centre mean + 1/2, width
-    // 2 sqrt(2/e) sqrt(variance + 1/2) + 3 - 2 sqrt(3/e), which covers every log-concave
-    // distribution of that variance, the hypergeometric among them.
+    // 2 sqrt(2/e) sqrt(variance + 1/2) + 3 - 2 sqrt(3/e), shown there to cover the Poisson,
+    // binomial and hypergeometric distributions.
     constexpr double kWidthScale = 1.7155277699214135;  // 2 sqrt(2/e)
     constexpr double kWidthShift = 0.8989161620588988;  // 3 - 2 sqrt(3/e)
     const double share = static_cast<double>(marked) / total;
