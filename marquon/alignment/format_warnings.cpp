@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "common/text.h"
+
 namespace {
 
 // At most this many group names are named in the warning.
@@ -33,7 +35,7 @@ std::string repeated_groups(const MultiAlign& align) {
     if (repeated.empty()) return "";
     std::string names;
     for (std::size_t i = 0; i < repeated.size() && i < kNamedGroups; ++i)
-        names += (i > 0 ? ", '" : "'") + repeated[i] + "'";
+        names += (i > 0 ? ", '" : "'") + printable_text(repeated[i]) + "'";
     if (repeated.size() > kNamedGroups) names += ", ...";
     return "\nWarning: " + std::to_string(repeated.size()) +
            " group name(s) open more than one group (" + names +

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/text.h"
+
 namespace cli {
 
 int optind = 1;
@@ -16,8 +18,8 @@ namespace {
 int required_argument(int argc, char* const argv[], int result) {
     if (optind + 1 >= argc || argv[optind + 1][0] == '-') {
         if (opterr)
-            std::cerr << "\nError getopt_long(): missed parameter in " << argv[optind]
-                      << " option.";
+            std::cerr << "\nError getopt_long(): missed parameter in "
+                      << printable_text(argv[optind]) << " option.";
         optind += 1;
         return ':';
     }
@@ -27,7 +29,8 @@ int required_argument(int argc, char* const argv[], int result) {
 }
 
 int unknown_option(char* const argv[]) {
-    if (opterr) std::cerr << "\nError getopt_long(): wrong option: " << argv[optind] << "!";
+    if (opterr)
+        std::cerr << "\nError getopt_long(): wrong option: " << printable_text(argv[optind]) << "!";
     optopt = optind;
     return '?';
 }

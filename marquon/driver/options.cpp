@@ -261,3 +261,5 @@ void usage(std::ostream& out, const std::string& program) {
 }
 
 void version(std::ostream& out) { out << "marquon " << kVersionText << "\n"; }
+
+const cli::option* long_options() { return kLongOptions; }

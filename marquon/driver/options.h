@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "driver/getopt.h"
 #include "driver/run_settings.h"
 
 // What the command line asks for.
@@ -27,3 +28,5 @@ TCommandLine parse_options(int argc, char* argv[]);
 void usage(std::ostream& out, const std::string& program);
 // Writes the program's name and version and a line feed.
 void version(std::ostream& out);
+// The long-option table, ending with a row whose name is null.
+const cli::option* long_options();

@@ -4,16 +4,16 @@
 // over it (or in place, when the folder cannot take a new file).
 
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 // An output file of the run. A path that is not a regular file (a device such as /dev/stdout or
 // /dev/full, a pipe) is opened at once and written directly. Any other path, a symbolic link
-// being followed to the file it names (which need not exist yet), is checked at once and
-// written by commit_outputs(); until then nothing at or beside the path changes. The messages are
-// the caller's, e.g. "\nUnable to open output file: ", and are followed by the path.
+// being followed to the file it names (which need not exist yet), is checked at once (a new
+// file beside it made and removed again, signals held back) and written by commit_outputs();
+// until then the path and its folder keep what they hold. The messages are the caller's, e.g.
+// "\nUnable to open output file: ", and are followed by the path.
 class TOutputFile {
   public:
     // Checks that the path can be written; EFatalError(open_message + path) when it cannot.

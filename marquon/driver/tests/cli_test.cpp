@@ -1,11 +1,14 @@
 // Runs the built marquon program and checks exit status, messages and reports byte for byte.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -314,6 +317,62 @@ TEST(Cli, XmlEscapesTheInputFileName) {
     std::string plain = r.out;
     plain.replace(plain.find("a&amp;b&quot;&lt;c&gt;.aln"), 26, "fixture.aln");
     EXPECT_EQ(plain, slurp(kData + "/xml.stdout"));
+}
+
+TEST(Cli, VersionAndQuiet) {
+    const RunResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("marquon ", 0), 0u);
+    EXPECT_EQ(version.out.back(), '\n');
+    EXPECT_EQ(version.err, "");
+    // --quiet drops the dots and "OK!", and nothing else.
+    const RunResult loud = run({"-m", "lambdam", "-o", "tsv", "fixture.aln"});
+    const RunResult quiet = run({"-m", "lambdam", "-o", "tsv", "--quiet", "fixture.aln"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, loud.out);
+    EXPECT_EQ(quiet.err.find('.'), std::string::npos);
+    EXPECT_EQ(quiet.err.find("OK!"), std::string::npos);
+    EXPECT_NE(quiet.err.find("Exception catched"), std::string::npos);  // warnings stay
+}
+
+TEST(Cli, ProgressOnATerminalIsOneLineUpdatedInPlace) {
+    // Standard error on a pseudo-terminal; the tab-separated report on standard output.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const std::string out_path = scratch_dir() + "pty_out.tsv";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(terminal.c_str(), O_RDWR);
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || out < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+            ::chdir(kData.c_str()) != 0)
+            _exit(127);
+        ::execl(kExe.c_str(), kExe.c_str(), "-o", "tsv", "fixture.aln",
+                static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(shown.find("..."), std::string::npos);
+    // The first line says how long is left; the last says the time spent, each line cleared to
+    // its end.
+    EXPECT_TRUE(std::regex_search(
+        shown, std::regex("\rcolumns 1 of 19, \\d+:\\d\\d spent, about \\d+:\\d\\d left "
+                          "\\(uniform null\\)\x1b\\[K")))
+        << shown;
+    EXPECT_TRUE(std::regex_search(
+        shown, std::regex("\rcolumns 19 of 19, \\d+:\\d\\d spent \\(uniform null\\)\x1b\\[K")))
+        << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "OK!");
+    EXPECT_EQ(slurp(out_path), run({"-o", "tsv", "fixture.aln"}).out);
 }
 
 TEST(Cli, ProgressMarksAndSkippedColumns) {

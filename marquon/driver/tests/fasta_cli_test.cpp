@@ -156,6 +156,119 @@ TEST(FastaCli, TsvProgressGoesToStandardError) {
     EXPECT_EQ(slurp(file), r.out);
 }
 
+// Writes a file in the scratch folder and returns its path.
+std::string scratch_file(const std::string& name, const std::string& text) {
+    const std::string path = scratch_dir() + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// The values of the named fields of every row of a tab-separated report, joined by '/'.
+std::vector<std::string> tsv_fields(const std::string& report, const Args& names) {
+    std::istringstream lines(report);
+    std::string line;
+    std::vector<std::string> header, rows;
+    const auto split = [](const std::string& text) {
+        std::vector<std::string> fields;
+        std::istringstream in(text);
+        for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+        if (!text.empty() && text.back() == '\t') fields.emplace_back();
+        return fields;
+    };
+    std::getline(lines, line);
+    header = split(line);
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> fields = split(line);
+        std::string row;
+        for (const std::string& name : names) {
+            const auto at = std::find(header.begin(), header.end(), name);
+            row += (row.empty() ? "" : "/") +
+                   (at == header.end() ? "?"
+                                       : fields.at(static_cast<std::size_t>(at - header.begin())));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(FastaCli, ReferenceNumbersTheColumnsInBothInputForms) {
+    // ref has a gap in column 2; every column splits the groups, so every one is scored.
+    const std::string fasta =
+        scratch_file("ref.fa", ">ref strain\nA-CGT\n>b\nAACGT\n>c\nCTAAC\n>d\nCTAAC\n");
+    const std::string table = scratch_file("ref_groups.tsv", "ref\tX\nb\tX\nc\tY\nd\tY\n");
+    const std::string grouped =
+        scratch_file("ref.aln", "=X\n>ref strain\nA-CGT\n>b\nAACGT\n=Y\n>c\nCTAAC\n>d\nCTAAC\n");
+    const std::vector<std::string> expected = {"1/1/A", "2//-", "3/2/C", "4/3/G", "5/4/T"};
+    for (const Args& input : {Args{"--fasta", fasta, "--groups", table}, Args{grouped}}) {
+        const RunResult r = run(Args{"-o", "tsv", "--reference", "ref"} + input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(tsv_fields(r.out, {"position", "reference_position", "reference_base"}),
+                  expected);
+        const RunResult unknown = run(Args{"-o", "tsv", "--reference", "strain"} + input);
+        EXPECT_EQ(unknown.status, 1);
+        EXPECT_EQ(unknown.err, "\nError: no sequence has the reference id 'strain'\n");
+        EXPECT_EQ(unknown.out, "");
+    }
+}
+
+TEST(FastaCli, SampleSheetColumnTakenByDefaultIsNamed) {
+    const RunResult sheet =
+        run({"-o", "tsv", "--quiet", "--fasta", "messy.fasta", "--groups", "samples.tsv"});
+    ASSERT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_EQ(sheet.err, "\ngroups from column 'lineage', the second: 2 groups");
+    // Named with --group-column, or a table of two columns: nothing to say.
+    for (const Args& groups : {Args{"--groups", "samples.tsv", "--group-column", "lineage"},
+                               Args{"--groups", "messy_groups.tsv"}}) {
+        const RunResult r = run(Args{"-o", "tsv", "--quiet", "--fasta", "messy.fasta"} + groups);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "") << groups[1];
+    }
+}
+
+TEST(FastaCli, ByteOrderMarksAreSkipped) {
+    const std::string bom = "\xef\xbb\xbf";
+    const std::string fasta = ">a\nACGT\n>b\nACGA\n>c\nTCGA\n>d\nTCGT\n";
+    const std::string table = "a\tP\nb\tP\nc\tQ\nd\tQ\n";  // no header: its first row is data
+    const std::string grouped = "=P\n>a\nACGT\n>b\nACGA\n=Q\n>c\nTCGA\n>d\nTCGT\n";
+    const Args form = {"-o", "tsv", "--quiet", "-m", "lambdam"};
+    const RunResult plain = run(form + Args{"--fasta", scratch_file("plain.fa", fasta), "--groups",
+                                            scratch_file("plain.tsv", table)});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("\tP_counts\t"), std::string::npos);
+    const RunResult marked = run(form + Args{"--fasta", scratch_file("bom.fa", bom + fasta),
+                                             "--groups", scratch_file("bom.tsv", bom + table)});
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, plain.out);
+    const RunResult aln = run(form + Args{scratch_file("bom.aln", bom + grouped)});
+    EXPECT_EQ(aln.status, 0) << aln.err;
+    EXPECT_EQ(aln.out, plain.out);
+}
+
+TEST(FastaCli, IdsInMessagesArePrintable) {
+    using namespace std::string_literals;
+    const std::string id = "a\x1b[2J\xff\0z"s;         // a screen-clearing escape, 0xFF and NUL
+    const std::string shown = "a\\x1b[2J\\xff\\x00z";  // as the message prints it
+    struct Case {
+        std::string fasta_text, table_text, err;
+    };
+    const Case cases[] = {
+        {">" + id + "\nAC\n>" + id + "\nAG\n", "",
+         "\nError read_fasta(): F line 3: duplicate sequence id '" + shown + "' (first at line 1)"},
+        {">b\nAC\n>c\nAG\n", "b\tX\nc\tY\n" + id + "\tX\n",
+         "\nError read_group_table(): G: 1 id(s) not found in F: '" + shown + "'"},
+        {">b\nAC\n>c\nA\xc3\xa9\n", "b\tX\nc\tY\n",
+         "\nError read_fasta(): F line 4: sequence 'c' has '\\xc3' at position 2, which is not a "
+         "base, an IUPAC code or a gap (- or .)"},
+    };
+    for (const Case& c : cases) {
+        const std::string f = scratch_file("ids_case.fa", c.fasta_text);
+        const std::string g = scratch_file("ids_case.tsv", c.table_text);
+        const RunResult r = run({"-o", "tsv", "--fasta", f, "--groups", g});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, replaced(replaced(c.err, " F", " " + f), " G", " " + g) + "\n");
+    }
+}
+
 TEST(FastaCli, ValidateWarnsAboutGroupedInput) {
     // Lengths 5, 3, 3 (the '?' takes no position): one differs from the most common; group A
     // opened twice; one '?'.

@@ -127,6 +127,46 @@ TEST(TsvReport, GroupLabels) {
     EXPECT_EQ(group_label(align, 1), "A B");
 }
 
+TEST(SvgPlot, HoldsAHundredThousandColumns) {
+    // Two groups over 100,000 columns, every one scored: p-values from 1 down to 0 (below the
+    // resolution) in a saw-tooth, the cut-off at 0.001.
+    const unsigned length = 100000;
+    std::string one(length, 'a'), two(length, 'c');
+    const MultiAlign align(aln_file("wide.aln", "=A\n>s1\n" + one + "\n=B\n>s2\n" + two + "\n"));
+    ASSERT_EQ(align.length(), length);
+    std::vector<AlnColInfo*> columns;
+    std::size_t marked = 0;
+    for (unsigned i = 0; i < length; ++i) {
+        const double p = (i % 997) / 996.0 * (i % 3 == 0 ? 1e-6 : 1.0);
+        align.column(i)->set_p_value(p);
+        columns.push_back(align.column(i));
+        marked += 0.001 >= p ? 1 : 0;
+    }
+    TPlotTitle title;
+    title.input_name = "wide.aln";
+    title.method = "Mutual Information";
+    title.null = "uniform null";
+    std::ostringstream out;
+    write_svg_plot(out, title, align, columns, 0.001, 1e-4);
+    const std::string svg = out.str();
+    EXPECT_LT(svg.size(), 400000u);  // a few hundred kB at most, whatever the number of columns
+    std::cout << "plot of 100,000 scored columns: " << svg.size() << " bytes\n";
+    const auto count = [&svg](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // At most one mark per pixel column (754 of them) and kind, plus the legend's three.
+    EXPECT_LE(count("<circle") + count("Z\" fill="), 2 * 755u + 3);
+    EXPECT_EQ(count("<g id=\"cutoff\""), 1u);
+    EXPECT_NE(svg.find("cut-off p &#8804; 0.001</text>"), std::string::npos);
+    EXPECT_NE(
+        svg.find("M = 100000 scored columns of 100000, " + std::to_string(marked) + " marked"),
+        std::string::npos);
+    EXPECT_EQ(svg.compare(svg.size() - 7, 7, "</svg>\n"), 0);
+}
+
 TEST(SvgPlot, TickSteps) {
     const struct {
         double span;
