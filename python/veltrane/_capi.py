@@ -37,6 +37,8 @@ IID_IMeltReaction = GUID.parse("7c1e5a93-2d48-4f0b-a6e3-91b04d2c8f57")
 IID_IMeltReaction2 = GUID.parse("39198b6e-f72f-4601-bdd1-31ca9f3027b6")
 IID_IMeltBatch = GUID.parse("cb82f520-0720-4be9-a225-615f091025ac")
 IID_IMeltBatch2 = GUID.parse("84f69a2d-4254-45c7-9719-6a9aaf01e398")
+IID_IVeltraneRegistrar = GUID.parse("7dd07c2b-a955-4a14-83cd-72fbca9f88e9")
+CLSID_VeltraneRegistrar = GUID.parse("78336029-7e6e-4e59-8eb1-9ec5b5888f28")
 
 # Flags of IMeltBatch2.compute_duplexes2.
 DUPLEX_PARTNER = 1      # strand 2 is the partner strand written 5' to 3'
@@ -121,6 +123,11 @@ IMeltBatch2Vtbl = _slots(
     ("aligned_strand", (HRESULT, c_void_p, c_char_p, c_uint32, c_void_p)),
     ("keep_error_text", (HRESULT, c_void_p, c_int32)),
     ("get_error_text", (c_uint32, c_void_p, c_void_p, c_uint32)))
+
+IVeltraneRegistrarVtbl = _slots(
+    ("register_server", (HRESULT, c_void_p, c_char_p)),
+    ("unregister_server", (HRESULT, c_void_p, c_char_p)),
+    ("get_text", (c_uint32, c_void_p, c_void_p, c_uint32)))
 
 INemMessagePacketVtbl = _slots(
     ("is_empty", (c_int32, c_void_p)),

@@ -70,42 +70,54 @@ void TDuplexResult::refuse_input() {
     columns = pairs = gc_pairs = 0;
 }
 
+bool compact_columns(const char* s1, const char* s2, std::uint32_t len, TPaddedStrands& out,
+                     std::uint32_t& matches) {
+    matches = 0;
+    out = TPaddedStrands(len);
+    if (len > 0 && (s1 == nullptr || s2 == nullptr)) {
+        out.resize(0);
+        return false;
+    }
+    std::uint32_t n = 0;
+    bool letters = true;
+    for (std::uint32_t i = 0; i < len; ++i) {
+        const char c1 = lower(s1[i]);
+        const char c2 = lower(s2[i]);
+        if (!strand_letter(c2) || !strand_letter(c1)) {
+            letters = false;
+            break;
+        }
+        if (c1 == '-' && c2 == '-') continue;  // a column of gaps only is dropped
+        if (c1 == c2) ++matches;
+        out.s1()[n] = c1;
+        out.s2()[n] = c2;
+        ++n;
+    }
+    out.resize(n);
+    return letters;
+}
+
 void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::uint32_t len,
                     TDuplexResult& out) {
     out.value = TdGdH();
     out.messages.clear();
     out.pairs = out.gc_pairs = 0;
 
-    // The columns as the model reads them: lower case, gap-only columns dropped.
-    TPaddedStrands given(len);
-    float matches = 0;
-    std::uint32_t n = 0;
-    if (len > 0 && (s1 == nullptr || s2 == nullptr)) {
+    TPaddedStrands given;
+    std::uint32_t matches = 0;
+    if (!compact_columns(s1, s2, len, given, matches)) {
+        out.columns = static_cast<std::uint32_t>(given.columns());
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_INPUT_NM);
-    } else {
-        for (std::uint32_t i = 0; i < len; ++i) {
-            const char c1 = lower(s1[i]);
-            const char c2 = lower(s2[i]);
-            if (!strand_letter(c2) || !strand_letter(c1)) {
-                out.value.mark(E_ERROR_NM);
-                out.value.mark(E_INPUT_NM);
-                break;
-            }
-            if (c1 == '-' && c2 == '-') continue;  // a column of gaps only is dropped
-            if (c1 == c2) matches += 1;
-            given.s1()[n] = c1;
-            given.s2()[n] = c2;
-            ++n;
-        }
+        return;
     }
+    const auto n = static_cast<std::uint32_t>(given.columns());
     out.columns = n;
     if (n == 0 || n > kMaxColumns) {
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_INPUT_NM);
+        return;
     }
-    if (!out.value.is_ok()) return;
-    given.resize(n);
 
     // Identity over the columns from the first to the last where both strands have a letter:
     // overhangs (a "-" on one strand at either end) leave the denominator, internal gaps count.
@@ -118,7 +130,7 @@ void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::u
         last = k;
     }
     const std::uint32_t span = paired ? last - first + 1 : n;
-    const float identity = matches / static_cast<float>(span);
+    const float identity = static_cast<float>(matches) / static_cast<float>(span);
     if (identity <= 0.5f) {
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_LOWID_NM);
