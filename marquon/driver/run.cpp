@@ -116,7 +116,8 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         const unsigned jobs =
             settings.jobs > 0 ? settings.jobs : std::max(1u, std::thread::hardware_concurrency());
         for (unsigned k = 0; k < std::max(1u, std::min(jobs, length)); ++k) {
-            streams.push_back(std::make_unique<THypergeometricSampler>(settings.seed));
+            streams.push_back(
+                std::make_unique<THypergeometricSampler>(settings.seed, settings.stop_after));
             samplers.push_back(streams.back().get());
         }
     }
