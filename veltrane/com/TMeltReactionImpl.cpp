@@ -1,11 +1,13 @@
 #include "com/TMeltReactionImpl.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "com/TNemMessagePacketImpl.h"
 #include "com/com_counts.h"
 #include "com/com_unknown.h"
+#include "dgdh/diagnostics.h"
 #include "dgdh/fatal.h"
 #include "nemtor/TThermODyn.h"
 #include "realign/TReAlign.h"
@@ -203,6 +205,9 @@ void TMeltReactionImpl::compute(const char* s1, const char* s2, std::uint32_t le
 
 bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const char* strand2,
                             std::uint32_t length2) {
+    // The lookups' and the realignment's lines about this duplex are shown only when its
+    // scoring failed (they say why): a realignment tried and dropped leaves no trace.
+    TDiagnosticHold hold;
     try {
         if (length1 == length2) {
             compute(strand1, strand2, length1);
@@ -217,8 +222,15 @@ bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const ch
             // One closing record carries the flags of the failed computation.
             TNemMessageInfo failure(result.flags, ST_CLOSING);
             messages.push_back(failure);
+        } else if (const TVerdict v = verdict(); v != TVerdict::usable) {
+            // Scored without error, but no stable duplex: the closing record says why.
+            TNemMessageInfo failure(1, ST_CLOSING);
+            failure.reason = verdict_reason(v);
+            messages.push_back(failure);
         }
+        if (!result.is_ok()) hold.show();
     } catch (const TFatalError& e) {
+        hold.show();
         // A broken invariant inside the model: no usable result.
         Platform::message_box(e.what(), "IMeltReaction::compute_duplex", true);
         result = TdGdH();
@@ -226,6 +238,7 @@ bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const ch
         messages.clear();
         return false;
     } catch (...) {
+        hold.show();
         // Out of memory in the middle of a computation: no usable result.
         result = TdGdH();
         result.mark(E_ERROR_NM);
@@ -293,20 +306,46 @@ TdGdH TMeltReactionImpl::corrected() const {
     return d;
 }
 
-bool TMeltReactionImpl::valid() const {
-    if (result.is_zero() || !result.is_ok()) return false;
+TMeltReactionImpl::TVerdict TMeltReactionImpl::verdict() const {
+    if (result.is_zero() || !result.is_ok()) return TVerdict::failed;
     const TdGdH d = corrected();
     if (!std::isfinite(result.dG) || !std::isfinite(result.dH) || !std::isfinite(d.dG) ||
         !std::isfinite(d.dH))
-        return false;
-    // A melting temperature that is not a number is never reported as valid (where the salt
-    // model leaves it undefined, getTm reports the failure value instead).
-    if (!corrections.salt_defined(duplex_size())) return true;
-    // (No sodium and all magnesium bound by dNTP makes the default salt term -inf and the
-    // melting temperature -273.15: not a result either.)
+        return TVerdict::failed;
+    // A duplex forms on cooling only when forming it gives off heat; with dH >= 0 the two-state
+    // formula still yields a number, but not a melting temperature.
+    if (!(result.dH < 0) || !(d.dH < 0)) return TVerdict::not_exothermic;
+    if (!corrections.salt_defined(duplex_size())) return TVerdict::no_salt_value;
     float dS = 0;
     const float tm = corrections.getTm(d, duplex_size(), dS);
-    return std::isfinite(tm) && std::isfinite(dS);
+    if (std::isnan(tm) || !std::isfinite(dS) || tm == HUGE_VALF) return TVerdict::failed;
+    // Tm = dH/(dS + R ln C): a denominator >= 0 puts it at or below 0 K (the strands never
+    // pair at any temperature).
+    if (!(tm > kAbsoluteZeroC)) return TVerdict::never_melts;
+    return TVerdict::usable;
+}
+
+std::string TMeltReactionImpl::verdict_reason(TVerdict v) const {
+    char text[200];
+    switch (v) {
+        case TVerdict::not_exothermic: {
+            const double dH = result.dH < 0 ? corrected().dH : result.dH;
+            std::snprintf(text, sizeof text,
+                          "no stable duplex: the enthalpy %+.2f kcal/mol%s is not negative", dH,
+                          result.dH < 0 ? " (corrected)" : "");
+            return text;
+        }
+        case TVerdict::never_melts:
+            return "no stable duplex: the melting temperature would lie at or below absolute "
+                   "zero (dS + R ln C is not negative)";
+        case TVerdict::no_salt_value:
+            return "no melting temperature: the salt model owczarzy2008 needs at least two base "
+                   "pairs and a free cation";
+        case TVerdict::usable:
+        case TVerdict::failed:
+            break;
+    }
+    return std::string();
 }
 
 int32_t TMeltReactionImpl::is_valid() { return valid() ? 1 : 0; }

@@ -5,6 +5,7 @@
 // per call).
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dgdh/TdGdH.h"
@@ -71,9 +72,20 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch {
     const std::vector<TNemMessageInfo>& last_messages() const { return messages; }
 
   private:
-    // Result non-zero, without error, finite, and its melting temperature under the current
-    // conditions finite.
-    bool valid() const;
+    // What the last result is under the current conditions.
+    enum class TVerdict {
+        usable,          // a stable duplex with a melting temperature
+        failed,          // zero, flagged as an error, or not finite
+        not_exothermic,  // enthalpy (raw or corrected) not negative: no stable duplex
+        never_melts,     // melting temperature at or below absolute zero: no stable duplex
+        no_salt_value,   // the salt model in force gives no value for this duplex
+    };
+    TVerdict verdict() const;
+    // The reason a verdict other than usable or failed is given, in words.
+    std::string verdict_reason(TVerdict v) const;
+    // Result non-zero, without error, finite, exothermic, and its melting temperature under the
+    // current conditions above absolute zero.
+    bool valid() const { return verdict() == TVerdict::usable; }
     // Checks, compacts and scores the strands; fills result, messages and columns.
     void compute(const char* strand1, const char* strand2, std::uint32_t length);
     // compute() for strands of lengths length1 and length2 (unequal lengths are bad input),

@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "dgdh/diagnostics.h"
 #include "dgdh/fatal.h"
 
 namespace ReAlignment {
@@ -91,7 +92,8 @@ void TReAlign::build(const char* strand1, const char* strand2, int column_count)
     seq2[k2] = '\0';
 
     if (stems.empty()) {
-        std::fputs("\nError TReAlign::TReAlign(): The alignment identity is too low!", stderr);
+        NearestNeighbour::diagnostic(
+            "\nError TReAlign::TReAlign(): The alignment identity is too low!");
         return;
     }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "dgdh/fatal.h"
 #include "params/SimpleParams.h"
@@ -29,6 +30,16 @@ bool concentrations_usable(const TReactionConditions& c) {
         if (!std::isfinite(v) || v < 0) return false;
     return true;
 }
+
+// Magnesium is given but the dNTP bind all of it, and there is no sodium: no free cation
+// screens the phosphates, so no salt model gives an entropy and no melting temperature exists.
+bool no_free_cation(const TReactionConditions& c) {
+    return !(c.Na > 0) && c.Mg > 0 && !(c.Mg > c.dNTP);
+}
+
+constexpr const char* kNoFreeCation =
+    "(): no free cation: [Na+] is 0 and the dNTP bind all of the [Mg++]; no melting "
+    "temperature exists under these conditions!";
 
 }  // namespace
 
@@ -85,6 +96,10 @@ void ThDCorrections::update_derived() {
 }
 
 int ThDCorrections::set_conditions(const TReactionConditions& c) {
+    if (no_free_cation(c)) {
+        std::cerr << "\nError ThDCorrections::set_conditions" << kNoFreeCation;
+        return 2;
+    }
     if (!(c.Na > 0) && !(c.Mg > 0 && c.Mg >= c.dNTP)) {
         std::cerr
             << "\nError ThDCorrections::set_conditions(): At least one of thease parameters has to "
@@ -126,6 +141,8 @@ bool ThDCorrections::reset_all(const char* path) {
         raise_fatal(
             "\nError ThDCorrections::reset_all(): At least one of thease parameters has to be set "
             "up: [Na+],[Mg++]!");
+    if (no_free_cation(c))
+        raise_fatal(std::string("\nError ThDCorrections::reset_all") + kNoFreeCation);
     if (!(c.Olig > 0))
         raise_fatal(
             "\nError ThDCorrections::reset_all(): This parameter has to be set up:[COlig]!");

@@ -463,15 +463,14 @@ TEST(ComReactionSaltModel, ChoiceReachesTheDerivedValues) {
     ASSERT_EQ(r->getTm_net(unstable, unstable, &out), S_OK);
     EXPECT_NEAR(out, expected, 0.05) << "strands that do not fold: the two-state value";
 
-    // No free cation at all: the model has no value, and nothing is reported as computed.
+    // No free cation at all: no model gives a value, so the conditions are refused with the
+    // reason and the reaction keeps its own.
     c.Na = 0, c.Mg = 0.002f, c.dNTP = 0.002f;
-    ASSERT_EQ(r->set_conditions(&c), 1);
-    EXPECT_EQ(r->is_valid(), 1) << "the duplex itself is still valid";
-    EXPECT_EQ(r->getTm(&dS), -273.15f);
-    EXPECT_EQ(dS, 0.0f);
-    EXPECT_EQ(r->getTm_net(unstable, unstable, &out), E_FAIL);
-    EXPECT_EQ(r->get_dGm_net(unstable, unstable, 37.0f, &out), E_FAIL);
-    EXPECT_EQ(out, 0.0f);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(r->set_conditions(&c), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no free cation"), std::string::npos);
+    EXPECT_EQ(r->is_valid(), 1);
+    EXPECT_NEAR(r->getTm(&dS), expected, 0.05);
 }
 
 // Duplexes summed by hand from the shipped tables at 1 M Na+, oligo 1e-4 mol/l (kcal/mol;

@@ -92,6 +92,9 @@ TEST(ThDCorrections, SetConditionsRefusals) {
     const std::string olig =
         "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
     const std::string wrong = "\nError ThDCorrections::set_conditions(): Wrong values!";
+    const std::string no_cation =
+        "\nError ThDCorrections::set_conditions(): no free cation: [Na+] is 0 and the dNTP bind "
+        "all of the [Mg++]; no melting temperature exists under these conditions!";
     struct Case {
         const char* what;
         TReactionConditions c;
@@ -101,7 +104,9 @@ TEST(ThDCorrections, SetConditionsRefusals) {
     const Case cases[] = {
         {"no salt", conditions(0, 0, 1e-6f), 1, na_mg},
         {"negative Na, no Mg", conditions(-1, 0, 1e-6f), 1, na_mg},
-        {"Mg below dNTP without Na", conditions(0, 0.0015f, 1e-6f, 4, 0.002f), 1, na_mg},
+        // Every magnesium ion bound by dNTP and no sodium: no salt model gives a value.
+        {"Mg below dNTP without Na", conditions(0, 0.0015f, 1e-6f, 4, 0.002f), 2, no_cation},
+        {"Mg equal to dNTP without Na", conditions(0, 0.001f, 1e-6f, 4, 0.001f), 2, no_cation},
         {"salt checked before oligo", conditions(0, 0, 0), 1, na_mg},
         {"no oligo", conditions(0.05f, 0, 0), 1, olig},
         {"negative oligo", conditions(0.05f, 0, -1e-6f), 1, olig},
@@ -332,21 +337,25 @@ TEST_F(ResetAllTest, FactorFromFile) {
     }
 }
 
-// set_conditions refuses [Mg++] < [dNTP] without sodium; reset_all accepts it, then
-// drops Mg and dNTP and keeps the previous lnNa because [Na+] is not positive.
-TEST_F(ResetAllTest, DiffersFromSetConditions) {
-    const TReactionConditions c = conditions(0, 0.0015f, 1e-6f, 4, 0.002f);
-    ThDCorrections a;
-    ASSERT_EQ(a.set_conditions(conditions(0.5f, 0, 1e-6f)), 0);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(a.set_conditions(c), 1);
-    testing::internal::GetCapturedStderr();
-
-    ThDCorrections b;
-    ASSERT_EQ(b.set_conditions(conditions(0.5f, 0, 1e-6f)), 0);
-    ASSERT_TRUE(b.reset_all(file("mgonly", "Na 0\nMg 0.0015\ndNTP 0.002\n").c_str()));
-    EXPECT_TRUE(same_bytes(b.get_conditions(), conditions(0, 0, 1e-6f, 4, 0)));
-    EXPECT_EQ(b.lnNa(), std::log(double(0.5f)));
+// [Mg++] at or below [dNTP] without sodium leaves no free cation: set_conditions and the
+// parameter file both refuse it (the file once dropped Mg and dNTP and kept the previous
+// lnNa, so the melting temperatures came from conditions nobody gave).
+TEST_F(ResetAllTest, NoFreeCationIsRefusedLikeSetConditions) {
+    for (const char* text : {"Na 0\nMg 0.0015\ndNTP 0.002\n", "Na 0\nMg 0.001\ndNTP 0.001\n"}) {
+        SCOPED_TRACE(text);
+        ThDCorrections b;
+        ASSERT_EQ(b.set_conditions(conditions(0.5f, 0, 1e-6f)), 0);
+        const TReactionConditions before = b.get_conditions();
+        try {
+            b.reset_all(file("mgonly", text).c_str());
+            ADD_FAILURE() << "accepted";
+        } catch (const NearestNeighbour::TFatalError& e) {
+            EXPECT_NE(std::string(e.what()).find("reset_all(): no free cation"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(same_bytes(b.get_conditions(), before));
+        EXPECT_EQ(b.lnNa(), std::log(double(0.5f)));
+    }
 }
 
 TEST_F(ResetAllTest, MissingFileIsReportedWithThePathAsGiven) {
