@@ -3,13 +3,12 @@
  *
  * A client loads the library, asks DllGetClassObject for the class object of
  * MeltReaction_DNA, creates IMeltReaction objects with it, and releases every
- * object it received. IMeltReaction2 and IMeltBatch, reached through QueryInterface
- * on the same reaction object, add the choice of salt model and many duplexes in one
- * call. The C++ interfaces below are abstract classes whose
- * virtual tables are laid out exactly like the C tables (object pointer first),
- * so C and C++ clients call the same slots. include/veltrane/client.h does the
- * loading for C++ clients. Energies in kcal/mol, temperatures in degrees C,
- * concentrations in mol/l. */
+ * object it received. IMeltReaction2, IMeltBatch and IMeltConditions, reached through
+ * QueryInterface on the same reaction object, add the choice of salt model, many duplexes
+ * in one call, and conditions read as a user writes them. The C++ interfaces below are abstract
+ * classes whose virtual tables are laid out exactly like the C tables (object pointer first), so C
+ * and C++ clients call the same slots. include/veltrane/client.h does the loading for C++ clients.
+ * Energies in kcal/mol, temperatures in degrees C, concentrations in mol/l. */
 #ifndef VELTRANE_VELTRANE_H
 #define VELTRANE_VELTRANE_H
 /* The C tables of function pointers are aligned by hand. */
@@ -62,6 +61,8 @@ static const GUID IID_IMeltReaction2 = {
     0x39198b6eu, 0xf72fu, 0x4601u, {0xbdu, 0xd1u, 0x31u, 0xcau, 0x9fu, 0x30u, 0x27u, 0xb6u}};
 static const GUID IID_IMeltBatch = {
     0xcb82f520u, 0x0720u, 0x4be9u, {0xa2u, 0x25u, 0x61u, 0x5fu, 0x09u, 0x10u, 0x25u, 0xacu}};
+static const GUID IID_IMeltConditions = {
+    0xc8d25e48u, 0xc2bau, 0x42bcu, {0x8bu, 0xc4u, 0xd0u, 0xbbu, 0x0cu, 0xe1u, 0x63u, 0xa5u}};
 static const GUID IID_INemMessagePacket = {
     0xb85f0c2eu, 0x64a1u, 0x4d97u, {0x9eu, 0x3bu, 0x0au, 0x7du, 0x52u, 0xc6u, 0xe1u, 0xf8u}};
 static const GUID IID_INemMessage = {
@@ -70,6 +71,20 @@ static const GUID IID_INemMessage = {
 /* Salt models of IMeltReaction2 (entropy correction from the 1 mol/l Na+ values). */
 #define VELTRANE_SALT_MODEL_DEFAULT 0      /* 0.368*(N-1)*ln[Na+ equivalent], Mg as 120*sqrt(free Mg) mmol/l Na+ */
 #define VELTRANE_SALT_MODEL_OWCZARZY2008 1 /* Owczarzy et al. 2008 (Mg2+), 2004 (Na+) where Na+ dominates */
+
+/* The concentrations of IMeltConditions. */
+#define VELTRANE_QUANTITY_NA 0    /* [Na+] */
+#define VELTRANE_QUANTITY_MG 1    /* [Mg2+] */
+#define VELTRANE_QUANTITY_DNTP 2  /* [dNTP] */
+#define VELTRANE_QUANTITY_OLIGO 3 /* total strand concentration */
+#define VELTRANE_QUANTITY_TOP 4   /* strand 1 concentration */
+#define VELTRANE_QUANTITY_BOT 5   /* strand 2 concentration */
+/* What IMeltConditions answers. */
+#define VELTRANE_CONDITIONS_OK 0      /* taken as given */
+#define VELTRANE_CONDITIONS_WARNING 1 /* taken, far outside what melting experiments use; the message says */
+#define VELTRANE_CONDITIONS_REFUSED 2 /* not taken; the message says why */
+/* The units a concentration may carry (UTF-8). */
+#define VELTRANE_CONCENTRATION_UNITS "M, mM, uM, \xC2\xB5M, nM (a bare number is mol/l)"
 
 /* Class MeltReaction_DNA, ProgID "Veltrane.MeltReaction_DNA.1". */
 static const GUID CLSID_MeltReaction_DNA = {
@@ -183,6 +198,29 @@ protected:
     ~IMeltBatch() = default;
 };
 
+/* Conditions as a user writes them, checked by the library's one rule; QueryInterface on the
+ * reaction object. Each method answers VELTRANE_CONDITIONS_OK, _WARNING or _REFUSED and writes
+ * the reason (NUL-terminated, cut to size; message may be null) in English. */
+struct IMeltConditions : IUnknown {
+    /* Reads text ("0.05", "50mM", "250 nM") as the concentration quantity (VELTRANE_QUANTITY_*)
+     * in mol/l into *mol_per_l (untouched when refused): a number, optionally with a unit of
+     * VELTRANE_CONCENTRATION_UNITS, then checked as check_concentration. */
+    virtual int32_t read_concentration(int32_t quantity, const char* text, float* mol_per_l,
+                                       char* message, uint32_t size) = 0;
+    /* Checks mol_per_l: refused when negative, not finite or more than a solution holds
+     * ([Na+] 5, [Mg2+] and [dNTP] 1, strands 0.1 mol/l); a warning above what melting
+     * experiments use ([Mg2+] 0.2, [dNTP] 0.1, strands 0.01 mol/l), naming the unit probably
+     * meant. */
+    virtual int32_t check_concentration(int32_t quantity, float mol_per_l, char* message,
+                                        uint32_t size) = 0;
+    /* Sets the reaction's conditions from exactly the file named path (it must end in .prm;
+     * bare numbers in mol/l, OligCFactor 1, 2 or 4, a UTF-8 byte-order mark skipped, every
+     * concentration checked as above). Refused: conditions unchanged. Warnings one per line. */
+    virtual int32_t read_parameter_file(const char* path, char* message, uint32_t size) = 0;
+protected:
+    ~IMeltConditions() = default;
+};
+
 #else /* C clients: the same tables as structs of function pointers */
 
 /* Each implementation's destructor entries follow the last slot listed here; they are
@@ -193,6 +231,7 @@ typedef struct IClassFactory IClassFactory;
 typedef struct IMeltReaction IMeltReaction;
 typedef struct IMeltReaction2 IMeltReaction2;
 typedef struct IMeltBatch IMeltBatch;
+typedef struct IMeltConditions IMeltConditions;
 typedef struct INemMessagePacket INemMessagePacket;
 typedef struct INemMessage INemMessage;
 
@@ -297,6 +336,18 @@ typedef struct IMeltBatchVtbl {
                                 INemMessagePacket** packets);
 } IMeltBatchVtbl;
 struct IMeltBatch { const IMeltBatchVtbl* lpVtbl; };
+typedef struct IMeltConditionsVtbl {
+    HRESULT (*QueryInterface)(IMeltConditions* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltConditions* self);
+    uint32_t (*Release)(IMeltConditions* self);
+    int32_t (*read_concentration)(IMeltConditions* self, int32_t quantity, const char* text,
+                                  float* mol_per_l, char* message, uint32_t size);
+    int32_t (*check_concentration)(IMeltConditions* self, int32_t quantity, float mol_per_l,
+                                   char* message, uint32_t size);
+    int32_t (*read_parameter_file)(IMeltConditions* self, const char* path, char* message,
+                                   uint32_t size);
+} IMeltConditionsVtbl;
+struct IMeltConditions { const IMeltConditionsVtbl* lpVtbl; };
 
 #endif /* __cplusplus */
 

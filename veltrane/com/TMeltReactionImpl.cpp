@@ -1,5 +1,6 @@
 #include "com/TMeltReactionImpl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "dgdh/fatal.h"
 #include "nemtor/TThermODyn.h"
 #include "realign/TReAlign.h"
+#include "thd_correct/concentration.h"
 
 namespace NearestNeighbour {
 
@@ -24,6 +26,14 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 // One of "acgti-" (the terminating NUL is not a strand letter).
 bool strand_letter(char c) {
     return c == 'a' || c == 'c' || c == 'g' || c == 't' || c == 'i' || c == '-';
+}
+
+// Copies text into message (cut to size, NUL-terminated) when there is room for anything.
+void put_message(const std::string& text, char* message, uint32_t size) {
+    if (message == nullptr || size == 0) return;
+    const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+    std::memcpy(message, text.data(), n);
+    message[n] = '\0';
 }
 
 // A strand structure (dG, dH) as a flag-free value.
@@ -44,9 +54,14 @@ HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
         AddRef();
         return S_OK;
     }
-    // IMeltBatch is the second table of the same object.
+    // IMeltBatch is the second table of the same object, IMeltConditions the third.
     if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltBatch)) {
         *out = static_cast<IMeltBatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltConditions)) {
+        *out = static_cast<IMeltConditions*>(this);
         AddRef();
         return S_OK;
     }
@@ -413,6 +428,54 @@ HRESULT TMeltReactionImpl::getTm_net(const float* strand1, const float* strand2,
     }
     *out = tm;
     return (tm >= 0 && tm <= 100) ? S_OK : E_FAIL;
+}
+
+// --- conditions as a user writes them -------------------------------------------------
+
+int32_t TMeltReactionImpl::read_concentration(int32_t quantity, const char* text, float* mol_per_l,
+                                              char* message, uint32_t size) {
+    try {
+        if (text == nullptr || mol_per_l == nullptr) {
+            put_message("no text or no place for the value", message, size);
+            return kConcentrationRefused;
+        }
+        std::string said;
+        const int verdict = NearestNeighbour::read_concentration(quantity, text, *mol_per_l, said);
+        put_message(said, message, size);
+        return verdict;
+    } catch (...) {
+        put_message("out of memory", message, size);
+        return kConcentrationRefused;
+    }
+}
+
+int32_t TMeltReactionImpl::check_concentration(int32_t quantity, float mol_per_l, char* message,
+                                               uint32_t size) {
+    try {
+        std::string said;
+        const int verdict = NearestNeighbour::check_concentration(quantity, mol_per_l, said);
+        put_message(said, message, size);
+        return verdict;
+    } catch (...) {
+        put_message("out of memory", message, size);
+        return kConcentrationRefused;
+    }
+}
+
+int32_t TMeltReactionImpl::read_parameter_file(const char* path, char* message, uint32_t size) {
+    try {
+        if (path == nullptr) {
+            put_message("no file name", message, size);
+            return kConcentrationRefused;
+        }
+        std::string said;
+        const int verdict = corrections.read_conditions_file(path, said);
+        put_message(said, message, size);
+        return verdict;
+    } catch (...) {
+        put_message("out of memory", message, size);
+        return kConcentrationRefused;
+    }
 }
 
 // --- salt model ----------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // IMeltReaction (and IMeltReaction2, its salt-model extension): one melting-reaction context.
 // Borrows the shared energy model and owns its conditions, the result of its last duplex
 // computation and that computation's messages. The same object answers IMeltBatch (many duplexes
-// per call).
+// per call) and IMeltConditions (conditions as a user writes them).
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@
 
 namespace NearestNeighbour {
 
-class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch {
+class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch, public IMeltConditions {
   public:
     static constexpr std::uint32_t kMaxColumns = 1000;  // longest accepted alignment
     static constexpr int kMinStem = 3;                  // pairs that make a helix when realigning
@@ -26,7 +26,8 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch {
     explicit TMeltReactionImpl(const TNemtor* model);
 
     HRESULT QueryInterface(REFIID iid,
-                           void** out) override;  // IUnknown, IMeltReaction(2) or IMeltBatch
+                           void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch or
+                                                  // IMeltConditions
     uint32_t AddRef() override;                   // new count
     uint32_t Release() override;                  // new count; deletes itself at 0
 
@@ -60,6 +61,13 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch {
         uint32_t count, const char* strands1, const uint32_t* lengths1, const char* strands2,
         const uint32_t* lengths2, TDuplexRecord* results,
         INemMessagePacket** packets) override;  // IMeltBatch: one record per duplex
+
+    int32_t read_concentration(int32_t quantity, const char* text, float* mol_per_l, char* message,
+                               uint32_t size) override;  // IMeltConditions: text to mol/l, checked
+    int32_t check_concentration(int32_t quantity, float mol_per_l, char* message,
+                                uint32_t size) override;  // the limits of a concentration
+    int32_t read_parameter_file(const char* path, char* message,
+                                uint32_t size) override;  // exactly the named .prm file
 
     virtual ~TMeltReactionImpl();  // after the last method in the table
 

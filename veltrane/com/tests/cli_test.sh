@@ -64,7 +64,7 @@ run prm_override tm --prm "$work/cond.prm" --na 1 "$s1" "$s1"
 check "options override the parameter file" [ "$(tm_of prm_override)" = "$(tm_of single)" ]
 run prm_missing tm --prm "$work/missing.prm" "$s1" "$s1"
 check "missing parameter file" [ "$(rc prm_missing)" = 1 ]
-check "missing parameter file message" grep -qF "unable to open the input file $work/missing.prm" "$work/prm_missing.err"
+check "missing parameter file message" grep -qF "veltrane: --prm: cannot open the parameter file '$work/missing.prm': No such file or directory" "$work/prm_missing.err"
 run mchip tm --mchip 1 "$s1" "$s1"
 check "mchip corrects dG" grep -qx "dG_corrected	$(awk -F'\t' '$1 == "dG" { printf "%.2f", $2 + 3.2 }' "$work/single.out")	kcal/mol" "$work/mchip.out"
 run help tm --help

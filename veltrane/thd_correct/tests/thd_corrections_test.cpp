@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "dgdh/fatal.h"
+#include "thd_correct/concentration.h"
 #include "thd_correct/ThDCorrections.h"
 #include "conditions.h"
 
@@ -424,3 +425,63 @@ TEST_F(ResetAllTest, BadContentsAreRefusedAndChangeNothing) {
 }
 
 }  // namespace
+
+// Concentrations as a user writes them: bare numbers are mol/l, units scale by an exact power
+// of ten; what no solution holds is refused and what no melting experiment uses is a warning,
+// both naming the unit probably meant. The limits are compared in single precision.
+TEST(Concentrations, ReadCheckedAndHinted) {
+    using namespace NearestNeighbour;
+    const struct {
+        int quantity;
+        const char* text;
+        int verdict;
+        float value;
+        const char* message;
+    } cases[] = {
+        {kQNa, "0.05", kConcentrationOk, 0.05f, ""},
+        {kQNa, " 50mM ", kConcentrationOk, 0.05f, ""},
+        {kQNa, "50 mM", kConcentrationOk, 0.05f, ""},
+        {kQOligo, "250nM", kConcentrationOk, 2.5e-7f, ""},
+        {kQOligo, "0.25\xC2\xB5M", kConcentrationOk, 2.5e-7f, ""},
+        {kQNa, "5", kConcentrationOk, 5.0f, ""},
+        {kQMg, "0.2", kConcentrationOk, 0.2f, ""},
+        {kQDntp, "0.1", kConcentrationOk, 0.1f, ""},
+        {kQTop, "0.01", kConcentrationOk, 0.01f, ""},
+        {kQNa, "50", kConcentrationRefused, -1,
+         "50 mol/l is not a possible concentration; did you mean 50mM?"},
+        {kQMg, "1.001", kConcentrationRefused, -1,
+         "1.001 mol/l is not a possible concentration; did you mean 1.001mM?"},
+        {kQOligo, "250", kConcentrationRefused, -1,
+         "250 mol/l is not a possible concentration; did you mean 250nM?"},
+        {kQBot, "0.5", kConcentrationRefused, -1,
+         "0.5 mol/l is not a possible concentration; did you mean 0.5uM?"},
+        {kQMg, "0.5", kConcentrationWarning, 0.5f,
+         "0.5 mol/l is far above what melting experiments use for [Mg2+] (at most 0.2 mol/l); "
+         "computed as given; did you mean 0.5mM?"},
+        {kQDntp, "0.2", kConcentrationWarning, 0.2f,
+         "0.2 mol/l is far above what melting experiments use for [dNTP] (at most 0.1 mol/l); "
+         "computed as given; did you mean 0.2mM?"},
+        {kQOligo, "0.02", kConcentrationWarning, 0.02f,
+         "0.02 mol/l is far above what melting experiments use for the total strand concentration "
+         "(at most 0.01 mol/l); computed as given; did you mean 0.02uM?"},
+        {kQNa, "-1", kConcentrationRefused, -1, "[Na+] cannot be negative (-1)"},
+        {kQTop, "-2nM", kConcentrationRefused, -1,
+         "the strand 1 concentration cannot be negative (-2nM)"},
+        {kQNa, "1e308", kConcentrationRefused, -1,
+         "'1e308' is beyond single precision (at most 3.40282e+38 mol/l); no concentration is "
+         "that large"},
+        {kQNa, "nan", kConcentrationRefused, -1, "'nan' is not a finite concentration"},
+        {kQNa, "50mm", kConcentrationRefused, -1,
+         "'50mm' has the unit 'mm', which is not a concentration unit; accepted units: M, mM, uM, "
+         "\xC2\xB5M, nM (a bare number is mol/l)"},
+        {7, "1", kConcentrationRefused, -1, "unknown concentration 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        float value = -1;
+        std::string message;
+        EXPECT_EQ(read_concentration(c.quantity, c.text, value, message), c.verdict);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(message, c.message);
+    }
+}
