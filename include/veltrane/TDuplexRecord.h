@@ -18,6 +18,15 @@ typedef struct TDuplexRecord {
     int32_t messages;    /* offset 32: number of messages the computation produced */
 } TDuplexRecord;
 
+/* How IMeltBatch2 read one duplex: the 4-byte record written beside its TDuplexRecord. */
+typedef struct TDuplexChoice {
+    uint8_t factor;             /* offset 0: strand factor of the melting temperature (1, 2 or 4) */
+    uint8_t self_complementary; /* offset 1: 1 when strand 1 is its own partner strand */
+    uint8_t refused;            /* offset 2: 0, or the message code that refused the strands
+                                   (VELTRANE_E_INPUT_NM bad input, VELTRANE_E_LOWID_NM low identity) */
+    uint8_t reserved;           /* offset 3: zero */
+} TDuplexChoice;
+
 #ifdef __cplusplus
 #include <cstddef>
 static_assert(sizeof(TDuplexRecord) == 36, "TDuplexRecord is a 36-byte record");
@@ -25,6 +34,7 @@ static_assert(offsetof(TDuplexRecord, dG) == 4, "dG at offset 4");
 static_assert(offsetof(TDuplexRecord, Tm) == 24, "Tm at offset 24");
 static_assert(offsetof(TDuplexRecord, columns) == 28, "columns at offset 28");
 static_assert(offsetof(TDuplexRecord, messages) == 32, "messages at offset 32");
+static_assert(sizeof(TDuplexChoice) == 4, "TDuplexChoice is a 4-byte record");
 #endif
 
 #endif /* VELTRANE_TDUPLEXRECORD_H */

@@ -17,6 +17,27 @@ typedef struct TReactionConditions {
     float OligBot;       /* offset 24: concentration of strand 2, mol/l; 0 = not given */
 } TReactionConditions;
 
+/* The conditions of a new reaction object. */
+#define VELTRANE_DEFAULT_NA 1.0f       /* [Na+], mol/l */
+#define VELTRANE_DEFAULT_MG 0.0f       /* [Mg++], mol/l */
+#define VELTRANE_DEFAULT_OLIG 0.0001f  /* total oligonucleotide, mol/l */
+#define VELTRANE_DEFAULT_OLIGCFACTOR 4 /* strands at equal concentration */
+#define VELTRANE_DEFAULT_DNTP 0.0f     /* dNTP, mol/l */
+
+/* The record of the conditions of a new reaction object (strand concentrations not given). */
+static inline TReactionConditions veltrane_default_conditions(void) {
+    TReactionConditions c;
+    c.Na = VELTRANE_DEFAULT_NA;
+    c.Mg = VELTRANE_DEFAULT_MG;
+    c.Olig = VELTRANE_DEFAULT_OLIG;
+    c.OligCFactor = VELTRANE_DEFAULT_OLIGCFACTOR;
+    c.reserved[0] = c.reserved[1] = c.reserved[2] = 0;
+    c.dNTP = VELTRANE_DEFAULT_DNTP;
+    c.OligTop = 0.0f;
+    c.OligBot = 0.0f;
+    return c;
+}
+
 #ifdef __cplusplus
 #include <cstddef>
 static_assert(sizeof(float) == 4, "TReactionConditions needs 32-bit floats");

@@ -26,17 +26,7 @@ namespace veltrane {
 namespace client {
 
 // The library's default reaction conditions (1 mol/l Na+, 0.0001 mol/l oligo, factor 4).
-inline TReactionConditions default_conditions() {
-    TReactionConditions c{};
-    c.Na = 1.0f;        // mol/l
-    c.Mg = 0.0f;        // mol/l
-    c.Olig = 0.0001f;   // mol/l
-    c.OligCFactor = 4;  // strands at equal concentration
-    c.dNTP = 0.0f;      // mol/l
-    c.OligTop = 0.0f;   // mol/l, 0 = not given
-    c.OligBot = 0.0f;   // mol/l, 0 = not given
-    return c;
-}
+inline TReactionConditions default_conditions() { return veltrane_default_conditions(); }
 
 // Owner of one reference to a COM-style object: Release on destruction.
 template <class T>

@@ -3,12 +3,13 @@
  *
  * A client loads the library, asks DllGetClassObject for the class object of
  * MeltReaction_DNA, creates IMeltReaction objects with it, and releases every
- * object it received. IMeltReaction2, IMeltBatch and IMeltConditions, reached through
- * QueryInterface on the same reaction object, add the choice of salt model, many duplexes
- * in one call, and conditions read as a user writes them. The C++ interfaces below are abstract
- * classes whose virtual tables are laid out exactly like the C tables (object pointer first), so C
- * and C++ clients call the same slots. include/veltrane/client.h does the loading for C++ clients.
- * Energies in kcal/mol, temperatures in degrees C, concentrations in mol/l. */
+ * object it received. IMeltReaction2, IMeltBatch, IMeltBatch2 and IMeltConditions, reached
+ * through QueryInterface on the same reaction object, add the choice of salt model, many
+ * duplexes in one call, duplexes given in either strand form with the strand factor chosen per
+ * duplex, and conditions read as a user writes them. The C++ interfaces below are abstract
+ * classes whose virtual tables are laid out exactly like the C tables (object pointer first),
+ * so C and C++ clients call the same slots. include/veltrane/client.h does the loading for C++
+ * clients. Energies in kcal/mol, temperatures in degrees C, concentrations in mol/l. */
 #ifndef VELTRANE_VELTRANE_H
 #define VELTRANE_VELTRANE_H
 /* The C tables of function pointers are aligned by hand. */
@@ -17,6 +18,7 @@
 #include <stdint.h>
 
 #include "TDuplexRecord.h"
+#include "message_codes.h"
 #include "TReactionConditions.h"
 
 #ifdef __cplusplus
@@ -61,12 +63,20 @@ static const GUID IID_IMeltReaction2 = {
     0x39198b6eu, 0xf72fu, 0x4601u, {0xbdu, 0xd1u, 0x31u, 0xcau, 0x9fu, 0x30u, 0x27u, 0xb6u}};
 static const GUID IID_IMeltBatch = {
     0xcb82f520u, 0x0720u, 0x4be9u, {0xa2u, 0x25u, 0x61u, 0x5fu, 0x09u, 0x10u, 0x25u, 0xacu}};
+static const GUID IID_IMeltBatch2 = {
+    0x84f69a2du, 0x4254u, 0x45c7u, {0x97u, 0x19u, 0x6au, 0x9au, 0xafu, 0x01u, 0xe3u, 0x98u}};
 static const GUID IID_IMeltConditions = {
     0xc8d25e48u, 0xc2bau, 0x42bcu, {0x8bu, 0xc4u, 0xd0u, 0xbbu, 0x0cu, 0xe1u, 0x63u, 0xa5u}};
 static const GUID IID_INemMessagePacket = {
     0xb85f0c2eu, 0x64a1u, 0x4d97u, {0x9eu, 0x3bu, 0x0au, 0x7du, 0x52u, 0xc6u, 0xe1u, 0xf8u}};
 static const GUID IID_INemMessage = {
     0xe29d4b60u, 0x18c7u, 0x4a35u, {0xb0u, 0xf2u, 0x6cu, 0x83u, 0xa9u, 0xd5u, 0x1eu, 0x47u}};
+
+/* Flags of IMeltBatch2::compute_duplexes2 (or-ed together). */
+#define VELTRANE_DUPLEX_ALIGNED 0u     /* strand 2 aligned under strand 1: a pair shows as equal letters */
+#define VELTRANE_DUPLEX_PARTNER 1u     /* strand 2 is the partner strand written 5'->3' (no gaps) */
+#define VELTRANE_DUPLEX_AUTO_FACTOR 2u /* strand factor 1 when strand 1 is its own partner, else the
+                                          factor of the conditions */
 
 /* Salt models of IMeltReaction2 (entropy correction from the 1 mol/l Na+ values). */
 #define VELTRANE_SALT_MODEL_DEFAULT 0      /* 0.368*(N-1)*ln[Na+ equivalent], Mg as 120*sqrt(free Mg) mmol/l Na+ */
@@ -198,6 +208,35 @@ protected:
     ~IMeltBatch() = default;
 };
 
+/* IMeltBatch with either strand form, the strand factor chosen per duplex and the reaction's
+ * messages handed to the caller; QueryInterface on the same reaction object. */
+struct IMeltBatch2 : IMeltBatch {
+    /* As compute_duplexes, with flags (VELTRANE_DUPLEX_*): strand 2 is read in the form flags
+     * give (in the partner form a gap is bad input), and with VELTRANE_DUPLEX_AUTO_FACTOR a
+     * duplex whose strand 1 is its own partner strand (strand 1 equals the partner read
+     * 5'->3', gaps and case ignored, at least one letter) takes factor 1. choices (may be
+     * null) gets how each duplex was read. The reaction keeps the last duplex, with its
+     * factor, as its result until the next computation or change of conditions.
+     * S_OK, E_INVALIDARG for unknown flags, E_POINTER, E_FAIL as compute_duplexes. */
+    virtual HRESULT compute_duplexes2(uint32_t count, uint32_t flags, const char* strands1,
+                                      const uint32_t* lengths1, const char* strands2,
+                                      const uint32_t* lengths2, TDuplexRecord* results,
+                                      TDuplexChoice* choices, INemMessagePacket** packets) = 0;
+    /* Writes the partner strand (length letters, 5'->3') in the aligned form under strand 1
+     * to aligned (length bytes, no NUL): reversed, a<->t and c<->g, lower case. S_OK; S_FALSE
+     * when it holds a gap (kept as '-'; compute_duplexes2 refuses it); E_POINTER. */
+    virtual HRESULT aligned_strand(const char* partner, uint32_t length, char* aligned) = 0;
+    /* 1: the messages this reaction would write on standard error are kept for get_error_text
+     * instead; 0 (the default): written. S_OK, or E_INVALIDARG for another value. */
+    virtual HRESULT keep_error_text(int32_t keep) = 0;
+    /* Copies the kept text of the last call that reported something (set_conditions, reset_all,
+     * setMChip_corrections, a computation, get_dGm_net, getTm_net; cleared at the start of each)
+     * into buffer, cut to size - 1 bytes and NUL-terminated; returns its full length in bytes. */
+    virtual uint32_t get_error_text(char* buffer, uint32_t size) = 0;
+protected:
+    ~IMeltBatch2() = default;
+};
+
 /* Conditions as a user writes them, checked by the library's one rule; QueryInterface on the
  * reaction object. Each method answers VELTRANE_CONDITIONS_OK, _WARNING or _REFUSED and writes
  * the reason (NUL-terminated, cut to size; message may be null) in English. */
@@ -231,6 +270,7 @@ typedef struct IClassFactory IClassFactory;
 typedef struct IMeltReaction IMeltReaction;
 typedef struct IMeltReaction2 IMeltReaction2;
 typedef struct IMeltBatch IMeltBatch;
+typedef struct IMeltBatch2 IMeltBatch2;
 typedef struct IMeltConditions IMeltConditions;
 typedef struct INemMessagePacket INemMessagePacket;
 typedef struct INemMessage INemMessage;
@@ -336,6 +376,25 @@ typedef struct IMeltBatchVtbl {
                                 INemMessagePacket** packets);
 } IMeltBatchVtbl;
 struct IMeltBatch { const IMeltBatchVtbl* lpVtbl; };
+typedef struct IMeltBatch2Vtbl {
+    HRESULT (*QueryInterface)(IMeltBatch2* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltBatch2* self);
+    uint32_t (*Release)(IMeltBatch2* self);
+    HRESULT (*compute_duplexes)(IMeltBatch2* self, uint32_t count, const char* strands1,
+                                const uint32_t* lengths1, const char* strands2,
+                                const uint32_t* lengths2, TDuplexRecord* results,
+                                INemMessagePacket** packets);
+    HRESULT (*compute_duplexes2)(IMeltBatch2* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 INemMessagePacket** packets);
+    HRESULT (*aligned_strand)(IMeltBatch2* self, const char* partner, uint32_t length,
+                              char* aligned);
+    HRESULT (*keep_error_text)(IMeltBatch2* self, int32_t keep);
+    uint32_t (*get_error_text)(IMeltBatch2* self, char* buffer, uint32_t size);
+} IMeltBatch2Vtbl;
+struct IMeltBatch2 { const IMeltBatch2Vtbl* lpVtbl; };
 typedef struct IMeltConditionsVtbl {
     HRESULT (*QueryInterface)(IMeltConditions* self, REFIID iid, void** out);
     uint32_t (*AddRef)(IMeltConditions* self);

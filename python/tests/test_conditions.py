@@ -31,9 +31,6 @@ def test_salt_model_reaches_the_library(cli):
             veltrane.Reaction(salt_model="owczarzy2008", **mg_buffer) as b:
         default, owczarzy = a.duplex(s, s), b.duplex(s, s)
     assert owczarzy.dG == default.dG and abs(owczarzy.Tm - default.Tm) > 0.1
-    rc, out, err = cli("tm", "--help")
-    if "--salt-model" not in out:
-        pytest.skip("the veltrane program has no --salt-model option to compare with")
     rc, out, err = cli("tm", "--na", "0.05", "--mg", "0.002", "--salt-model", "owczarzy2008", s, s)
     assert rc == 0 and "Tm\t%.2f\tC\n" % owczarzy.Tm in out
 

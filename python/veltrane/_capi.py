@@ -36,6 +36,11 @@ IID_IClassFactory = GUID.parse("00000001-0000-0000-c000-000000000046")
 IID_IMeltReaction = GUID.parse("7c1e5a93-2d48-4f0b-a6e3-91b04d2c8f57")
 IID_IMeltReaction2 = GUID.parse("39198b6e-f72f-4601-bdd1-31ca9f3027b6")
 IID_IMeltBatch = GUID.parse("cb82f520-0720-4be9-a225-615f091025ac")
+IID_IMeltBatch2 = GUID.parse("84f69a2d-4254-45c7-9719-6a9aaf01e398")
+
+# Flags of IMeltBatch2.compute_duplexes2.
+DUPLEX_PARTNER = 1      # strand 2 is the partner strand written 5' to 3'
+DUPLEX_AUTO_FACTOR = 2  # factor 1 when strand 1 is its own partner, else the conditions' factor
 
 # Salt models of IMeltReaction2, by the names the veltrane program gives them.
 SALT_MODELS = {"default": 0, "owczarzy2008": 1}
@@ -48,6 +53,12 @@ class TReactionConditions(Structure):
     _fields_ = [("Na", c_float), ("Mg", c_float), ("Olig", c_float), ("OligCFactor", c_uint8),
                 ("reserved", c_uint8 * 3), ("dNTP", c_float), ("OligTop", c_float),
                 ("OligBot", c_float)]
+
+
+class TDuplexChoice(Structure):
+    """How IMeltBatch2 read one duplex: factor used, self-complementary, refusal code."""
+    _fields_ = [("factor", c_uint8), ("self_complementary", c_uint8), ("refused", c_uint8),
+                ("reserved", c_uint8)]
 
 
 RECORD_SIZE = 36  # bytes of one TDuplexRecord
@@ -99,9 +110,17 @@ IMeltReaction2Vtbl = _slots(*_MELT_REACTION_SLOTS,
                             ("set_salt_model", (HRESULT, c_void_p, c_int32)),
                             ("get_salt_model", (HRESULT, c_void_p, POINTER(c_int32))))
 
-IMeltBatchVtbl = _slots(
+_MELT_BATCH_SLOTS = (
     ("compute_duplexes", (HRESULT, c_void_p, c_uint32, c_char_p, c_void_p, c_char_p, c_void_p,
-                          c_void_p, c_void_p)))
+                          c_void_p, c_void_p)),)
+IMeltBatchVtbl = _slots(*_MELT_BATCH_SLOTS)
+IMeltBatch2Vtbl = _slots(
+    *_MELT_BATCH_SLOTS,
+    ("compute_duplexes2", (HRESULT, c_void_p, c_uint32, c_uint32, c_char_p, c_void_p, c_char_p,
+                           c_void_p, c_void_p, c_void_p, c_void_p)),
+    ("aligned_strand", (HRESULT, c_void_p, c_char_p, c_uint32, c_void_p)),
+    ("keep_error_text", (HRESULT, c_void_p, c_int32)),
+    ("get_error_text", (c_uint32, c_void_p, c_void_p, c_uint32)))
 
 INemMessagePacketVtbl = _slots(
     ("is_empty", (c_int32, c_void_p)),

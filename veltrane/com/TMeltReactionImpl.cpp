@@ -8,10 +8,8 @@
 #include "com/TNemMessagePacketImpl.h"
 #include "com/com_counts.h"
 #include "com/com_unknown.h"
-#include "dgdh/diagnostics.h"
 #include "dgdh/fatal.h"
-#include "nemtor/TThermODyn.h"
-#include "realign/TReAlign.h"
+#include "platform/platform.h"
 #include "thd_correct/concentration.h"
 
 namespace NearestNeighbour {
@@ -20,13 +18,8 @@ namespace {
 
 constexpr float kAbsoluteZeroC = -273.15f;  // failure value of the melting temperatures, C
 
-// Lower-cased letter of an aligned strand.
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// One of "acgti-" (the terminating NUL is not a strand letter).
-bool strand_letter(char c) {
-    return c == 'a' || c == 'c' || c == 'g' || c == 't' || c == 'i' || c == '-';
-}
+// The flags IMeltBatch2 knows.
+constexpr uint32_t kKnownFlags = VELTRANE_DUPLEX_PARTNER | VELTRANE_DUPLEX_AUTO_FACTOR;
 
 // Copies text into message (cut to size, NUL-terminated) when there is room for anything.
 void put_message(const std::string& text, char* message, uint32_t size) {
@@ -54,12 +47,14 @@ HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
         AddRef();
         return S_OK;
     }
-    // IMeltBatch is the second table of the same object, IMeltConditions the third.
-    if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltBatch)) {
-        *out = static_cast<IMeltBatch*>(this);
+    // IMeltBatch2 extends IMeltBatch: both are the second table of the same object.
+    if (out != nullptr && (veltrane_guid_equal(&iid, &IID_IMeltBatch) ||
+                           veltrane_guid_equal(&iid, &IID_IMeltBatch2))) {
+        *out = static_cast<IMeltBatch2*>(this);
         AddRef();
         return S_OK;
     }
+    // IMeltConditions is the third table.
     if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltConditions)) {
         *out = static_cast<IMeltConditions*>(this);
         AddRef();
@@ -75,11 +70,12 @@ uint32_t TMeltReactionImpl::Release() { return release_reference(this, refs); }
 // --- conditions --------------------------------------------------------------
 
 int32_t TMeltReactionImpl::set_conditions(const TReactionConditions* conditions) {
+    begin_report();
     if (conditions == nullptr) return 0;
     try {
         return corrections.set_conditions(*conditions) == 0 ? 1 : 0;
     } catch (const TFatalError& e) {
-        Platform::message_box(e.what(), "IMeltReaction::set_conditions", true);
+        report(e.what(), "IMeltReaction::set_conditions");
         return 0;
     } catch (...) {
         return 0;
@@ -87,12 +83,13 @@ int32_t TMeltReactionImpl::set_conditions(const TReactionConditions* conditions)
 }
 
 int32_t TMeltReactionImpl::reset_all(const char* prm_path) {
+    begin_report();
     if (prm_path == nullptr) return 0;
     try {
         return corrections.reset_all(prm_path) ? 1 : 0;
     } catch (const TFatalError& e) {
         // A broken parameter file: the conditions stay as they were.
-        Platform::message_box(e.what(), "IMeltReaction::reset_all", true);
+        report(e.what(), "IMeltReaction::reset_all");
         return 0;
     } catch (...) {
         return 0;
@@ -107,6 +104,7 @@ TReactionConditions* TMeltReactionImpl::get_conditions(TReactionConditions* out)
 }
 
 void TMeltReactionImpl::setMChip_corrections(uint8_t type) {
+    begin_report();
     try {
         corrections.setMChip_corrections(type);
     } catch (...) {
@@ -129,148 +127,70 @@ uint8_t TMeltReactionImpl::getMChip_corrections(float* g, float* h) {
 
 // --- duplex computation ----------------------------------------------------------
 
-void TMeltReactionImpl::compute(const char* s1, const char* s2, std::uint32_t len) {
-    result = TdGdH();
-    messages.clear();
-    pairs = gc_pairs = 0;
-
-    // Aligned columns from position 1, NUL before and after them: the energy model
-    // reads one letter beyond each end.
-    std::vector<char> a1(std::size_t(len) + 2, '\0');
-    std::vector<char> a2(std::size_t(len) + 2, '\0');
-    float matches = 0;
-    std::uint32_t n = 0;
-    if (len > 0 && (s1 == nullptr || s2 == nullptr)) {
-        result.mark(E_ERROR_NM);
-        result.mark(E_INPUT_NM);
-    } else {
-        for (std::uint32_t i = 0; i < len; ++i) {
-            const char c1 = lower(s1[i]);
-            const char c2 = lower(s2[i]);
-            if (!strand_letter(c2) || !strand_letter(c1)) {
-                result.mark(E_ERROR_NM);
-                result.mark(E_INPUT_NM);
-                break;
-            }
-            if (c1 == '-' && c2 == '-') continue;  // a column of gaps only is dropped
-            if (c1 == c2) matches += 1;
-            a1[n + 1] = c1;
-            a2[n + 1] = c2;
-            ++n;
-        }
-    }
-    columns = n;
-    if (n == 0 || n > kMaxColumns) {
-        result.mark(E_ERROR_NM);
-        result.mark(E_INPUT_NM);
-    }
-    if (!result.is_ok()) return;
-
-    // Identity over the columns from the first to the last where both strands have a letter:
-    // overhangs (a "-" on one strand at either end) leave the denominator, internal gaps count.
-    std::uint32_t first = 0, last = 0;
-    for (std::uint32_t k = 1; k <= n; ++k) {
-        if (a1[k] == '-' || a2[k] == '-') continue;
-        if (first == 0) first = k;
-        last = k;
-    }
-    const std::uint32_t span = first == 0 ? n : last - first + 1;
-    const float identity = matches / static_cast<float>(span);
-    if (identity <= 0.5f) {
-        result.mark(E_ERROR_NM);
-        result.mark(E_LOWID_NM);
-        return;
-    }
-
-    const TStrands given{a1.data() + 1, a2.data() + 1};
-    TThermODyn thermo(*model);
-    result = score_duplex(given.s1, given.s2, int(n), thermo, messages);
-
-    int pair_count = 0;
-    if (alignment_doubtful(given.s1, given.s2, int(n), *model, pair_count)) {
-        const ReAlignment::TReAlign realigned(given.s1, given.s2, int(n), *model, kMinStem);
-        const TdGdH r = realigned.total_weight();
-        if (r.is_ok()) {
-            const int L = realigned.length();
-            std::vector<char> b1(std::size_t(L) + 2, '\0');
-            std::vector<char> b2(std::size_t(L) + 2, '\0');
-            realigned.get_alignment(b1.data() + 1, b2.data() + 1, L);
-            std::vector<TNemMessageInfo> collected;
-            realigned.get_messages(collected);
-            // Adopted when strictly more stable, and always in place of a failed scoring:
-            // a result that carries the error bit never wins against a valid realignment.
-            if (!result.is_ok() || r.dG < result.dG) {
-                result = r;
-                columns = static_cast<std::uint32_t>(L);
-                messages.swap(collected);
-                a1.swap(b1);
-                a2.swap(b2);
-            }
-        }
-    }
-    // Base pairs of the duplex kept, for the magnesium salt model.
-    for (std::uint32_t k = 1; k <= columns; ++k) {
-        const char c = a1[k];
-        if (c == a2[k] && c != '-') {
-            ++pairs;
-            if (c == 'g' || c == 'c') ++gc_pairs;
-        }
-    }
-}
-
 bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const char* strand2,
-                            std::uint32_t length2) {
+                            std::uint32_t length2, bool refused) {
     // The lookups' and the realignment's lines about this duplex are shown only when its
     // scoring failed (they say why): a realignment tried and dropped leaves no trace.
     TDiagnosticHold hold;
     try {
-        if (length1 == length2) {
-            compute(strand1, strand2, length1);
-        } else {
-            result = TdGdH();
-            messages.clear();
-            columns = 0;
-            result.mark(E_ERROR_NM);
-            result.mark(E_INPUT_NM);
-        }
-        if (!result.is_ok()) {
+        if (length1 == length2 && !refused)
+            NearestNeighbour::compute_duplex(*model, strand1, strand2, length1, last);
+        else
+            last.refuse_input();
+        if (!last.value.is_ok()) {
             // One closing record carries the flags of the failed computation.
-            TNemMessageInfo failure(result.flags, ST_CLOSING);
-            messages.push_back(failure);
+            last.messages.emplace_back(last.value.flags, ST_CLOSING);
+            show_diagnostics(hold);
         } else if (const TVerdict v = verdict(); v != TVerdict::usable) {
             // Scored without error, but no stable duplex: the closing record says why.
             TNemMessageInfo failure(1, ST_CLOSING);
             failure.reason = verdict_reason(v);
-            messages.push_back(failure);
+            last.messages.push_back(failure);
         }
-        if (!result.is_ok()) hold.show();
     } catch (const TFatalError& e) {
-        hold.show();
+        show_diagnostics(hold);
         // A broken invariant inside the model: no usable result.
-        Platform::message_box(e.what(), "IMeltReaction::compute_duplex", true);
-        result = TdGdH();
-        result.mark(E_ERROR_NM);
-        messages.clear();
+        report(e.what(), "IMeltReaction::compute_duplex");
+        last.value = TdGdH();
+        last.value.mark(E_ERROR_NM);
+        last.messages.clear();
         return false;
     } catch (...) {
-        hold.show();
+        show_diagnostics(hold);
         // Out of memory in the middle of a computation: no usable result.
-        result = TdGdH();
-        result.mark(E_ERROR_NM);
-        messages.clear();
+        last.value = TdGdH();
+        last.value.mark(E_ERROR_NM);
+        last.messages.clear();
         return false;
     }
     return true;
+}
+
+void TMeltReactionImpl::fill_record(TDuplexRecord& r, const char* s1, std::uint32_t n1,
+                                    const char* s2, std::uint32_t n2) {
+    std::memset(&r, 0, sizeof r);
+    if (n1 == n2 && s1 != nullptr && s2 != nullptr) r.columns = given_columns(s1, s2, n1);
+    float values[2];
+    r.valid = static_cast<uint8_t>(get_dGdH(values));
+    r.dG = values[0];
+    r.dH = values[1];
+    get_corrected_dGdH(values);
+    r.dG_corrected = values[0];
+    r.dH_corrected = values[1];
+    r.Tm = getTm(&r.dS);
+    r.messages = static_cast<int32_t>(last.messages.size());
 }
 
 int32_t TMeltReactionImpl::compute_duplex(const char* strand1, const char* strand2, uint32_t length,
                                           int32_t /*reserved1*/, int32_t /*reserved2*/,
                                           INemMessagePacket** packet) {
     if (packet) *packet = nullptr;
+    begin_report();
+    result_factor = 0;
     if (model == nullptr) return 0;
     if (!run(strand1, length, strand2, length)) return 0;
     // The packet copies the messages; a client that passed no out pointer gets none.
-    if (packet) *packet = TNemMessagePacketImpl::create(messages);
+    if (packet) *packet = TNemMessagePacketImpl::create(last.messages);
     return valid() ? 1 : 0;
 }
 
@@ -278,61 +198,143 @@ HRESULT TMeltReactionImpl::compute_duplexes(uint32_t count, const char* strands1
                                             const uint32_t* lengths1, const char* strands2,
                                             const uint32_t* lengths2, TDuplexRecord* results,
                                             INemMessagePacket** packets) {
+    return compute_duplexes2(count, VELTRANE_DUPLEX_ALIGNED, strands1, lengths1, strands2, lengths2,
+                             results, nullptr, packets);
+}
+
+HRESULT TMeltReactionImpl::compute_duplexes2(uint32_t count, uint32_t flags, const char* strands1,
+                                             const uint32_t* lengths1, const char* strands2,
+                                             const uint32_t* lengths2, TDuplexRecord* results,
+                                             TDuplexChoice* choices, INemMessagePacket** packets) {
     if (count == 0) return S_OK;
     if (lengths1 == nullptr || lengths2 == nullptr || results == nullptr) return E_POINTER;
     if (packets)
         for (uint32_t k = 0; k < count; ++k) packets[k] = nullptr;
+    if ((flags & ~kKnownFlags) != 0) return E_INVALIDARG;
     if (model == nullptr) return E_FAIL;
+    begin_report();
+    const bool partner = (flags & VELTRANE_DUPLEX_PARTNER) != 0;
+    const bool automatic = (flags & VELTRANE_DUPLEX_AUTO_FACTOR) != 0;
+    const std::uint8_t base_factor = corrections.get_conditions().OligCFactor;
     const char* s1 = strands1;
     const char* s2 = strands2;
     for (uint32_t k = 0; k < count; ++k) {
         const uint32_t n1 = lengths1[k], n2 = lengths2[k];
-        TDuplexRecord& r = results[k];
-        std::memset(&r, 0, sizeof r);
-        run(s1, n1, s2, n2);
-        if (n1 == n2 && s1 != nullptr && s2 != nullptr)
-            for (uint32_t i = 0; i < n1; ++i) r.columns += !(s1[i] == '-' && s2[i] == '-');
-        float values[2];
-        r.valid = static_cast<uint8_t>(get_dGdH(values));
-        r.dG = values[0];
-        r.dH = values[1];
-        get_corrected_dGdH(values);
-        r.dG_corrected = values[0];
-        r.dH_corrected = values[1];
-        r.Tm = getTm(&r.dS);
-        r.messages = static_cast<int32_t>(messages.size());
-        if (packets && !messages.empty()) packets[k] = TNemMessagePacketImpl::create(messages);
+        // Strand 2 as the model reads it: aligned under strand 1.
+        const char* aligned2 = s2;
+        bool refused = false;
+        if (partner && s2 != nullptr) {
+            try {
+                partner_buffer.resize(n2);
+            } catch (...) {
+                return E_OUTOFMEMORY;
+            }
+            refused = !partner_to_aligned(s2, n2, &partner_buffer[0]);
+            aligned2 = partner_buffer.data();
+        }
+        const bool self = n1 == n2 && s1 != nullptr && aligned2 != nullptr &&
+                          is_self_complementary(s1, aligned2, n1);
+        const std::uint8_t factor =
+            automatic && self ? ThDCorrections::kSelfComplementary : base_factor;
+        result_factor = factor == base_factor ? 0 : factor;
+        run(s1, n1, aligned2, n2, refused);
+        fill_record(results[k], s1, n1, aligned2, n2);
+        if (choices) {
+            TDuplexChoice& c = choices[k];
+            std::memset(&c, 0, sizeof c);
+            c.factor = factor;
+            c.self_complementary = self ? 1 : 0;
+            c.refused = last.value.has(E_INPUT_NM)   ? VELTRANE_E_INPUT_NM
+                        : last.value.has(E_LOWID_NM) ? VELTRANE_E_LOWID_NM
+                                                     : 0;
+        }
+        if (packets && !last.messages.empty())
+            packets[k] = TNemMessagePacketImpl::create(last.messages);
         if (s1) s1 += n1;
         if (s2) s2 += n2;
     }
     return S_OK;
 }
 
+HRESULT TMeltReactionImpl::aligned_strand(const char* partner, uint32_t length, char* aligned) {
+    if (length > 0 && (partner == nullptr || aligned == nullptr)) return E_POINTER;
+    return partner_to_aligned(partner, length, aligned) ? S_OK : S_FALSE;
+}
+
+HRESULT TMeltReactionImpl::keep_error_text(int32_t keep) {
+    if (keep != 0 && keep != 1) return E_INVALIDARG;
+    keep_errors = keep == 1;
+    corrections.set_message_stream(keep_errors ? &kept : nullptr);
+    return S_OK;
+}
+
+uint32_t TMeltReactionImpl::get_error_text(char* buffer, uint32_t size) {
+    const std::string text = kept.str();
+    if (buffer != nullptr && size > 0) {
+        const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    return static_cast<uint32_t>(text.size());
+}
+
+void TMeltReactionImpl::begin_report() {
+    if (keep_errors) kept.str(std::string());
+}
+
+void TMeltReactionImpl::report(const std::string& text, const char* caption) {
+    if (!keep_errors) {
+        Platform::message_box(text, caption, true);
+        return;
+    }
+    try {
+        kept << Platform::message_box_line(text, caption, true);
+    } catch (...) {
+        // no memory for the text: the failure is told by the result all the same
+    }
+}
+
+void TMeltReactionImpl::show_diagnostics(TDiagnosticHold& hold) {
+    if (keep_errors) {
+        try {
+            kept << hold.text();
+        } catch (...) {
+            // no memory for the text: the failure is told by the result all the same
+        }
+        hold.clear();
+        return;
+    }
+    hold.show();
+}
+
 void TMeltReactionImpl::reset() {
-    result = TdGdH();
-    messages.clear();
+    last.value = TdGdH();
+    last.messages.clear();
+    result_factor = 0;
 }
 
 // --- derived values ----------------------------------------------------------------
 
 TdGdH TMeltReactionImpl::corrected() const {
-    TdGdH d = result;
+    TdGdH d = last.value;
     corrections.apply_MChip_corrections(d);
     return d;
 }
 
 TMeltReactionImpl::TVerdict TMeltReactionImpl::verdict() const {
-    if (result.is_zero() || !result.is_ok()) return TVerdict::failed;
+    const TdGdH& raw = last.value;
+    if (raw.is_zero() || !raw.is_ok()) return TVerdict::failed;
     const TdGdH d = corrected();
-    if (!std::isfinite(result.dG) || !std::isfinite(result.dH) || !std::isfinite(d.dG) ||
+    if (!std::isfinite(raw.dG) || !std::isfinite(raw.dH) || !std::isfinite(d.dG) ||
         !std::isfinite(d.dH))
         return TVerdict::failed;
     // A duplex forms on cooling only when forming it gives off heat; with dH >= 0 the two-state
     // formula still yields a number, but not a melting temperature.
-    if (!(result.dH < 0) || !(d.dH < 0)) return TVerdict::not_exothermic;
-    if (!corrections.salt_defined(duplex_size())) return TVerdict::no_salt_value;
+    if (!(raw.dH < 0) || !(d.dH < 0)) return TVerdict::not_exothermic;
+    const ThDCorrections conditions = in_force();
+    if (!conditions.salt_defined(duplex_size())) return TVerdict::no_salt_value;
     float dS = 0;
-    const float tm = corrections.getTm(d, duplex_size(), dS);
+    const float tm = conditions.getTm(d, duplex_size(), dS);
     if (std::isnan(tm) || !std::isfinite(dS) || tm == HUGE_VALF) return TVerdict::failed;
     // Tm = dH/(dS + R ln C): a denominator >= 0 puts it at or below 0 K (the strands never
     // pair at any temperature).
@@ -344,10 +346,10 @@ std::string TMeltReactionImpl::verdict_reason(TVerdict v) const {
     char text[200];
     switch (v) {
         case TVerdict::not_exothermic: {
-            const double dH = result.dH < 0 ? corrected().dH : result.dH;
+            const double dH = last.value.dH < 0 ? corrected().dH : last.value.dH;
             std::snprintf(text, sizeof text,
                           "no stable duplex: the enthalpy %+.2f kcal/mol%s is not negative", dH,
-                          result.dH < 0 ? " (corrected)" : "");
+                          last.value.dH < 0 ? " (corrected)" : "");
             return text;
         }
         case TVerdict::never_melts:
@@ -369,8 +371,8 @@ int32_t TMeltReactionImpl::get_dGdH(float* dGdH) {
     if (dGdH == nullptr) return valid() ? 1 : 0;
     dGdH[0] = dGdH[1] = 0;
     if (!valid()) return 0;
-    dGdH[0] = static_cast<float>(result.dG);
-    dGdH[1] = static_cast<float>(result.dH);
+    dGdH[0] = static_cast<float>(last.value.dG);
+    dGdH[1] = static_cast<float>(last.value.dH);
     return 1;
 }
 
@@ -387,22 +389,23 @@ int32_t TMeltReactionImpl::get_corrected_dGdH(float* dGdH) {
 float TMeltReactionImpl::getTm(float* entropy) {
     float dS = 0;
     float tm = kAbsoluteZeroC;
-    if (valid() && corrections.salt_defined(duplex_size()))
-        tm = corrections.getTm(corrected(), duplex_size(), dS);
+    if (valid() && in_force().salt_defined(duplex_size()))
+        tm = in_force().getTm(corrected(), duplex_size(), dS);
     if (entropy) *entropy = dS;
     return tm;
 }
 
 HRESULT TMeltReactionImpl::get_dGm_net(const float* strand1, const float* strand2,
                                        float temperature, float* out) {
+    begin_report();
     if (out) *out = 0;
     if (out == nullptr || strand1 == nullptr || strand2 == nullptr || !valid() ||
-        !corrections.salt_defined(duplex_size()))
+        !in_force().salt_defined(duplex_size()))
         return E_FAIL;
     const TdGdH A = structure(strand1), B = structure(strand2);
     if (A.is_zero() && B.is_zero()) return E_FAIL;
     try {
-        *out = corrections.get_dGm_net(corrected(), duplex_size(), A, B, temperature);
+        *out = in_force().get_dGm_net(corrected(), duplex_size(), A, B, temperature);
     } catch (...) {
         return E_FAIL;
     }
@@ -414,15 +417,16 @@ HRESULT TMeltReactionImpl::get_dGm_net(const float* strand1, const float* strand
 }
 
 HRESULT TMeltReactionImpl::getTm_net(const float* strand1, const float* strand2, float* out) {
+    begin_report();
     if (out) *out = 0;
     if (out == nullptr || strand1 == nullptr || strand2 == nullptr || !valid() ||
-        !corrections.salt_defined(duplex_size()))
+        !in_force().salt_defined(duplex_size()))
         return E_FAIL;
     const TdGdH A = structure(strand1), B = structure(strand2);
     if (A.is_zero() && B.is_zero()) return E_FAIL;
     float tm;
     try {
-        tm = static_cast<float>(corrections.getTm_net(corrected(), duplex_size(), A, B));
+        tm = static_cast<float>(in_force().getTm_net(corrected(), duplex_size(), A, B));
     } catch (...) {
         return E_FAIL;
     }

@@ -1,14 +1,19 @@
 #pragma once
 // IMeltReaction (and IMeltReaction2, its salt-model extension): one melting-reaction context.
 // Borrows the shared energy model and owns its conditions, the result of its last duplex
-// computation and that computation's messages. The same object answers IMeltBatch (many duplexes
-// per call) and IMeltConditions (conditions as a user writes them).
+// computation and that computation's messages. The same object answers IMeltBatch and IMeltBatch2
+// (many duplexes per call, either strand form, the strand factor chosen per duplex) and
+// IMeltConditions (conditions as a user writes them). The duplex
+// itself is computed by duplex/duplex.h.
 #include <atomic>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dgdh/TdGdH.h"
+#include "dgdh/diagnostics.h"
+#include "duplex/duplex.h"
 #include "nemtor/TNemMessageInfo.h"
 #include "nemtor/TNemtor.h"
 #include "thd_correct/ThDCorrections.h"
@@ -16,17 +21,14 @@
 
 namespace NearestNeighbour {
 
-class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch, public IMeltConditions {
+class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2, public IMeltConditions {
   public:
-    static constexpr std::uint32_t kMaxColumns = 1000;  // longest accepted alignment
-    static constexpr int kMinStem = 3;                  // pairs that make a helix when realigning
-
     // A context over model (may be null: then nothing can be computed); count 1, default
     // conditions.
     explicit TMeltReactionImpl(const TNemtor* model);
 
     HRESULT QueryInterface(REFIID iid,
-                           void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch or
+                           void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2),
                                                   // IMeltConditions
     uint32_t AddRef() override;                   // new count
     uint32_t Release() override;                  // new count; deletes itself at 0
@@ -61,6 +63,16 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch, public
         uint32_t count, const char* strands1, const uint32_t* lengths1, const char* strands2,
         const uint32_t* lengths2, TDuplexRecord* results,
         INemMessagePacket** packets) override;  // IMeltBatch: one record per duplex
+    HRESULT compute_duplexes2(uint32_t count, uint32_t flags, const char* strands1,
+                              const uint32_t* lengths1, const char* strands2,
+                              const uint32_t* lengths2, TDuplexRecord* results,
+                              TDuplexChoice* choices,
+                              INemMessagePacket** packets) override;  // IMeltBatch2: with flags
+    HRESULT aligned_strand(const char* partner, uint32_t length,
+                           char* aligned) override;  // partner 5'->3' to the aligned form
+    HRESULT keep_error_text(int32_t keep) override;  // 1 keep messages, 0 write them
+    uint32_t get_error_text(char* buffer,
+                            uint32_t size) override;  // kept text of the last call that had one
 
     int32_t read_concentration(int32_t quantity, const char* text, float* mol_per_l, char* message,
                                uint32_t size) override;  // IMeltConditions: text to mol/l, checked
@@ -72,12 +84,14 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch, public
     virtual ~TMeltReactionImpl();  // after the last method in the table
 
     // Read access for tests and the command-line client's diagnostics.
-    const TdGdH& last_result() const { return result; }     // values of the last computation
-    std::uint32_t column_count() const { return columns; }  // columns of the last computed duplex
+    const TdGdH& last_result() const { return last.value; }  // values of the last computation
+    std::uint32_t column_count() const {
+        return last.columns;
+    }  // columns of the last computed duplex
     TDuplexSize duplex_size() const {
-        return {columns, pairs, gc_pairs};
+        return {last.columns, last.pairs, last.gc_pairs};
     }  // columns, pairs, G.C pairs
-    const std::vector<TNemMessageInfo>& last_messages() const { return messages; }
+    const std::vector<TNemMessageInfo>& last_messages() const { return last.messages; }
 
   private:
     // What the last result is under the current conditions.
@@ -94,23 +108,35 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch, public
     // Result non-zero, without error, finite, exothermic, and its melting temperature under the
     // current conditions above absolute zero.
     bool valid() const { return verdict() == TVerdict::usable; }
-    // Checks, compacts and scores the strands; fills result, messages and columns.
-    void compute(const char* strand1, const char* strand2, std::uint32_t length);
-    // compute() for strands of lengths length1 and length2 (unequal lengths are bad input),
-    // with the closing message of a failure; false when memory ran out (no messages then).
-    bool run(const char* strand1, std::uint32_t length1, const char* strand2,
-             std::uint32_t length2);
-    // Copy of result with the MChip correction applied.
+    // The duplex of strands of lengths length1 and length2 into last (unequal lengths and a
+    // refused strand form are bad input), with the closing message of a failure; false when
+    // memory ran out (no messages then).
+    bool run(const char* strand1, std::uint32_t length1, const char* strand2, std::uint32_t length2,
+             bool refused = false);
+    // One batch record from last and the derived values.
+    void fill_record(TDuplexRecord& r, const char* strand1, std::uint32_t length1,
+                     const char* strand2, std::uint32_t length2);
+    // The conditions of the last result: the reaction's, with the factor chosen for it.
+    ThDCorrections in_force() const {
+        return result_factor == 0 ? corrections : corrections.with_factor(result_factor);
+    }
+    // Copy of the last result with the MChip correction applied.
     TdGdH corrected() const;
+    // Starts a call that may report: forgets the kept text of the previous one.
+    void begin_report();
+    // A message box of a failure: kept when asked to, else written on standard error.
+    void report(const std::string& text, const char* caption);
+    // Diagnostic lines of a failed scoring: kept when asked to, else written on standard error.
+    void show_diagnostics(TDiagnosticHold& hold);
 
-    ThDCorrections corrections;             // conditions and their corrections
-    std::atomic<std::int32_t> refs{1};      // reference count
-    const TNemtor* model;                   // shared energy model, not owned
-    TdGdH result;                           // last computed duplex
-    std::vector<TNemMessageInfo> messages;  // messages of the last computation
-    std::uint32_t columns = 0;              // aligned columns of the last computed duplex
-    std::uint32_t pairs = 0;                // base pairs of the last computed duplex
-    std::uint32_t gc_pairs = 0;             // G.C pairs among them
+    ThDCorrections corrections;         // conditions and their corrections
+    std::atomic<std::int32_t> refs{1};  // reference count
+    const TNemtor* model;               // shared energy model, not owned
+    TDuplexResult last;                 // last computed duplex and its messages
+    std::uint8_t result_factor = 0;     // strand factor chosen for last; 0: the conditions'
+    std::string partner_buffer;         // strand 2 of a partner-form duplex, aligned
+    bool keep_errors = false;           // messages kept for get_error_text
+    std::ostringstream kept;            // the kept messages of the current call
 };
 
 }  // namespace NearestNeighbour

@@ -3,18 +3,21 @@
 // carries errors and warnings from a lookup to every total that contains it.
 #include <cstdint>
 
+#include "veltrane/message_codes.h"
+
 namespace NearestNeighbour {
 
 // Codes of the flag word: bit k set by mark(k). Bit 1 is never used.
+// The numbers are the public ones of veltrane/message_codes.h.
 enum TNemCode : int {
-    E_ERROR_NM = 1,     // the value is unusable (bit 0)
-    W_NE_NM = 2,        // no parameter: the unset marker 10000 was used
-    W_I2G_APR_NM = 3,   // inosine taken as guanine
-    W_ICLS_NM = 4,      // inosine stacking table used for a loop's closing step
-    W_ILS_NM = 5,       // inosine loop estimated as a generic loop
-    W_INLSTACK_NM = 6,  // stacks inside a gapped loop were counted
-    E_INPUT_NM = 7,     // input strands rejected
-    E_LOWID_NM = 8      // identity of the two strands too low
+    E_ERROR_NM = VELTRANE_E_ERROR_NM,      // the value is unusable (bit 0)
+    W_NE_NM = VELTRANE_W_NE_NM,            // no parameter: the unset marker 10000 was used
+    W_I2G_APR_NM = VELTRANE_W_I2G_APR_NM,  // inosine taken as guanine
+    W_ICLS_NM = VELTRANE_W_ICLS_NM,        // inosine stacking table used for a loop's closing step
+    W_ILS_NM = VELTRANE_W_ILS_NM,          // inosine loop estimated as a generic loop
+    W_INLSTACK_NM = VELTRANE_W_INLSTACK_NM,  // stacks inside a gapped loop were counted
+    E_INPUT_NM = VELTRANE_E_INPUT_NM,        // input strands rejected
+    E_LOWID_NM = VELTRANE_E_LOWID_NM         // identity of the two strands too low
 };
 
 constexpr double kUnset = 10000.0;  // marker of an energy table cell with no parameter
@@ -45,6 +48,8 @@ struct TdGdH {
         else if (k >= 2 && k < 32)
             flags |= std::int32_t(1u << k);
     }
+    // True when bit k (a code of TNemCode, k >= 2) is set.
+    bool has(int k) const { return k >= 2 && k < 32 && (flags & std::int32_t(1u << k)) != 0; }
     // True when the error bit is clear.
     bool is_ok() const { return (flags & 1) == 0; }
     // True when any warning or error code above the error bit is set.

@@ -1,8 +1,8 @@
 // libFuzzer target: a batch file of the veltrane program, read line by line as the program
-// reads it (line reader, field split, partner strands, self-complementarity, concentration
-// words) and written in both batch forms. Checks, beside the sanitizers: the fields put back
-// together give the line, a partner converted twice is the strand again, and every output
-// line is one row of clean UTF-8 without control bytes.
+// reads it (line reader, field split, concentration words), the library's rules of the strand
+// forms and the self-complementary test on its strands, and written in both batch forms. Checks,
+// beside the sanitizers: the fields put back together give the line, a partner converted twice is
+// the strand again, and every output line is one row of clean UTF-8 without control bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,11 +15,24 @@
 
 #include "cli/duplex_io.h"
 #include "cli/line_reader.h"
+#include "duplex/duplex.h"
 #include "thd_correct/concentration.h"
 
 namespace {
 
 using namespace veltrane_cli;
+
+// The partner strand p in the aligned form (the library's rule); false when it holds a gap.
+bool aligned_of(std::string_view p, std::string& out) {
+    out.assign(p.size(), '\0');
+    return NearestNeighbour::partner_to_aligned(p.data(), static_cast<std::uint32_t>(p.size()),
+                                                &out[0]);
+}
+
+bool self_complementary(std::string_view s1, std::string_view s2) {
+    return NearestNeighbour::is_self_complementary(s1.data(), s2.data(),
+                                                   static_cast<std::uint32_t>(s1.size()));
+}
 
 void require(bool condition) {
     if (!condition) std::abort();
@@ -103,18 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     bare1 += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
             for (char ch : s2)
                 if (ch != '-') bare2 += ch;
-            require(partner_to_aligned(bare2, aligned, error));
-            require(is_self_complementary(s1, s2) == (!bare1.empty() && bare1 == aligned));
+            require(aligned_of(bare2, aligned));
+            require(self_complementary(s1, s2) == (!bare1.empty() && bare1 == aligned));
             // Converting a partner twice gives the strand back, in lower case.
-            if (partner_to_aligned(s2, aligned, error)) {
-                require(partner_to_aligned(aligned, back, error));
+            if (aligned_of(s2, aligned)) {
+                require(aligned_of(aligned, back));
                 for (std::size_t k = 0; k < s2.size(); ++k) {
                     const char ch = s2[k];
                     require(back[k] ==
                             (ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch));
                 }
             }
-            values.valid = is_self_complementary(s1, s2);
+            values.valid = self_complementary(s1, s2);
             values.messages = static_cast<std::int32_t>(s1.size());
             table_writer.row(id, values);
             json_writer.row(id, values);

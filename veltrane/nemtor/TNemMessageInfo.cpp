@@ -27,25 +27,6 @@ const char* state_name(int state) {
     }
 }
 
-const char* code_name(int bit) {
-    switch (bit) {
-        case W_NE_NM:
-            return "W_NE_NM";
-        case W_I2G_APR_NM:
-            return "W_I2G_APR_NM";
-        case W_ICLS_NM:
-            return "W_ICLS_NM";
-        case W_ILS_NM:
-            return "W_ILS_NM";
-        case W_INLSTACK_NM:
-            return "W_INLSTACK_NM";
-        case E_INPUT_NM:
-            return "E_INPUT_NM";
-        default:
-            return "E_LOWID_NM";
-    }
-}
-
 }  // namespace
 
 void TNemMessageInfo::coordinates(std::int32_t& start1, std::int32_t& start2, std::int32_t& end1,
@@ -81,7 +62,7 @@ void TNemMessageInfo::to_text(std::string& out) const {
             if (!(flags & (1 << bit))) continue;
             if (!first) out += ", ";
             first = false;
-            out += std::to_string(bit) + ":" + code_name(bit);
+            out += std::to_string(bit) + ":" + veltrane_message_code_name(bit);
         }
         out += "}";
     }

@@ -32,7 +32,7 @@ bool module_path(std::string& out) {
     return true;
 }
 
-void message_box(const std::string& text, const std::string& caption, bool error) {
+std::string message_box_line(const std::string& text, const std::string& caption, bool error) {
     auto is_break = [](char c) { return c == '\n' || c == '\r'; };
     std::size_t begin = 0, end = text.size();
     while (begin < end && is_break(text[begin])) ++begin;
@@ -42,6 +42,11 @@ void message_box(const std::string& text, const std::string& caption, bool error
     line += ": ";
     for (std::size_t i = begin; i < end; ++i) line += is_break(text[i]) ? ' ' : text[i];
     line += '\n';
+    return line;
+}
+
+void message_box(const std::string& text, const std::string& caption, bool error) {
+    const std::string line = message_box_line(text, caption, error);
     // One write per box, so that boxes from several processes do not interleave.
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

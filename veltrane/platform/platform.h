@@ -54,6 +54,8 @@ bool module_path(std::string& out);
 // "[info] caption: text" on standard error; line breaks (LF, CR) at the start and end
 // of text are dropped and those inside it become blanks.
 void message_box(const std::string& text, const std::string& caption, bool error);
+// The line message_box writes, line feed included.
+std::string message_box_line(const std::string& text, const std::string& caption, bool error);
 
 // Atomic increment; returns the new value.
 std::int32_t interlocked_increment(std::atomic<std::int32_t>& count);

@@ -52,13 +52,8 @@ ThDCorrections::ThDCorrections() {
 }
 
 void ThDCorrections::init(float c) {
-    cond_.Na = 1.0f;
-    cond_.Mg = 0.0f;
-    cond_.dNTP = 0.0f;
-    cond_.OligTop = 0.0f;
-    cond_.OligBot = 0.0f;
-    cond_.OligCFactor = 4;
-    cond_.Olig = c > 0 ? c : 0.0001f;
+    cond_ = veltrane_default_conditions();
+    if (c > 0) cond_.Olig = c;
     Tref_ = static_cast<float>(kT0 + 37);
     lnNa_ = 0.0;
     RlnC_ = std::log(static_cast<double>(cond_.Olig) / cond_.OligCFactor) * R * kKcalPerCal;
@@ -79,6 +74,13 @@ double ThDCorrections::concentration_term() const {
         return R * kKcalPerCal * std::log(hi - lo / 2);
     }
     return R * kKcalPerCal * std::log(static_cast<double>(cond_.Olig) / cond_.OligCFactor);
+}
+
+ThDCorrections ThDCorrections::with_factor(std::uint8_t factor) const {
+    ThDCorrections c = *this;
+    c.cond_.OligCFactor = factor;
+    c.update_derived();
+    return c;
 }
 
 void ThDCorrections::update_derived() {
@@ -102,19 +104,19 @@ int ThDCorrections::set_conditions(const TReactionConditions& c) {
         return 2;
     }
     if (!(c.Na > 0) && !(c.Mg > 0 && c.Mg >= c.dNTP)) {
-        std::cerr
+        *messages_
             << "\nError ThDCorrections::set_conditions(): At least one of thease parameters has to "
                "be set up: [Na+],[Mg++]!";
         return 1;
     }
     if (!(c.Olig > 0)) {
-        std::cerr
+        *messages_
             << "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
         return 1;
     }
     // A negative or non-finite [Na+] (with [Mg++] present) would make every corrected value NaN.
     if (!concentrations_usable(c)) {
-        std::cerr << "\nError ThDCorrections::set_conditions(): Wrong values!";
+        *messages_ << "\nError ThDCorrections::set_conditions(): Wrong values!";
         return 2;
     }
     std::memcpy(&cond_, &c, sizeof cond_);
@@ -134,8 +136,8 @@ bool ThDCorrections::reset_all(const char* path) {
         {PRM_FLOAT, "OligBot", &c.OligBot}, {PRM_FLOAT, "dNTP", &c.dNTP},
         {PRM_INT, "OligCFactor", &factor},  {PRM_END, nullptr, nullptr}};
     if (path == nullptr || read_prm(path, table) == 0) {
-        std::cerr << "\nError ThDCorrections::reset_all(): unable to open the input file "
-                  << (path != nullptr ? path : "");
+        *messages_ << "\nError ThDCorrections::reset_all(): unable to open the input file "
+                   << (path != nullptr ? path : "");
         return false;
     }
     if (!(c.Na > 0 || c.Mg > 0))
@@ -220,7 +222,7 @@ void ThDCorrections::setMChip_corrections(std::uint8_t type) {
             aG_ = 0.85f, bG_ = 2.33f, aH_ = 1.0f, bH_ = 24.0f;
             break;
         default:
-            std::cerr << "\nError ThDCorrections::setMChip_corrections(): wrong parameter!";
+            *messages_ << "\nError ThDCorrections::setMChip_corrections(): wrong parameter!";
             MChip_type_ = 0;
             return;
     }
@@ -342,13 +344,14 @@ void ThDCorrections::strand_concentrations(double& CA, double& CB) const {
 float ThDCorrections::get_dGm_net(const TdGdH& d, const TDuplexSize& size, const TdGdH& A,
                                   const TdGdH& B, float T) const {
     if (A.is_zero() && B.is_zero()) {
-        std::cerr << "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty "
-                     "parameters!";
+        *messages_
+            << "\nError ThDCorrections::get_dGm_net(): Don't Try to call function with empty "
+               "parameters!";
         return 0.0f;
     }
     if (!(T >= 0 && T <= kMaxReactionC)) {
-        std::cerr << "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature "
-                     "range [0,100]!";
+        *messages_ << "\nError ThDCorrections::get_dGm_net(): Out of valid reaction temperature "
+                      "range [0,100]!";
         return 0.0f;
     }
     const double SD = duplex_entropy(d, size);
@@ -441,8 +444,8 @@ double ThDCorrections::net_balance(double CA, double CB, const TDuplexSize& size
 long double ThDCorrections::getTm_net(const TdGdH& d, const TDuplexSize& N, const TdGdH& A,
                                       const TdGdH& B) const {
     if (A.is_zero() && B.is_zero()) {
-        std::cerr << "\nError ThDCorrections::getTm_net(): Don't Try to call function with empty "
-                     "parameters!";
+        *messages_ << "\nError ThDCorrections::getTm_net(): Don't Try to call function with empty "
+                      "parameters!";
         return -T0;
     }
     double CA = 0, CB = 0;
@@ -456,8 +459,8 @@ long double ThDCorrections::getTm_net(const TdGdH& d, const TDuplexSize& N, cons
         // A NaN balance (NaN energies or salt term) has no root either: without this test
         // the bisection would walk to the upper bound and report it as a melting temperature.
         if (same_sign(f_lo, f_hi) || std::isnan(f_lo) || std::isnan(f_hi)) {
-            std::cerr << "\nError hDCorrections::getTm_net: no or more than one root in range ["
-                      << lo << "," << hi << "]!";
+            *messages_ << "\nError hDCorrections::getTm_net: no or more than one root in range ["
+                       << lo << "," << hi << "]!";
             return -T0;
         }
         const double f_mid = net_balance(CA, CB, N, d, A, B, mid);

@@ -2,6 +2,7 @@
 // Reaction conditions, their concentration and salt corrections, the linear MChip
 // correction and the melting-temperature solvers of a duplex.
 #include <cstdint>
+#include <iostream>
 #include <string>
 
 #include "dgdh/TdGdH.h"
@@ -41,6 +42,10 @@ class ThDCorrections {
     // Default conditions: 1 mol/l Na+, oligo c mol/l (0.0001 when c <= 0), factor 4, no MChip
     // correction.
     void init(float c);
+    // Where the refusal and error messages go (standard error unless set); not owned.
+    void set_message_stream(std::ostream* out) { messages_ = out ? out : &std::cerr; }
+    // A copy with another strand factor (1, 2 or 4), as set_conditions would make it.
+    ThDCorrections with_factor(std::uint8_t factor) const;
     // Recomputes RlnC and lnNa after a change of the conditions (drops Mg and dNTP when dNTP > Mg).
     void update_derived();
     // R * kKcalPerCal * ln of the effective strand concentration, kcal/(mol K).
@@ -118,9 +123,10 @@ class ThDCorrections {
     double lnNa_;               // ln(mol/l)
     float Tref_;                // kelvin
     std::uint8_t MChip_type_;
-    float aG_, bG_;                  // dG' = aG*dG + bG
-    float aH_, bH_;                  // dH' = aH*dH + bH
-    int salt_model_ = kSaltDefault;  // salt model in force
+    float aG_, bG_;                        // dG' = aG*dG + bG
+    float aH_, bH_;                        // dH' = aH*dH + bH
+    int salt_model_ = kSaltDefault;        // salt model in force
+    std::ostream* messages_ = &std::cerr;  // messages go here
 };
 
 }  // namespace NearestNeighbour

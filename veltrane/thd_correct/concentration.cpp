@@ -62,7 +62,8 @@ std::string meant(const TLimits& l, double v) {
     const std::size_t n = l.strands ? 3 : 2;
     for (std::size_t k = 0; k < n; ++k) {
         const double in_mol = v * first[k].second;
-        if (in_mol >= l.typical_low && in_mol <= l.typical_high) return shortest(v) + first[k].first;
+        if (in_mol >= l.typical_low && in_mol <= l.typical_high)
+            return shortest(v) + first[k].first;
     }
     return shortest(v) + first[0].first;
 }
@@ -104,9 +105,8 @@ int check_concentration(int quantity, float mol_per_l, std::string& message) {
     }
     if (l.unusual_above > 0 && mol_per_l > static_cast<float>(l.unusual_above)) {
         message = shortest(v) + " mol/l is far above what melting experiments use for " + l.name +
-                  " (at most " +
-                  shortest(l.unusual_above) + " mol/l); computed as given; did you mean " +
-                  meant(l, v) + "?";
+                  " (at most " + shortest(l.unusual_above) +
+                  " mol/l); computed as given; did you mean " + meant(l, v) + "?";
         return kConcentrationWarning;
     }
     return kConcentrationOk;
@@ -136,9 +136,9 @@ int read_concentration(int quantity, std::string_view text, float& mol_per_l,
     for (const TUnit& u : kUnits)
         if (u.name == unit) found = &u;
     if (!found) {
-        message = "'" + copy + "' has the unit '" + std::string(unit) +
-                  "', which is not a concentration unit; accepted units: " +
-                  VELTRANE_CONCENTRATION_UNITS;
+        message =
+            "'" + copy + "' has the unit '" + std::string(unit) +
+            "', which is not a concentration unit; accepted units: " + VELTRANE_CONCENTRATION_UNITS;
         return kConcentrationRefused;
     }
     // Division by an exact power of ten rounds once: 50mM is the same number as 0.05.

@@ -25,8 +25,7 @@ bool known_quantity(int quantity);
 // checks it as check_concentration does. Refused (value untouched) when text is not a number,
 // carries another unit, is not finite or beyond single precision; message says why, or what
 // the warning is about.
-int read_concentration(int quantity, std::string_view text, float& mol_per_l,
-                       std::string& message);
+int read_concentration(int quantity, std::string_view text, float& mol_per_l, std::string& message);
 
 // Checks a concentration of quantity in mol/l: refused when negative, not finite, or above what
 // a solution can hold ([Na+] 5 mol/l, [Mg2+] and [dNTP] 1 mol/l, strands 0.1 mol/l); a warning

@@ -13,24 +13,6 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Watson-Crick partner of a lower-case letter; i pairs with itself, other letters are kept.
-char complement(char c) {
-    switch (c) {
-        case 'a':
-            return 't';
-        case 't':
-            return 'a';
-        case 'c':
-            return 'g';
-        case 'g':
-            return 'c';
-        default:
-            return c;
-    }
-}
-
 // value with the given decimals, as printf's %.Nf writes it.
 void append_fixed(std::string& out, float value, int decimals) {
     char tmp[64];
@@ -194,32 +176,6 @@ std::string json_report(const TSingleResult& r) {
 
 }  // namespace
 
-bool partner_to_aligned(std::string_view partner, std::string& aligned, std::string& error) {
-    aligned.assign(partner.size(), '\0');
-    for (std::size_t k = 0; k < partner.size(); ++k) {
-        const char c = lower(partner[partner.size() - 1 - k]);
-        if (c == '-') {
-            error = "the partner strand holds a gap; give the aligned strand 2 without --partner";
-            return false;
-        }
-        aligned[k] = complement(c);  // anything but a, c, g, t is for the library to judge
-    }
-    return true;
-}
-
-bool is_self_complementary(std::string_view strand1, std::string_view aligned2) {
-    // Walk strand 1 forwards and strand 2 backwards (the partner 5'->3'), skipping gaps.
-    std::size_t i = 0, j = aligned2.size(), letters = 0;
-    for (;;) {
-        while (i < strand1.size() && strand1[i] == '-') ++i;
-        while (j > 0 && aligned2[j - 1] == '-') --j;
-        if (i == strand1.size() || j == 0) break;
-        if (lower(strand1[i]) != complement(lower(aligned2[j - 1]))) return false;
-        ++i, --j, ++letters;
-    }
-    return i == strand1.size() && j == 0 && letters > 0;
-}
-
 bool split_batch_line(std::string_view line, std::string_view& id, std::string_view& strand1,
                       std::string_view& strand2, std::string& error) {
     const std::size_t t1 = line.find('\t');
@@ -236,23 +192,6 @@ bool split_batch_line(std::string_view line, std::string_view& id, std::string_v
         return false;
     }
     return true;
-}
-
-TDuplexValues compute(IMeltReaction* reaction, const std::string& strand1,
-                      const std::string& strand2, INemMessagePacket** packet) {
-    TDuplexValues v;
-    INemMessagePacket* p = nullptr;
-    reaction->compute_duplex(strand1.data(), strand2.data(), static_cast<uint32_t>(strand1.size()),
-                             0, 0, &p);
-    v.valid = reaction->get_dGdH(v.dGdH);
-    reaction->get_corrected_dGdH(v.corrected);
-    v.Tm = reaction->getTm(&v.dS);
-    if (p) v.messages = p->count();
-    if (packet)
-        *packet = p;
-    else if (p)
-        p->Release();
-    return v;
 }
 
 std::vector<std::string> message_texts(INemMessagePacket* packet) {

@@ -1,5 +1,5 @@
 #pragma once
-// Text side of the veltrane command-line client: strand conversion, batch lines, and the
+// Text side of the veltrane command-line client: batch lines, message texts, and the
 // result in its report forms (text, tab-separated table, JSON).
 #include <cstdint>
 #include <cstdio>
@@ -10,16 +10,6 @@
 #include "veltrane/veltrane.h"
 
 namespace veltrane_cli {
-
-// Turns a partner strand written 5'->3' into the aligned convention under strand 1:
-// reversed, then complemented letter by letter (a<->t, c<->g, i stays i, other letters
-// kept for the library to judge). False with a reason when it holds a gap.
-bool partner_to_aligned(std::string_view partner, std::string& aligned, std::string& error);
-
-// True when strand 1 and its partner are one sequence, so that one strand species pairs
-// with itself: strand 1 equals the partner read 5'->3' (the aligned strand 2 reversed and
-// complemented), gaps and case ignored.
-bool is_self_complementary(std::string_view strand1, std::string_view aligned2);
 
 // One batch line split at its tabs: id, strand 1, strand 2. False with a reason otherwise.
 bool split_batch_line(std::string_view line, std::string_view& id, std::string_view& strand1,
@@ -34,11 +24,6 @@ struct TDuplexValues {
     float Tm = 0;                 // degrees C
     std::int32_t messages = 0;    // number of messages
 };
-
-// Computes one duplex with reaction and reads every derived value; the packet is
-// handed back to the caller when packet is not null, else released.
-TDuplexValues compute(IMeltReaction* reaction, const std::string& strand1,
-                      const std::string& strand2, INemMessagePacket** packet);
 
 // The texts of the messages in packet (none for a null packet).
 std::vector<std::string> message_texts(INemMessagePacket* packet);

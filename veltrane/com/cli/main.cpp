@@ -188,42 +188,34 @@ int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, const TTm
     return 0;
 }
 
-// Switches the reaction between the strand factor of its conditions and factor 1 (one
-// self-complementary species) as the duplex asks, unless --factor fixed it.
-class TFactorChoice {
-  public:
-    TFactorChoice(IMeltReaction* reaction, const TTmOptions& o)
-        : reaction_(reaction), fixed_(factor_given(o)) {
-        reaction->get_conditions(&base_);
-        current_ = base_.OligCFactor;
-    }
-    // Conditions for a duplex of strand1 and the aligned strand2; false (the library has
-    // written why) when the reaction refuses them. self is set when factor 1 was chosen.
-    // A library that does not know factor 1 (it reads back another factor) keeps the
-    // factor of the conditions, and nothing is said about the duplex.
-    bool choose(const std::string& strand1, const std::string& strand2, bool& self) {
-        self = !fixed_ && single_species_ && is_self_complementary(strand1, strand2);
-        const int want = self ? 1 : base_.OligCFactor;
-        if (want == current_) return true;
-        TReactionConditions c = base_;
-        c.OligCFactor = static_cast<uint8_t>(want);
-        if (!reaction_->set_conditions(&c)) return false;
-        current_ = want;
-        if (self && reaction_->get_conditions(&c)->OligCFactor != 1) {
-            single_species_ = self = false;
-            return choose(strand1, strand2, self);
-        }
-        return true;
-    }
-    int factor() const { return current_; }
+// The reaction's IMeltBatch2, which reads both strand forms and chooses the strand factor; null
+// (with a message) when the library is older than this program.
+TComPtr<IMeltBatch2> batch_interface(IMeltReaction* reaction) {
+    TComPtr<IMeltBatch2> batch;
+    if (reaction->QueryInterface(IID_IMeltBatch2, batch.put_void()) != S_OK)
+        fail("this library does not offer IMeltBatch2; it is older than this program");
+    return batch;
+}
 
-  private:
-    IMeltReaction* reaction_;
-    bool fixed_;
-    bool single_species_ = true;  // the library takes factor 1
-    TReactionConditions base_{};
-    int current_ = 4;
-};
+// How strand 2 is given, and whether the library chooses the factor (unless --factor fixed it).
+uint32_t duplex_flags(const TTmOptions& o) {
+    return (o.partner ? VELTRANE_DUPLEX_PARTNER : VELTRANE_DUPLEX_ALIGNED) |
+           (factor_given(o) ? 0u : VELTRANE_DUPLEX_AUTO_FACTOR);
+}
+
+// The values of a batch record as the reports show them.
+TDuplexValues values_of(const TDuplexRecord& r) {
+    TDuplexValues v;
+    v.valid = r.valid;
+    v.dGdH[0] = r.dG;
+    v.dGdH[1] = r.dH;
+    v.corrected[0] = r.dG_corrected;
+    v.corrected[1] = r.dH_corrected;
+    v.dS = r.dS;
+    v.Tm = r.Tm;
+    v.messages = r.messages;
+    return v;
+}
 
 TFormat format_of(const std::string& name) {
     return name == "json" ? TFormat::json : name == "tsv" ? TFormat::tsv : TFormat::text;
@@ -239,29 +231,36 @@ bool write_out(const std::string& text) {
 }
 
 int print_single(IMeltReaction* reaction, const TTmOptions& o) {
+    TComPtr<IMeltBatch2> batch = batch_interface(reaction);
+    if (!batch) return 1;
     TSingleResult r;
     r.strand1 = o.strands[0];
-    std::string error;
+    std::string strand2;  // as given
     if (o.strands.size() == 1) {
         if (o.partner) return fail("--partner needs the partner strand as STRAND2");
-        r.strand2 = r.strand1;  // one primer: its perfect complement is the partner
-    } else if (o.partner) {
-        if (!partner_to_aligned(o.strands[1], r.strand2, error)) return fail(error);
+        strand2 = r.strand1;  // one primer: its perfect complement is the partner
     } else {
-        r.strand2 = o.strands[1];
+        strand2 = o.strands[1];
     }
-    if (r.strand1.size() != r.strand2.size())
+    if (r.strand1.size() != strand2.size())
         return fail("the two strands differ in length (" + std::to_string(r.strand1.size()) +
-                    " and " + std::to_string(r.strand2.size()) + ")");
-    for (std::size_t k = 0; k < r.strand1.size(); ++k)
-        r.columns += !(r.strand1[k] == '-' && r.strand2[k] == '-');
+                    " and " + std::to_string(strand2.size()) + ")");
+    const auto n = static_cast<uint32_t>(strand2.size());
+    r.strand2 = strand2;
+    if (o.partner && o.strands.size() == 2 &&
+        batch->aligned_strand(strand2.data(), n, &r.strand2[0]) != S_OK)
+        return fail("the partner strand holds a gap; give the aligned strand 2 without --partner");
 
-    TFactorChoice factor(reaction, o);
-    if (!factor.choose(r.strand1, r.strand2, r.self_complementary))
-        return fail_after_library_message();
-    r.factor = factor.factor();
+    TDuplexRecord record;
+    TDuplexChoice choice;
     TComPtr<INemMessagePacket> packet;
-    r.values = compute(reaction, r.strand1, r.strand2, packet.put());
+    const HRESULT hr = batch->compute_duplexes2(1, duplex_flags(o), r.strand1.data(), &n,
+                                                strand2.data(), &n, &record, &choice, packet.put());
+    if (hr != S_OK) return fail("the library could not compute the duplex");
+    r.columns = record.columns;
+    r.factor = choice.factor;
+    r.self_complementary = !factor_given(o) && choice.self_complementary;
+    r.values = values_of(record);
     r.messages = message_texts(packet.get());
     if (!write_out(single_report(r, format_of(o.format)))) return 1;
     return r.values.valid ? 0 : 1;
@@ -288,9 +287,11 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
     // Results go out whenever the input pauses, so a reader at the other end of a pipe
     // sees each one without waiting for the input to end.
     TLineReader in(fd, [&out] { out.flush(); });
-    TFactorChoice factor(reaction, o);
+    TComPtr<IMeltBatch2> batch = batch_interface(reaction);
+    if (!batch) return 1;
+    const uint32_t flags = duplex_flags(o);
     out.header();
-    std::string s1, s2, error;
+    std::string error;
     std::size_t line_no = 0;
     std::string_view line;
     while (out.error() == 0 && in.next(line)) {
@@ -298,26 +299,21 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
 
-        std::string_view id, f1, f2;
-        bool ok = split_batch_line(line, id, f1, f2, error);
-        if (ok) {
-            s1.assign(f1);
-            if (o.partner)
-                ok = partner_to_aligned(f2, s2, error);
-            else
-                s2.assign(f2);
-        }
-        if (!ok) {
+        std::string_view id, s1, s2;
+        if (!split_batch_line(line, id, s1, s2, error)) {
             std::fprintf(stderr, "veltrane: line %zu: %s\n", line_no, error.c_str());
             out.malformed_row(id, error);
             continue;
         }
-        bool self = false;
-        if (!factor.choose(s1, s2, self)) {
+        const auto n1 = static_cast<uint32_t>(s1.size()), n2 = static_cast<uint32_t>(s2.size());
+        TDuplexRecord record;
+        if (batch->compute_duplexes2(1, flags, s1.data(), &n1, s2.data(), &n2, &record, nullptr,
+                                     nullptr) != S_OK) {
             out.flush();
-            return fail_after_library_message();
+            return fail("the library could not compute the duplex of line " +
+                        std::to_string(line_no));
         }
-        out.row(id, compute(reaction, s1, s2, nullptr));
+        out.row(id, values_of(record));
     }
     const bool written = out.flush();
     if (!written)

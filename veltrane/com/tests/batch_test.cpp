@@ -18,6 +18,7 @@ namespace {
 
 struct TPair {
     std::string s1, s2;
+    uint32_t columns;  // counted by hand: gap-only columns left out
 };
 
 // The record of one duplex read through the single-duplex methods.
@@ -36,7 +37,7 @@ TDuplexRecord one_at_a_time(IMeltReaction* r, const TPair& p) {
     d.dH_corrected = v[1];
     d.Tm = r->getTm(&d.dS);
     d.messages = packet->count();
-    for (std::size_t k = 0; k < p.s1.size(); ++k) d.columns += !(p.s1[k] == '-' && p.s2[k] == '-');
+    d.columns = p.columns;
     return d;
 }
 
@@ -44,12 +45,13 @@ TDuplexRecord one_at_a_time(IMeltReaction* r, const TPair& p) {
 
 TEST(MeltBatch, RecordsEqualOneDuplexAtATime) {
     const std::vector<TPair> pairs = {
-        {"gcatgcgtacgttagcctagcaagt", "gcatgcgtacgttagcctagcaagt"},  // perfect
-        {"gcatgcaagtcagtcgatgc", "gcatgcaagtgagtcgatgc"},            // C.C mismatch
-        {"gcatgcaagt-cagtcgatgc-", "gcatgcaagtacagtcgatgc-"},        // bulge, gap-only column
-        {"gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc"},            // inosine: a message
-        {"acgtnacgt", "acgtaacgt"},                                  // refused letter
-        {"", ""},                                                    // empty
+        {"gcatgcgtacgttagcctagcaagt", "gcatgcgtacgttagcctagcaagt", 25},  // perfect
+        {"gcatgcaagtcagtcgatgc", "gcatgcaagtgagtcgatgc", 20},            // C.C mismatch
+        {"gcatgcaagt-cagtcgatgc-", "gcatgcaagtacagtcgatgc-", 21},        // bulge, gap-only column
+        {"gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc", 20},            // inosine: a message
+        {"acgtnacgt", "acgtaacgt", 9},                                   // refused letter
+        {"--", "--", 0},                                                 // gaps only
+        {"", "", 0},                                                     // empty
     };
     std::string text1, text2;
     std::vector<uint32_t> n1, n2;
@@ -84,7 +86,6 @@ TEST(MeltBatch, RecordsEqualOneDuplexAtATime) {
         }
     }
     EXPECT_EQ(got[0].valid, 1);
-    EXPECT_EQ(got[2].columns, 21u) << "the gap-only column is not counted";
     EXPECT_GT(got[3].messages, 0);
     EXPECT_EQ(got[4].valid, 0);
     EXPECT_EQ(got[4].Tm, -273.15f);
@@ -155,4 +156,123 @@ TEST(MeltBatch, ReachedThroughQueryInterfaceOnTheReaction) {
     EXPECT_EQ(object_count().load(), 1);
     batch.reset();
     EXPECT_EQ(object_count().load(), 0);
+}
+
+namespace {
+
+// One duplex through IMeltBatch2 with the given flags.
+struct TRead {
+    TDuplexRecord record;
+    TDuplexChoice choice;
+};
+TRead read_one(IMeltBatch2* b, uint32_t flags, const std::string& s1, const std::string& s2) {
+    TRead r;
+    const uint32_t n1 = static_cast<uint32_t>(s1.size()), n2 = static_cast<uint32_t>(s2.size());
+    EXPECT_EQ(b->compute_duplexes2(1, flags, s1.data(), &n1, s2.data(), &n2, &r.record, &r.choice,
+                                   nullptr),
+              S_OK);
+    return r;
+}
+
+}  // namespace
+
+TEST(MeltBatch2, ReadsEitherStrandFormAndChoosesTheFactor) {
+    // Conditions with factor 2: a pair of two species keeps it, one species takes 1.
+    TComPtr<IMeltReaction> reaction(new TMeltReactionImpl(&shared_model()));
+    TReactionConditions c = veltrane::client::default_conditions();
+    c.OligCFactor = 2;
+    ASSERT_EQ(reaction->set_conditions(&c), 1);
+    TComPtr<IMeltBatch2> batch;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltBatch2, batch.put_void()), S_OK);
+    const uint32_t aligned = VELTRANE_DUPLEX_ALIGNED, partner = VELTRANE_DUPLEX_PARTNER,
+                   automatic = VELTRANE_DUPLEX_AUTO_FACTOR;
+    struct TCase {
+        const char* what;
+        std::string s1, s2;
+        uint32_t flags;
+        int factor, self, refused;
+    } cases[] = {
+        // gcgcatatgcgc read backwards and complemented is itself: one species.
+        {"one species", "gcgcatatgcgc", "gcgcatatgcgc", automatic, 1, 1, 0},
+        {"one species, factor fixed", "gcgcatatgcgc", "gcgcatatgcgc", aligned, 2, 1, 0},
+        {"partner form", "gcgcatatgcgc", "GCGCATATGCGC", partner | automatic, 1, 1, 0},
+        {"two species", "gcatgcaagtcagtcgatgc", "gcatgcaagtcagtcgatgc", automatic, 2, 0, 0},
+        {"partner of two species", "gcatgcaagtcagtcgatgc", "gcatcgactgacttgcatgc",
+         partner | automatic, 2, 0, 0},
+        {"gaps only are no species", "---", "---", automatic, 2, 0, VELTRANE_E_INPUT_NM},
+        {"gap in a partner", "gcgcatatgcgc", "gcgcat-tgcgc", partner | automatic, 2, 0,
+         VELTRANE_E_INPUT_NM},
+        {"low identity", "aaaaaaaaaa", "acgtgcgtgc", automatic, 2, 0, VELTRANE_E_LOWID_NM},
+    };
+    for (const TCase& t : cases) {
+        const TRead r = read_one(batch.get(), t.flags, t.s1, t.s2);
+        EXPECT_EQ(r.choice.factor, t.factor) << t.what;
+        EXPECT_EQ(r.choice.self_complementary, t.self) << t.what;
+        EXPECT_EQ(r.choice.refused, t.refused) << t.what;
+        EXPECT_EQ(r.record.valid, t.refused == 0 ? 1 : 0) << t.what;
+    }
+    // The partner form gives the record of the aligned form.
+    const TRead a = read_one(batch.get(), aligned, "gcatgcaagtcagtcgatgc", "gcatgcaagtcagtcgatgc");
+    const TRead p = read_one(batch.get(), partner, "gcatgcaagtcagtcgatgc", "gcatcgactgacttgcatgc");
+    EXPECT_EQ(std::memcmp(&a.record, &p.record, sizeof a.record), 0);
+
+    // Factor 1 chosen per duplex equals conditions of factor 1; the reaction keeps it for the
+    // last duplex's derived values.
+    TComPtr<IMeltReaction> one(new TMeltReactionImpl(&shared_model()));
+    c.OligCFactor = 1;
+    ASSERT_EQ(one->set_conditions(&c), 1);
+    ASSERT_EQ(one->compute_duplex("gcgcatatgcgc", "gcgcatatgcgc", 12, 0, 0, nullptr), 1);
+    const TRead s = read_one(batch.get(), automatic, "gcgcatatgcgc", "gcgcatatgcgc");
+    float dS1 = 0, dS2 = 0;
+    EXPECT_EQ(s.record.Tm, one->getTm(&dS1));
+    EXPECT_EQ(reaction->getTm(&dS2), s.record.Tm);
+    EXPECT_EQ(dS1, dS2);
+    // compute_duplex goes back to the conditions' factor.
+    ASSERT_EQ(reaction->compute_duplex("gcgcatatgcgc", "gcgcatatgcgc", 12, 0, 0, nullptr), 1);
+    EXPECT_NE(reaction->getTm(nullptr), s.record.Tm);
+
+    TDuplexRecord record;
+    const uint32_t n = 4;
+    EXPECT_EQ(batch->compute_duplexes2(1, 4u, "acgt", &n, "acgt", &n, &record, nullptr, nullptr),
+              E_INVALIDARG)
+        << "unknown flags";
+}
+
+TEST(MeltBatch2, AlignedStrandAndErrorText) {
+    TComPtr<IMeltReaction> reaction(new TMeltReactionImpl(&shared_model()));
+    TComPtr<IMeltBatch2> batch;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltBatch2, batch.put_void()), S_OK);
+    // 5'-ACGTi-3' under its partner: reversed, complemented, lower case; i pairs as itself.
+    char out[6] = "?????";
+    EXPECT_EQ(batch->aligned_strand("ACGTi", 5, out), S_OK);
+    EXPECT_STREQ(out, "iacgt");
+    EXPECT_EQ(batch->aligned_strand("ac-g", 4, out), S_FALSE);
+    EXPECT_EQ(std::string(out, 4), "c-gt");
+    EXPECT_EQ(batch->aligned_strand(nullptr, 4, out), E_POINTER);
+
+    // Kept, the refusal of conditions goes to the caller and not to standard error.
+    EXPECT_EQ(batch->keep_error_text(2), E_INVALIDARG);
+    ASSERT_EQ(batch->keep_error_text(1), S_OK);
+    TReactionConditions c = veltrane::client::default_conditions();
+    c.Olig = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(reaction->set_conditions(&c), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const std::string want =
+        "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
+    EXPECT_EQ(batch->get_error_text(nullptr, 0), want.size());
+    char small[6];
+    EXPECT_EQ(batch->get_error_text(small, sizeof small), want.size());
+    EXPECT_STREQ(small, want.substr(0, 5).c_str()) << "cut to the buffer";
+    std::string whole(want.size() + 1, '\0');
+    batch->get_error_text(&whole[0], static_cast<uint32_t>(whole.size()));
+    EXPECT_EQ(whole.c_str(), want);
+    // The next call starts afresh; written again once no longer kept.
+    const TReactionConditions defaults = veltrane::client::default_conditions();
+    EXPECT_EQ(reaction->set_conditions(&defaults), 1);
+    EXPECT_EQ(batch->get_error_text(nullptr, 0), 0u);
+    ASSERT_EQ(batch->keep_error_text(0), S_OK);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(reaction->set_conditions(&c), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), want);
 }

@@ -1,0 +1,90 @@
+"""One table of edge duplexes through the program's single and batch modes, the Duplex
+objects and the numpy array: the library reads both strand forms, judges self-complementary
+pairs and counts the columns once, so every form shows the same values."""
+
+import json
+
+import pytest
+
+import veltrane
+
+# (strand 1, strand 2, partner form, factor the library should choose, columns; None for
+# input it refuses before computing)
+EDGES = [
+    ("gcgcatatgcgc", "gcgcatatgcgc", False, 1, 12),              # strand 1 is its own partner
+    ("GCGCatatgcgc", "gcgcATATGCGC", False, 1, 12),              # case ignored
+    ("gcgcat-atgcgc", "gcgcat-atgcgc", False, 1, 12),            # gap-only column: not counted
+    ("gcgcat-atgcgc", "gcgcatatgcgc-", False, 1, 13),            # one species, misaligned: low identity
+    ("cgcgaattcgcg", "CGCGAATTCGCG", True, 1, 12),               # partner form, self-complementary
+    ("gcatgcaagtcagtcgatgc", "gcatcgactgacttgcatgc", True, 4, 20),  # partner form
+    ("gcgcaaatgcgc", "gcgcatttgcgc", False, 1, 12),              # one species, two mismatches
+    ("gcgcaaatgcgc", "gcgcaaatgcgc", False, 4, 12),              # perfect pair of two species
+    ("agcatgcaagtcagtcgatgct", "-gcatgcaagtcagtcgatgc-", False, 4, 22),  # overhangs
+    ("gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc", False, 4, 20),  # inosine: messages
+    ("acgtnacgt", "acgtaacgt", False, 4, 9),                     # a refused letter
+    ("aaaaaaaaaa", "acgtgcgtgc", False, 4, 10),                  # too low identity
+    ("", "", False, 4, 0),                                       # empty
+    ("---", "---", False, 4, 0),                                 # gaps only: no letter, not one species
+    ("acgtacgt", "acg-acgt", True, 4, 8),                        # a gap in a partner strand
+]
+IDS = ["self", "case", "gap column", "misaligned", "partner self", "partner", "mismatches", "two species", "overhangs",
+       "inosine", "bad letter", "low identity", "empty", "gaps only", "partner gap"]
+
+
+def shown(valid, dG, dH, dGc, dHc, dS, Tm, messages):
+    """The values as the program's reports print them."""
+    return (int(valid), "%.2f" % dG, "%.2f" % dH, "%.2f" % dGc, "%.2f" % dHc, "%.5f" % dS,
+            "%.2f" % Tm, int(messages))
+
+
+def program_batch(cli, partner):
+    """The batch table of the program for the table's rows of one strand form."""
+    rows = [(k, e) for k, e in enumerate(EDGES) if e[2] == partner]
+    lines = "".join("e%d\t%s\t%s\n" % (k, e[0], e[1]) for k, e in rows)
+    rc, out, err = cli("tm", "--na", "0.05", "--batch", "-", *(["--partner"] if partner else []),
+                       stdin=lines)
+    assert rc == 0, err
+    table = [line.split("\t") for line in out.splitlines()[1:]]
+    return {int(r[0][1:]): (int(r[1]), *r[2:8], int(r[8])) for r in table}
+
+
+def test_every_form_gives_the_same_duplex(cli):
+    batch = {**program_batch(cli, False), **program_batch(cli, True)}
+    with veltrane.Reaction(na=0.05) as r:
+        listed = {}
+        arrays = {}
+        for partner in (False, True):
+            keys = [k for k, e in enumerate(EDGES) if e[2] == partner]
+            pairs = [EDGES[k][:2] for k in keys]
+            listed.update(zip(keys, r.duplexes(pairs, partner=partner)))
+            arrays.update(zip(keys, r.duplexes(pairs, partner=partner, as_array=True)))
+        for k, (s1, s2, partner, factor, columns) in enumerate(EDGES):
+            d = listed[k]
+            values = shown(d.valid, d.dG, d.dH, d.dG_corrected, d.dH_corrected, d.dS, d.Tm,
+                           len(d.messages))
+            a = arrays[k]
+            assert values == shown(a["valid"], a["dG"], a["dH"], a["dG_corrected"],
+                                   a["dH_corrected"], a["dS"], a["Tm"], a["messages"]), IDS[k]
+            assert d.columns == a["columns"] == columns, IDS[k]
+            assert batch[k] == values, IDS[k]
+            rc, out, err = cli("tm", "--na", "0.05", "--format", "json",
+                               *(["--partner"] if partner else []), "--", s1, s2)
+            if IDS[k] == "partner gap":  # single mode refuses it with the reason
+                assert rc == 1 and "the partner strand holds a gap" in err and not out
+                with pytest.raises(ValueError, match="the partner strand holds a gap"):
+                    r.duplex(s1, s2, partner=True)
+                assert not d.valid and any("E_INPUT_NM" in t for t in d.messages)
+                continue
+            j = json.loads(out)
+            assert rc == (0 if d.valid else 1), IDS[k]
+            assert shown(j["valid"], *(j[f] if j[f] is not None else float("nan") for f in
+                                       ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm")),
+                         len(j["messages"])) == values, IDS[k]
+            assert (j["columns"], j["factor"], j["self_complementary"]) == \
+                (columns, factor, factor == 1), IDS[k]
+            assert tuple(m.lstrip("\n") for m in j["messages"]) == d.messages, IDS[k]
+            if d.valid:
+                assert r.duplex(s1, s2, partner=partner) == d, IDS[k]
+            else:
+                with pytest.raises(ValueError, match="the library rejected the duplex"):
+                    r.duplex(s1, s2, partner=partner)

@@ -1,0 +1,164 @@
+#include "duplex/duplex.h"
+
+#include "nemtor/TThermODyn.h"
+#include "realign/TReAlign.h"
+
+namespace NearestNeighbour {
+
+namespace {
+
+// Lower-cased letter of a strand.
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// One of "acgti-" (the terminating NUL is not a strand letter).
+bool strand_letter(char c) {
+    return c == 'a' || c == 'c' || c == 'g' || c == 't' || c == 'i' || c == '-';
+}
+
+// Watson-Crick partner of a lower-case letter; i and every other letter are kept.
+char complement(char c) {
+    switch (c) {
+        case 'a':
+            return 't';
+        case 't':
+            return 'a';
+        case 'c':
+            return 'g';
+        case 'g':
+            return 'c';
+        default:
+            return c;
+    }
+}
+
+}  // namespace
+
+bool partner_to_aligned(const char* partner, std::uint32_t length, char* aligned) {
+    bool gap = false;
+    for (std::uint32_t k = 0; k < length; ++k) {
+        const char c = lower(partner[length - 1 - k]);
+        gap = gap || c == '-';
+        aligned[k] = complement(c);
+    }
+    return !gap;
+}
+
+bool is_self_complementary(const char* strand1, const char* aligned2, std::uint32_t length) {
+    // Walk strand 1 forwards and strand 2 backwards (the partner 5'->3'), skipping gaps.
+    std::uint32_t i = 0, j = length, letters = 0;
+    for (;;) {
+        while (i < length && strand1[i] == '-') ++i;
+        while (j > 0 && aligned2[j - 1] == '-') --j;
+        if (i == length || j == 0) break;
+        if (lower(strand1[i]) != complement(lower(aligned2[j - 1]))) return false;
+        ++i, --j, ++letters;
+    }
+    return i == length && j == 0 && letters > 0;
+}
+
+std::uint32_t given_columns(const char* strand1, const char* strand2, std::uint32_t length) {
+    std::uint32_t n = 0;
+    for (std::uint32_t k = 0; k < length; ++k) n += !(strand1[k] == '-' && strand2[k] == '-');
+    return n;
+}
+
+void TDuplexResult::refuse_input() {
+    value = TdGdH();
+    value.mark(E_ERROR_NM);
+    value.mark(E_INPUT_NM);
+    messages.clear();
+    columns = pairs = gc_pairs = 0;
+}
+
+void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::uint32_t len,
+                    TDuplexResult& out) {
+    out.value = TdGdH();
+    out.messages.clear();
+    out.pairs = out.gc_pairs = 0;
+
+    // The columns as the model reads them: lower case, gap-only columns dropped.
+    TPaddedStrands given(len);
+    float matches = 0;
+    std::uint32_t n = 0;
+    if (len > 0 && (s1 == nullptr || s2 == nullptr)) {
+        out.value.mark(E_ERROR_NM);
+        out.value.mark(E_INPUT_NM);
+    } else {
+        for (std::uint32_t i = 0; i < len; ++i) {
+            const char c1 = lower(s1[i]);
+            const char c2 = lower(s2[i]);
+            if (!strand_letter(c2) || !strand_letter(c1)) {
+                out.value.mark(E_ERROR_NM);
+                out.value.mark(E_INPUT_NM);
+                break;
+            }
+            if (c1 == '-' && c2 == '-') continue;  // a column of gaps only is dropped
+            if (c1 == c2) matches += 1;
+            given.s1()[n] = c1;
+            given.s2()[n] = c2;
+            ++n;
+        }
+    }
+    out.columns = n;
+    if (n == 0 || n > kMaxColumns) {
+        out.value.mark(E_ERROR_NM);
+        out.value.mark(E_INPUT_NM);
+    }
+    if (!out.value.is_ok()) return;
+    given.resize(n);
+
+    // Identity over the columns from the first to the last where both strands have a letter:
+    // overhangs (a "-" on one strand at either end) leave the denominator, internal gaps count.
+    std::uint32_t first = 0, last = 0;
+    bool paired = false;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        if (given.s1()[k] == '-' || given.s2()[k] == '-') continue;
+        if (!paired) first = k;
+        paired = true;
+        last = k;
+    }
+    const std::uint32_t span = paired ? last - first + 1 : n;
+    const float identity = matches / static_cast<float>(span);
+    if (identity <= 0.5f) {
+        out.value.mark(E_ERROR_NM);
+        out.value.mark(E_LOWID_NM);
+        return;
+    }
+
+    TThermODyn thermo(model);
+    out.value = score_duplex(given.s1(), given.s2(), int(n), thermo, out.messages);
+
+    const TPaddedStrands* kept = &given;
+    TPaddedStrands adopted;
+    int pair_count = 0;
+    if (alignment_doubtful(given.s1(), given.s2(), int(n), model, pair_count)) {
+        const ReAlignment::TReAlign realigned(given.s1(), given.s2(), int(n), model, kMinStem);
+        const TdGdH r = realigned.total_weight();
+        if (r.is_ok()) {
+            const int L = realigned.length();
+            TPaddedStrands written(static_cast<std::size_t>(L));
+            realigned.get_alignment(written.s1(), written.s2(), L);
+            std::vector<TNemMessageInfo> collected;
+            realigned.get_messages(collected);
+            // Adopted when strictly more stable, and always in place of a failed scoring:
+            // a result that carries the error bit never wins against a valid realignment.
+            if (!out.value.is_ok() || r.dG < out.value.dG) {
+                out.value = r;
+                out.columns = static_cast<std::uint32_t>(L);
+                out.messages.swap(collected);
+                adopted.swap(written);
+                kept = &adopted;
+            }
+        }
+    }
+    // Base pairs of the duplex kept, for the magnesium salt model.
+    for (std::uint32_t k = 0; k < out.columns; ++k) {
+        const char c = kept->s1()[k];
+        if (c == kept->s2()[k] && c != '-') {
+            ++out.pairs;
+            if (c == 'g' || c == 'c') ++out.gc_pairs;
+        }
+    }
+}
+
+}  // namespace NearestNeighbour

@@ -1,0 +1,54 @@
+#pragma once
+// One duplex from two strands: the rules that read a pair (the two strand forms, the
+// self-complementary test, the columns that count), the input checks, the identity rule, the
+// scoring of the given alignment and the realignment adopted when it is more stable.
+#include <cstdint>
+#include <vector>
+
+#include "dgdh/TdGdH.h"
+#include "nemtor/TNemMessageInfo.h"
+#include "nemtor/TNemtor.h"
+#include "nemtor/padded_strands.h"
+
+namespace NearestNeighbour {
+
+constexpr std::uint32_t kMaxColumns =
+    1000;                    // longest accepted alignment, gap-only columns left out
+constexpr int kMinStem = 3;  // pairs that make a helix when realigning
+
+// Writes the partner strand (length letters, 5'->3') in the aligned form under strand 1:
+// reversed, lower case, a<->t and c<->g (i and other letters kept for the checks to judge).
+// False when it holds a gap, which is kept as '-' (the partner form has none).
+bool partner_to_aligned(const char* partner, std::uint32_t length, char* aligned);
+
+// True when strand 1 is its own partner strand, so that one strand species pairs with itself:
+// strand 1 equals the partner read 5'->3' (the aligned strand 2 reversed and complemented),
+// gaps and case ignored, and holds at least one letter.
+bool is_self_complementary(const char* strand1, const char* aligned2, std::uint32_t length);
+
+// Columns of an alignment that are not gaps on both strands.
+std::uint32_t given_columns(const char* strand1, const char* strand2, std::uint32_t length);
+
+// What one duplex computation gives.
+struct TDuplexResult {
+    TdGdH value;                            // energies and flags; error bit set when unusable
+    std::vector<TNemMessageInfo> messages;  // of the scoring or of the adopted realignment
+    std::uint32_t columns = 0;              // columns of the duplex scored
+    std::uint32_t pairs = 0;                // its base pairs
+    std::uint32_t gc_pairs = 0;             // G.C pairs among them
+
+    // Starts over as bad input (E_INPUT_NM), no messages, no columns.
+    void refuse_input();
+};
+
+// Computes the duplex of two aligned strands of length columns into out: letters a c g t i in
+// either case and '-', gap-only columns dropped, 1 to kMaxColumns columns (else E_INPUT_NM),
+// identity above one half between the first and the last column where both strands have a letter
+// (else E_LOWID_NM); the given alignment is scored and, when doubtful, realigned, the realignment
+// adopted when strictly more stable or when the given scoring failed. The failure messages are
+// the caller's to add. Lookups never throw; a broken invariant raises TFatalError, memory
+// exhaustion std::bad_alloc.
+void compute_duplex(const TNemtor& model, const char* strand1, const char* strand2,
+                    std::uint32_t length, TDuplexResult& out);
+
+}  // namespace NearestNeighbour
