@@ -5,9 +5,11 @@ chooses the strand factor of each duplex."""
 import array
 import collections
 import ctypes
+import numbers
 import operator
 import struct
 import threading
+import warnings
 from itertools import compress, repeat
 
 from . import _capi
@@ -73,7 +75,7 @@ class _Context:
             conditions = self.conditions()  # a new reaction's: the library's defaults
             for name, field in _CONDITION_FIELDS:
                 if values.get(name) is not None:
-                    setattr(conditions, field, values[name])
+                    setattr(conditions, field, self._concentration(name, values[name]))
             if factor is not None:
                 conditions.OligCFactor = factor
             if not vt.set_conditions(self.reaction, ctypes.byref(conditions)):
@@ -87,6 +89,41 @@ class _Context:
         except BaseException:
             self.close()
             raise
+
+    def _concentration(self, name, value):
+        """value (a number in mol/l, or text such as "50mM") read and checked by the library's
+        rule, as the veltrane program reads its options: ValueError when refused, a
+        UserWarning when far outside what melting experiments use."""
+        reader = _query(self.reaction, _capi.IID_IMeltConditions)
+        if not reader:
+            raise LibraryError("the library does not offer IMeltConditions; it is older than "
+                               "this package")
+        try:
+            ct = _capi.table(reader, _capi.IMeltConditionsVtbl)
+            message = ctypes.create_string_buffer(512)
+            quantity = _capi.QUANTITIES[name]
+            if isinstance(value, str):
+                out = ctypes.c_float()
+                verdict = ct.read_concentration(reader, quantity, value.encode("utf-8"),
+                                                ctypes.byref(out), message, len(message))
+                mol_per_l = out.value
+            elif isinstance(value, numbers.Real) and not isinstance(value, bool):
+                mol_per_l = float(value)
+                verdict = ct.check_concentration(reader, quantity, mol_per_l, message,
+                                                 len(message))
+                if verdict == _capi.CONDITIONS_REFUSED and mol_per_l < 0:
+                    message.value += (" (%r)" % (value,)).encode()
+            else:
+                raise TypeError("%s must be a number in mol/l or a text with a unit such as "
+                                "'50mM'; got %r" % (name, value))
+        finally:
+            _capi.release(reader, _capi.IMeltConditionsVtbl)
+        said = "%s: %s" % (name, message.value.decode("utf-8", "replace"))
+        if verdict == _capi.CONDITIONS_REFUSED:
+            raise ValueError(said)
+        if verdict == _capi.CONDITIONS_WARNING:
+            warnings.warn(said, UserWarning, stacklevel=4)
+        return mol_per_l
 
     def _set_salt_model(self, name):
         reaction2 = _query(self.reaction, _capi.IID_IMeltReaction2)
@@ -134,7 +171,12 @@ class Reaction:
 
     Concentrations in mol/l: na [Na+], mg [Mg++], dntp dNTP, oligo total oligonucleotide;
     one left out (None) keeps the library's default (1 mol/l Na+, no Mg++ and dNTP,
-    0.0001 mol/l oligonucleotide). factor: 4 strands at equal concentration, 2 one strand
+    0.0001 mol/l oligonucleotide). Each is a number in mol/l or a text with a unit, as the
+    veltrane program takes them ("50mM", "250 nM", "0.25uM"; units M, mM, uM, µM, nM):
+    a value no solution can hold ([Na+] above 5 mol/l, [Mg++] or dNTP above 1, strands
+    above 0.1) raises ValueError naming the unit probably meant, and one far outside what
+    melting experiments use ([Mg++] above 0.2 mol/l, dNTP above 0.1, strands above 0.01)
+    is taken with a UserWarning. factor: 4 strands at equal concentration, 2 one strand
     in twofold excess, 1 one self-complementary strand; None (the default) lets the library
     take 1 for a duplex whose strand 1 is its own partner strand and the default 4 for any
     other, as the veltrane program does when no --factor is given. top, bottom:

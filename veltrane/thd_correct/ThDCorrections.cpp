@@ -100,7 +100,7 @@ void ThDCorrections::update_derived() {
 
 int ThDCorrections::set_conditions(const TReactionConditions& c) {
     if (no_free_cation(c)) {
-        std::cerr << "\nError ThDCorrections::set_conditions" << kNoFreeCation;
+        *messages_ << "\nError ThDCorrections::set_conditions" << kNoFreeCation;
         return 2;
     }
     if (!(c.Na > 0) && !(c.Mg > 0 && c.Mg >= c.dNTP)) {

@@ -90,7 +90,7 @@ int check_concentration(int quantity, float mol_per_l, std::string& message) {
     const TLimits& l = kLimits[quantity];
     const double v = mol_per_l;
     if (!std::isfinite(v)) {
-        message = std::string(l.name) + " is not a finite number";
+        message = "'" + shortest(v) + "' is not a finite concentration";
         return kConcentrationRefused;
     }
     if (v < 0) {
