@@ -454,6 +454,19 @@ check("unregister again reports the missing entries", rc == 1 and "entries found
 rc, _, err = run("register")
 check("registering again works", rc == 0, err)
 
+# ---- the manual page names every command and option the program has -------------------------
+
+import re
+manual = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "veltrane.1"),
+              encoding="utf-8").read().replace("\\-", "-")
+for command in ("register", "unregister", "tm"):
+    check(f"manual page: command {command}", f".B {command}" in manual)
+    rc, text, _ = run(command, "--help")
+    for option in sorted(set(re.findall(r"^\s+(--[a-z-]+)", text, re.M))):
+        check(f"manual page: {command} {option}", option in manual)
+for heading in ("STRAND CONVENTIONS", "REPORT FORMS", "EXIT STATUS", "EXAMPLES"):
+    check(f"manual page: {heading}", f".SH {heading}" in manual)
+
 if failures:
     print("\n".join("FAILED: " + f for f in failures))
     print(f"{len(failures)} check(s) failed; outputs in {WORK}")
