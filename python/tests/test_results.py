@@ -102,8 +102,10 @@ def test_batch_equals_program_batch(cli):
     assert len(results) == len(pairs)
     for row, d in zip(rows, results):
         name, valid, dG, dH, dGc, dHc, dS, Tm, count = row
-        if dG == "NA":  # refused by the program before the library saw it
-            assert not d.valid and any("E_INPUT_NM" in t for t in d.messages)
+        if valid == "0":  # no values: NA in the table, None in Python
+            assert not d.valid and (dG, dH, dGc, dHc, dS, Tm) == ("NA",) * 6
+            assert (d.dG, d.dH, d.dG_corrected, d.dH_corrected, d.dS, d.Tm) == (None,) * 6
+            assert any("E_INPUT_NM" in t or "E_LOWID_NM" in t for t in d.messages), name
             continue
         assert (d.valid, "%.2f" % d.dG, "%.2f" % d.dH, "%.2f" % d.dG_corrected,
                 "%.2f" % d.dH_corrected, "%.5f" % d.dS, "%.2f" % d.Tm, len(d.messages)) == \
@@ -136,7 +138,13 @@ def test_array_holds_the_list_values():
         assert bool(row["valid"]) == d.valid
         assert int(row["columns"]) == d.columns and int(row["messages"]) == len(d.messages)
         for name in ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm"):
-            assert row[name] == numpy.float32(getattr(d, name)), name
+            if d.valid:
+                assert row[name] == numpy.float32(getattr(d, name)), name
+            else:  # missing: NaN in the array, None in the Duplex
+                assert numpy.isnan(row[name]) and getattr(d, name) is None, name
+    assert not arr["valid"][-1]
+    # Means over the array skip what is missing instead of taking -273.15 as a temperature.
+    assert numpy.nanmean(arr["Tm"]) == pytest.approx(numpy.mean(arr["Tm"][arr["valid"]]))
 
 
 @pytest.mark.parametrize("s1,s2,partner,text", [

@@ -23,9 +23,10 @@ class Duplex(collections.namedtuple("Duplex", _FIELDS)):
 
     valid: True when the values are usable; dG, dH: free energy and enthalpy, kcal/mol;
     dG_corrected, dH_corrected: the same with the MChip correction (equal to dG, dH without
-    one); dS: entropy, kcal/(mol K); Tm: melting temperature, degrees C (-273.15 when not
-    valid); columns: columns of the given alignment, gap-only columns left out; messages:
-    tuple of the library's message texts (each without its leading line feed)."""
+    one); dS: entropy, kcal/(mol K); Tm: melting temperature, degrees C; all six None when
+    the result is not valid (the veltrane program prints NA); columns: columns of the given
+    alignment, gap-only columns left out; messages: tuple of the library's message texts
+    (each without its leading line feed; the last one says why a result is not valid)."""
     __slots__ = ()
 
 
@@ -34,6 +35,15 @@ _RECORD_INTS = _capi.RECORD_SIZE // 4  # 32-bit words of a record
 _COUNT_INDEX = _capi.RECORD_OFFSETS[-1] // 4  # word of the message count
 _FIRST, _SECOND = operator.itemgetter(0), operator.itemgetter(1)
 _NO_MESSAGES = ((),)
+# The fields of a result that are missing (None, NaN) when it is not valid.
+_VALUE_FIELDS = ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm")
+_MISSING = (None,) * len(_VALUE_FIELDS)
+
+
+def _shown(head):
+    """A record's fields as a Duplex holds them: the values of a result that is not valid are
+    None, never the library's placeholders 0 and -273.15."""
+    return head if head[0] else (False,) + _MISSING + head[1 + len(_MISSING):]
 # Reaction keywords and the fields of the library's conditions record they set.
 _CONDITION_FIELDS = (("na", "Na"), ("mg", "Mg"), ("dntp", "dNTP"), ("oligo", "Olig"),
                      ("top", "OligTop"), ("bottom", "OligBot"))
@@ -271,14 +281,15 @@ class Reaction:
                                  "without partner=True")
             raise ValueError("the library rejected the duplex: " +
                              "; ".join(t.replace("\n", " ") for t in texts))
-        return Duplex._make(_HEAD.unpack_from(records, 0) + (texts,))
+        return Duplex._make(_shown(_HEAD.unpack_from(records, 0)) + (texts,))
 
     def duplexes(self, pairs, partner=False, as_array=False):
         """Many duplexes in one library call: a list of Duplex, one per (strand1, strand2)
         pair, in order (strands as in duplex()). Rejected input does not raise here: its
-        Duplex has valid False and the library's messages (a gap in a partner strand is
-        rejected as bad input). With as_array=True, a numpy structured array (fields as
-        Duplex, messages holding the number of messages), filled by the library in place.
+        Duplex has valid False, None values and the library's messages (a gap in a partner
+        strand is rejected as bad input). With as_array=True, a numpy structured array (fields
+        as Duplex, NaN for the values of a result that is not valid, messages holding the
+        number of messages), filled by the library in place.
         Python does no work per duplex beyond building the result objects of the list."""
         pairs = pairs if isinstance(pairs, (list, tuple)) else list(pairs)
         if not pairs:
@@ -289,6 +300,10 @@ class Reaction:
             import numpy
             out = numpy.zeros(len(pairs), dtype=record_dtype())
             self._run(strands1, strands2, partner, False, out)
+            missing = ~out["valid"]
+            if missing.any():
+                for field in _VALUE_FIELDS:
+                    out[field][missing] = numpy.nan
             return out
         return _duplex_list(*self._run(strands1, strands2, partner, True))
 
@@ -342,7 +357,7 @@ def _duplex_list(records, packets):
     for k in compress(range(n), counts):  # only the duplexes with messages
         messages[k] = (_read_packet(packets[k]),)
     return list(map(tuple.__new__, repeat(Duplex),
-                    map(operator.add, _HEAD.iter_unpack(records), messages)))
+                    map(operator.add, map(_shown, _HEAD.iter_unpack(records)), messages)))
 
 
 def _address(buffer):

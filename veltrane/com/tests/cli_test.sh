@@ -48,7 +48,7 @@ check "different lengths refused" [ "$(rc lengths)" = 1 ]
 run failed tm acgtnacgt acgtaacgt
 check "failed exit status" [ "$(rc failed)" = 1 ]
 check "failed message text" grep -qF "Warnings= {7:E_INPUT_NM}" "$work/failed.out"
-check "failed Tm" grep -qx "Tm	-273.15	C" "$work/failed.out"
+check "failed values are missing, not numbers" grep -qx "Tm	NA	C" "$work/failed.out"
 
 # Conditions: the library's own message on rejection; salt lowers Tm.
 run noolig tm --oligo 0 "$s1" "$s1"

@@ -219,8 +219,12 @@ for args in (["tm", primer], ["tm", "--na", "50mM", "--mg", "1.5mM", primer, pro
     for k in ("columns", "valid"):
         check(f"json {k} matches text {args}", str(j.get(k)) == t.get(k))
     for k in ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm"):
-        check(f"json {k} matches text {args}", j.get(k) is not None and abs(j[k] - float(t[k])) < 1e-9,
-              f"{j.get(k)} != {t.get(k)}")
+        if t.get("valid") == "1":
+            check(f"json {k} matches text {args}", j.get(k) is not None and abs(j[k] - float(t[k])) < 1e-9,
+                  f"{j.get(k)} != {t.get(k)}")
+        else:  # a result that is not valid has no values: NA in the text and the table, null in JSON
+            check(f"json {k} of a failed duplex is null and the text's NA {args}",
+                  k in j and j[k] is None and t.get(k) == "NA" and row.get(k) == "NA", f"{j.get(k)} / {t.get(k)}")
     texts = text_out.split("\nmessages\t", 1)[1].split("\n", 1)[1] if "\nmessages\t" in text_out else ""
     check(f"json messages are the text's {args}",
           isinstance(j.get("messages"), list) and len(j["messages"]) == int(t.get("messages", -1)) and
