@@ -147,15 +147,45 @@ def test_array_holds_the_list_values():
     assert numpy.nanmean(arr["Tm"]) == pytest.approx(numpy.mean(arr["Tm"][arr["valid"]]))
 
 
+BASES = " is not one of A, C, G, T, I or '-'"
+REFUSED = [
+    # (strand 1, strand 2, partner form, the library's words, the program's and Python's mend)
+    ("acgtnacgt", "acgtaacgt", False, "strand 1: 'n' at column 5" + BASES, None),
+    ("acgtacgt", "acgtacXt", False, "strand 2: 'X' at column 7" + BASES, None),
+    ("acgtacgt", "acgtXcgt", True,
+     "strand 2: 'X' at position 5 of the partner strand is not one of A, C, G, T or I", None),
+    ("", "", False, "no column to pair: the strands are empty or gaps only", None),
+    ("a" * 1001, "a" * 1001, False, "1,001 columns; at most 1,000 are taken", None),
+    # one column of ten pairs (the first a)
+    ("aaaaaaaaaa", "acgtgcgtgc", False, "the strands pair at 10 % of the columns between their "
+     "first and last pair; more than 50 % are needed", None),
+    ("gcatgcaagtcagtcgatgc", "gcatcgactgacttgcatgc", False, "the strands pair at 50 % of the "
+     "columns between their first and last pair; more than 50 % are needed; strand 2 reads "
+     "like the partner strand 5'->3'", ("--partner", "partner=True")),
+]
+
+
+@pytest.mark.parametrize("s1,s2,partner,words,mend", REFUSED,
+                         ids=["letter 1", "letter 2", "partner letter", "empty", "too long",
+                              "low identity", "partner written as aligned"])
+def test_refused_input_is_named_in_the_library_words(s1, s2, partner, words, mend, cli):
+    rc, out, err = cli("tm", *(["--partner"] if partner else []), "--", s1, s2)
+    said = words + (": give it with " + mend[0] if mend else "")
+    assert rc == 1 and err == "veltrane: %s\n" % said and "\nReason=%s\n" % words in out
+    with veltrane.Reaction() as r:
+        with pytest.raises(ValueError) as e:
+            r.duplex(s1, s2, partner=partner)
+        assert str(e.value) == "the library rejected the duplex: " + words + (
+            ": give it with " + mend[1] if mend else "")
+        [d] = r.duplexes([(s1, s2)], partner=partner)
+        assert not d.valid and d.messages[-1].endswith("Reason=" + words)
+
+
 @pytest.mark.parametrize("s1,s2,partner,text", [
-    ("acgtnacgt", "acgtaacgt", False, "Warnings= {7:E_INPUT_NM}"),
-    ("", "", False, "Warnings= {7:E_INPUT_NM}"),
-    ("a" * 1001, "a" * 1001, False, "Warnings= {7:E_INPUT_NM}"),
-    ("aaaaaaaaaa", "acgtgcgtgc", False, "Warnings= {8:E_LOWID_NM}"),
-    ("acgt\u00e9cgt", "acgtacgt", False, "Warnings= {7:E_INPUT_NM}"),
+    ("acgt\u00e9cgt", "acgtacgt", False, "strand 1: '?' at column 5" + BASES),
     ("acgtacgt", "acgtacg", False, "the two strands differ in length (8 and 7)"),
     ("acgtacgt", "acg-acgt", True, "the partner strand holds a gap"),
-], ids=["bad letter", "empty", "too long", "low identity", "not ASCII", "lengths", "partner gap"])
+], ids=["not ASCII", "lengths", "partner gap"])
 def test_rejected_input_raises_with_the_message(s1, s2, partner, text):
     with veltrane.Reaction() as r:
         with pytest.raises(ValueError) as e:

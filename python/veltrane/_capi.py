@@ -41,6 +41,8 @@ IID_IMeltConditions = GUID.parse("c8d25e48-c2ba-42bc-8bc4-d0bb0ce163a5")
 
 # Quantities of IMeltConditions, by the keywords of Reaction.
 QUANTITIES = {"na": 0, "mg": 1, "dntp": 2, "oligo": 3, "top": 4, "bottom": 5}
+# The end of a low-identity refusal whose strand 2 pairs as the partner strand.
+PARTNER_HINT = "strand 2 reads like the partner strand 5'->3'"
 # What IMeltConditions answers.
 CONDITIONS_OK, CONDITIONS_WARNING, CONDITIONS_REFUSED = 0, 1, 2
 

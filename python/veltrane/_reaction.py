@@ -279,8 +279,7 @@ class Reaction:
             if gap:
                 raise ValueError("the partner strand holds a gap; give the aligned strand 2 "
                                  "without partner=True")
-            raise ValueError("the library rejected the duplex: " +
-                             "; ".join(t.replace("\n", " ") for t in texts))
+            raise ValueError("the library rejected the duplex: " + _refusal(texts))
         return Duplex._make(_shown(_HEAD.unpack_from(records, 0)) + (texts,))
 
     def duplexes(self, pairs, partner=False, as_array=False):
@@ -358,6 +357,18 @@ def _duplex_list(records, packets):
         messages[k] = (_read_packet(packets[k]),)
     return list(map(tuple.__new__, repeat(Duplex),
                     map(operator.add, map(_shown, _HEAD.iter_unpack(records)), messages)))
+
+
+def _refusal(texts):
+    """Why the library refused a duplex, in its words (the "Reason=" line of its closing
+    message), with the keyword that mends a partner strand given in the aligned form."""
+    for text in reversed(texts):
+        if "\nReason=" in text:
+            reason = text.split("\nReason=", 1)[1]
+            if reason.endswith(_capi.PARTNER_HINT):
+                reason += ": give it with partner=True"
+            return reason
+    return "; ".join(t.replace("\n", " ") for t in texts)
 
 
 def _address(buffer):

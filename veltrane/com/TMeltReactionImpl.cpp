@@ -128,18 +128,28 @@ uint8_t TMeltReactionImpl::getMChip_corrections(float* g, float* h) {
 // --- duplex computation ----------------------------------------------------------
 
 bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const char* strand2,
-                            std::uint32_t length2, bool refused) {
+                            std::uint32_t length2, bool refused, const char* partner_given) {
     // The lookups' and the realignment's lines about this duplex are shown only when its
     // scoring failed (they say why): a realignment tried and dropped leaves no trace.
     TDiagnosticHold hold;
     try {
-        if (length1 == length2 && !refused)
-            NearestNeighbour::compute_duplex(*model, strand1, strand2, length1, last);
-        else
-            last.refuse_input();
+        if (length1 != length2) {
+            last.refuse_input("the two strands differ in length (" + std::to_string(length1) +
+                              " and " + std::to_string(length2) + ")");
+        } else if (refused) {
+            std::uint32_t at = 0;
+            while (partner_given && at < length2 && partner_given[at] != '-') ++at;
+            last.refuse_input("strand 2: the partner strand holds a gap at position " +
+                              std::to_string(at + 1) + "; give it as the aligned strand 2");
+        } else {
+            NearestNeighbour::compute_duplex(*model, strand1, strand2, length1, last,
+                                             partner_given);
+        }
         if (!last.value.is_ok()) {
-            // One closing record carries the flags of the failed computation.
-            last.messages.emplace_back(last.value.flags, ST_CLOSING);
+            // One closing record carries the flags of the failed computation, and why.
+            TNemMessageInfo failure(last.value.flags, ST_CLOSING);
+            failure.reason = last.reason;
+            last.messages.push_back(failure);
             show_diagnostics(hold);
         } else if (const TVerdict v = verdict(); v != TVerdict::usable) {
             // Scored without error, but no stable duplex: the closing record says why.
@@ -237,7 +247,7 @@ HRESULT TMeltReactionImpl::compute_duplexes2(uint32_t count, uint32_t flags, con
         const std::uint8_t factor =
             automatic && self ? ThDCorrections::kSelfComplementary : base_factor;
         result_factor = factor == base_factor ? 0 : factor;
-        run(s1, n1, aligned2, n2, refused);
+        run(s1, n1, aligned2, n2, refused, partner ? s2 : nullptr);
         fill_record(results[k], s1, n1, aligned2, n2);
         if (choices) {
             TDuplexChoice& c = choices[k];

@@ -111,8 +111,9 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2, publi
     // The duplex of strands of lengths length1 and length2 into last (unequal lengths and a
     // refused strand form are bad input), with the closing message of a failure; false when
     // memory ran out (no messages then).
+    // partner_given: strand 2 as given in the partner form (strand2 is then its aligned form).
     bool run(const char* strand1, std::uint32_t length1, const char* strand2, std::uint32_t length2,
-             bool refused = false);
+             bool refused = false, const char* partner_given = nullptr);
     // One batch record from last and the derived values.
     void fill_record(TDuplexRecord& r, const char* strand1, std::uint32_t length1,
                      const char* strand2, std::uint32_t length2);

@@ -230,6 +230,23 @@ bool write_out(const std::string& text) {
     return false;
 }
 
+// The reason the library gave for refusing a duplex (the "Reason=" line of its closing
+// message), with the option that mends a partner strand given in the aligned form.
+std::string refusal_reason(const std::vector<std::string>& messages, const TTmOptions& o) {
+    static const std::string label = "\nReason=";
+    for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
+        const std::size_t at = m->find(label);
+        if (at == std::string::npos) continue;
+        std::string reason = m->substr(at + label.size());
+        const std::string hint = VELTRANE_PARTNER_HINT;
+        if (!o.partner && reason.size() >= hint.size() &&
+            reason.compare(reason.size() - hint.size(), hint.size(), hint) == 0)
+            reason += ": give it with --partner";
+        return reason;
+    }
+    return std::string();
+}
+
 int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     TComPtr<IMeltBatch2> batch = batch_interface(reaction);
     if (!batch) return 1;
@@ -263,6 +280,11 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     r.values = values_of(record);
     r.messages = message_texts(packet.get());
     if (!write_out(single_report(r, format_of(o.format)))) return 1;
+    // Input the library refused: say why on standard error too, in the library's words.
+    if (choice.refused) {
+        const std::string why = refusal_reason(r.messages, o);
+        if (!why.empty()) fail(why);
+    }
     return r.values.valid ? 0 : 1;
 }
 

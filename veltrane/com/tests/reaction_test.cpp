@@ -137,7 +137,8 @@ TEST(ComReactionInput, EmptyAlignmentPacketCarriesStateTenAndInputError) {
     std::string text(static_cast<std::size_t>(m->get_text_length()) + 1, '\0');
     ASSERT_EQ(m->get_text(&text[0], static_cast<uint32_t>(text.size())), 1);
     EXPECT_STREQ(text.c_str(),
-                 "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}");
+                 "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}"
+                 "\nReason=no column to pair: the strands are empty or gaps only");
     m->Release();
     p->Release();
 }
