@@ -122,6 +122,15 @@ def test_concentrations_are_read_as_the_program_reads_them(keyword, value, optio
         assert err == "" and caught == []
 
 
+@pytest.mark.parametrize("kw,message", [
+    (dict(top=1e-6), "top without bottom: the strand concentrations are used only as a pair"),
+    (dict(bottom="1uM"), "bottom without top: the strand concentrations are used only as a pair"),
+])
+def test_one_strand_concentration_alone_is_refused(kw, message):
+    with pytest.raises(ValueError, match=message):
+        veltrane.Reaction(**kw)
+
+
 def test_units_give_the_numbers_they_stand_for():
     with veltrane.Reaction(na="50mM", oligo="250nM") as a, \
             veltrane.Reaction(na=0.05, oligo=2.5e-7) as b:

@@ -86,6 +86,11 @@ class _Context:
             for name, field in _CONDITION_FIELDS:
                 if values.get(name) is not None:
                     setattr(conditions, field, self._concentration(name, values[name]))
+            if (conditions.OligTop > 0) != (conditions.OligBot > 0):
+                raise ValueError("%s: the strand concentrations are used only as a pair; give "
+                                 "both, or oligo for the total"
+                                 % ("top without bottom" if conditions.OligTop > 0
+                                    else "bottom without top"))
             if factor is not None:
                 conditions.OligCFactor = factor
             if not vt.set_conditions(self.reaction, ctypes.byref(conditions)):

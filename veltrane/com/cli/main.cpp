@@ -173,6 +173,12 @@ int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, const TTm
     TReactionConditions used;
     if (factor_given(o) && reaction->get_conditions(&used)->OligCFactor != o.factor)
         return fail("this library does not take the strand factor " + std::to_string(o.factor));
+    // One strand's concentration alone is not used: refuse it rather than ignore it.
+    reaction->get_conditions(&used);
+    if ((used.OligTop > 0) != (used.OligBot > 0))
+        return fail(std::string(used.OligTop > 0 ? "--top without --bot" : "--bot without --top") +
+                    ": the strand concentrations are used only as a pair; give both, or --oligo "
+                    "for the total");
     if (o.salt_model_option->count() > 0) {
         const int32_t model = o.salt_model == "owczarzy2008" ? VELTRANE_SALT_MODEL_OWCZARZY2008
                                                              : VELTRANE_SALT_MODEL_DEFAULT;
@@ -456,8 +462,13 @@ int main(int argc, char** argv) {
     for (std::size_t k = 1; k < words.size(); ++k) {
         if (words[k].empty() || words[k][0] == '-') continue;  // the program's own options
         if (words[k] != "tm") break;
+        std::vector<std::string> unknown;
         std::vector<std::string> rest = strands_positional(
-            *tm, {words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end()});
+            *tm, {words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end()}, &unknown);
+        if (!unknown.empty()) {
+            fail("unknown option " + unknown.front() + " (see veltrane tm --help)");
+            return static_cast<int>(CLI::ExitCodes::ExtrasError);
+        }
         words.resize(k + 1);
         words.insert(words.end(), rest.begin(), rest.end());
         break;

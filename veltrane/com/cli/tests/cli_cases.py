@@ -271,6 +271,9 @@ refused = [
     (["--factor", "0"], "--factor 0: the strand factor is 1"),
     (["--factor", "8"], "--factor 8: the strand factor is 1"),
     (["--partner"], "--partner needs the partner strand as STRAND2"),
+    (["--bot", "1uM"], "--bot without --top: the strand concentrations are used only as a pair; give "
+                       "both, or --oligo for the total"),
+    (["--top", "1uM"], "--top without --bot: the strand concentrations are used only as a pair"),
 ]
 for extra, message in refused:
     rc, out, err = run("tm", *extra, primer)
@@ -280,6 +283,13 @@ for args, message in ((["tm", "a", "b", "c"], "tm needs STRAND1 [STRAND2], or --
                       (["tm", "--batch", "x.tsv", primer], "give either STRAND1 [STRAND2] or --batch FILE")):
     rc, out, err = run(*args)
     check(f"refused {args}", rc == 1 and message in err, err)
+# A word that starts with "--" and holds letters no strand has is an option this program lacks.
+for word in ("--unknown", "--na5=1", "--Partner"):
+    rc, out, err = run("tm", word, primer)
+    check(f"unknown option {word}", rc == 109 and out == "" and
+          err == f"veltrane: unknown option {word} (see veltrane tm --help)\n", f"{rc} {err!r}")
+rc, out, err = run("tm", "--acgt", "--acgt")
+check("a strand written like an option is still a strand", rc == 0 and "strand1\t--acgt" in out, err)
 rc, _, err = run("tm", "--format", "xml", primer)
 check("unknown report form refused", rc != 0 and "xml" in err, err)
 
