@@ -205,3 +205,29 @@ def test_result_is_immutable_and_closed_reaction_refuses():
     assert r.closed
     with pytest.raises(ValueError, match="closed"):
         r.duplex("acgt", "acgt")
+
+
+def test_python_calls_as_a_python_user_makes_them(cli):
+    primer = "GCATGCAAGTCAGTCGATGC"
+    with veltrane.Reaction() as r:
+        # One strand: its perfect complement is the partner, as for the program.
+        assert r.duplex(primer) == r.duplex(primer, primer)
+        with pytest.raises(ValueError, match="partner=True needs the partner strand"):
+            r.duplex(primer, partner=True)
+        # Pairs only: a flat list of strings is not a list of one-letter duplexes.
+        for bad in ([primer, primer], primer, [(primer,)], [(primer, primer, primer)],
+                    [(primer, 5)]):
+            with pytest.raises(TypeError):
+                r.duplexes(bad)
+        d = r.duplex(primer)
+        c = r.conditions()
+    # Values as the shortest decimals of the library's single-precision numbers: what the
+    # program prints with its decimals, and nothing after them.
+    rc, out, _ = cli("tm", "--factor", "4", primer)
+    printed = {line.split("\t")[0]: line.split("\t")[1] for line in out.splitlines()
+               if "\t" in line}
+    assert d.dH == -161.6 == float(printed["dH"]) and repr(d.dH) == "-161.6"
+    assert d.dG == float(printed["dG"]) and len(repr(d.dG)) <= 8
+    assert c["na"] == 1.0 and c["oligo"] == 0.0001
+    with veltrane.Reaction(na="50mM") as r:
+        assert r.conditions()["na"] == 0.05

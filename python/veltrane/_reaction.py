@@ -40,10 +40,28 @@ _VALUE_FIELDS = ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm")
 _MISSING = (None,) * len(_VALUE_FIELDS)
 
 
+_FLOAT32 = struct.Struct("<f")
+
+
+def _tidy(value):
+    """The shortest decimal that reads back to the same single-precision number as value
+    (-161.6, not -161.60000610351562): the library computes in single precision. Six
+    significant digits hold the shortest form whenever it has six or fewer."""
+    for digits in (6, 7, 8, 9):
+        shorter = float("%.*g" % (digits, value))
+        if _FLOAT32.unpack(_FLOAT32.pack(shorter))[0] == value:
+            return shorter
+    return value
+
+
 def _shown(head):
-    """A record's fields as a Duplex holds them: the values of a result that is not valid are
-    None, never the library's placeholders 0 and -273.15."""
-    return head if head[0] else (False,) + _MISSING + head[1 + len(_MISSING):]
+    """A record's fields as a Duplex holds them: the values without single-precision noise, and
+    None for the values of a result that is not valid, never the library's placeholders 0 and
+    -273.15."""
+    n = len(_MISSING)
+    if not head[0]:
+        return (False,) + _MISSING + head[1 + n:]
+    return (True,) + tuple(map(_tidy, head[1:1 + n])) + head[1 + n:]
 # Reaction keywords and the fields of the library's conditions record they set.
 _CONDITION_FIELDS = (("na", "Na"), ("mg", "Mg"), ("dntp", "dNTP"), ("oligo", "Olig"),
                      ("top", "OligTop"), ("bottom", "OligBot"))
@@ -258,19 +276,29 @@ class Reaction:
         with self._lock:
             self._check_open()
             c = self._main.conditions()
-        return {"na": c.Na, "mg": c.Mg, "dntp": c.dNTP, "oligo": c.Olig,
-                "factor": None if self._factor is None else c.OligCFactor, "top": c.OligTop,
-                "bottom": c.OligBot, "salt_model": self._salt_model}
+        return {"na": _tidy(c.Na), "mg": _tidy(c.Mg), "dntp": _tidy(c.dNTP),
+                "oligo": _tidy(c.Olig),
+                "factor": None if self._factor is None else c.OligCFactor,
+                "top": _tidy(c.OligTop), "bottom": _tidy(c.OligBot),
+                "salt_model": self._salt_model}
 
-    def duplex(self, strand1, strand2, partner=False):
+    def duplex(self, strand1, strand2=None, partner=False):
         """Thermodynamics of one duplex: a Duplex.
 
         strand2 is aligned under strand1 as the complement of the partner strand (a
         Watson-Crick pair shows as the same letter on both, '-' marks a gap); with
-        partner=True give the partner strand itself, 5' to 3'. Letters a c g t i in either
-        case. Input the library rejects (bad letters, unequal lengths, an empty or too long
+        partner=True give the partner strand itself, 5' to 3'. Without strand2 the partner
+        is strand1's perfect complement, as for the veltrane program with one strand.
+        Letters a c g t i in either case. Input the library rejects (bad letters, unequal lengths, an empty or too long
         alignment, too low identity, a gap in a partner strand) raises ValueError with the
         library's message."""
+        if strand2 is None:
+            if partner:
+                raise ValueError("partner=True needs the partner strand as strand2")
+            strand2 = strand1
+        if not isinstance(strand1, str) or not isinstance(strand2, str):
+            raise TypeError("the strands are texts; got %s and %s"
+                            % (type(strand1).__name__, type(strand2).__name__))
         if len(strand1) != len(strand2):
             raise ValueError("the two strands differ in length (%d and %d)"
                              % (len(strand1), len(strand2)))
@@ -295,7 +323,14 @@ class Reaction:
         as Duplex, NaN for the values of a result that is not valid, messages holding the
         number of messages), filled by the library in place.
         Python does no work per duplex beyond building the result objects of the list."""
+        if isinstance(pairs, str):
+            raise TypeError("duplexes() takes pairs (strand1, strand2), not one text")
         pairs = pairs if isinstance(pairs, (list, tuple)) else list(pairs)
+        for k, pair in enumerate(pairs):
+            if not isinstance(pair, (tuple, list)) or len(pair) != 2 or \
+                    not isinstance(pair[0], str) or not isinstance(pair[1], str):
+                raise TypeError("duplexes() takes pairs (strand1, strand2) of texts; item %d is "
+                                "%r" % (k, pair))
         if not pairs:
             return _empty_array() if as_array else []
         strands1 = list(map(_FIRST, pairs))
