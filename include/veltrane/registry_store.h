@@ -1,6 +1,7 @@
 // The registry store of libveltrane.so, header-only: its location, its text format and the
-// one reader and writer of that format. The library and the client helper (client.h) both use
-// this code, so a store one of them accepts the other accepts too.
+// one reader of that format. The library and the client helper (client.h) both read the store
+// with this code, so a store one of them accepts the other accepts too. Only the library writes
+// the store (registration); its writer is internal to it.
 //
 // Keys live under one root (the classes root); names are "\"-separated paths such as
 // "CLSID\{...}\InprocServer32", compared without regard to ASCII case; each key may hold one
@@ -85,24 +86,8 @@ inline int hex_digit(char c) {
 
 }  // namespace detail
 
-// A key or value as the store writes it.
-inline std::string escape(const std::string& s) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (detail::needs_escape(c)) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
-// Undoes escape(); false on a malformed escape or a raw control byte.
+// Undoes the escaping of a key or value (%XX); false on a malformed escape or a raw control
+// byte.
 inline bool unescape(const std::string& in, std::string& out) {
     out.clear();
     for (std::string::size_type i = 0; i < in.size(); ++i) {
@@ -165,21 +150,6 @@ inline bool parse(const std::string& text, TStore& store, std::string& error) {
         }
     }
     return true;
-}
-
-// The text of a store, as parse() reads it back.
-inline std::string serialise(const TStore& store) {
-    std::string text = header();
-    text += '\n';
-    for (const auto& kv : store) {
-        text += escape(kv.second.key);
-        if (kv.second.has_value) {
-            text += '\t';
-            text += escape(kv.second.value);
-        }
-        text += '\n';
-    }
-    return text;
 }
 
 // Reads a whole file into text; false when it cannot be opened or read (errno tells why).

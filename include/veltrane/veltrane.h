@@ -44,15 +44,35 @@ typedef const GUID* REFIID;   /* ... and by pointer in C (the same at machine le
 typedef const GUID* REFCLSID;
 #endif
 
+/* Each code is defined only when no other COM-style header seen before defined it (with the
+ * same value, in that header's spelling). */
+#ifndef S_OK
 #define S_OK ((HRESULT)0)                                /* success */
+#endif
+#ifndef S_FALSE
 #define S_FALSE ((HRESULT)1)                             /* success, answer "no" */
+#endif
+#ifndef E_NOINTERFACE
 #define E_NOINTERFACE ((HRESULT)0x80004002u)             /* interface not supported */
+#endif
+#ifndef E_FAIL
 #define E_FAIL ((HRESULT)0x80004005u)                    /* unspecified failure */
+#endif
+#ifndef E_POINTER
 #define E_POINTER ((HRESULT)0x80004003u)                 /* null out pointer */
+#endif
+#ifndef E_INVALIDARG
 #define E_INVALIDARG ((HRESULT)0x80070057u)              /* argument out of range */
+#endif
+#ifndef E_OUTOFMEMORY
 #define E_OUTOFMEMORY ((HRESULT)0x8007000Eu)             /* allocation failed */
+#endif
+#ifndef CLASS_E_NOAGGREGATION
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110u)     /* aggregation not supported */
+#endif
+#ifndef CLASS_E_CLASSNOTAVAILABLE
 #define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111u) /* unknown class id */
+#endif
 
 /* Interface identifiers. */
 static const GUID IID_IUnknown = {0x00000000u, 0x0000u, 0x0000u, {0xC0u, 0, 0, 0, 0, 0, 0, 0x46u}};

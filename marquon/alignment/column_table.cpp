@@ -39,16 +39,6 @@ void ColumnTable::init_supergroups(std::vector<int>& supergroups) const {
     }
 }
 
-void ColumnTable::release() {
-    std::vector<float>().swap(cells_);
-    std::vector<char>().swap(row_labels_);
-    std::vector<unsigned char>().swap(col_labels_);
-    rows_ = cols_ = 0;
-}
-
-Column::Column(const std::vector<float>& values, unsigned group)
-    : Column(values.data(), static_cast<int>(values.size()), group) {}
-
 Column::Column(const float* data, int n, unsigned group) { assign(data, n, group); }
 
 void Column::assign(const float* data, int n, unsigned group) {

@@ -35,8 +35,6 @@ class ColumnTable {
     void get_column(unsigned c, std::vector<float>& values) const;
     // Sets every entry to -1, then each present group's entry to its own group number.
     void init_supergroups(std::vector<int>& supergroups) const;
-    // Frees the cells and labels; the table becomes empty.
-    void release();
 
   private:
     std::vector<float> cells_;
@@ -49,9 +47,7 @@ class ColumnTable {
 // One group column of a table, or a cluster of merged group columns.
 class Column {
   public:
-    // Copies the values, sums them into the total, and holds one group number.
-    Column(const std::vector<float>& values, unsigned group);
-    // Same from n values at data.
+    // Copies n values from data, sums them into the total, and holds one group number.
     Column(const float* data, int n, unsigned group);
     virtual ~Column() = default;
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "statistics/hypergeometric.h"
+
 // Statistical model of a run.
 enum class TModel { MutInfo, LambdaMax };
 
@@ -26,8 +28,8 @@ struct TRunSettings {
     std::string plot_name;                  // --plot; empty: no plot
     bool validate = false;                  // --validate: warnings about grouped input
     TNull null = TNull::Uniform;            // --null
-    unsigned long long seed = 1;            // --seed (hypergeometric tables)
-    bool bh_cutoff = false;                 // --cutoff bh[:LEVEL]; else the binomial estimator
-    double bh_level = 0.05;                 // LEVEL
-    unsigned jobs = 1;                      // --jobs; by default the cores available
+    unsigned long long seed = THypergeometricSampler::kDefaultSeed;  // --seed
+    bool bh_cutoff = false;  // --cutoff bh[:LEVEL]; else the binomial estimator
+    double bh_level = 0.05;  // LEVEL
+    unsigned jobs = 0;       // --jobs; 0: one per core available
 };

@@ -8,6 +8,7 @@
 // the alignment the realignment wrote, scored as a given alignment, has the same free energy
 // (within 0.005 kcal/mol). Free energies in kcal/mol; "nan" for a failed computation.
 // Usage: veltrane_probe [mfold data directory] < cases.tsv
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -23,13 +24,6 @@ namespace {
 
 using NearestNeighbour::TdGdH;
 using NearestNeighbour::TNemtor;
-
-// Columns of an alignment with a NUL before and after them, as the energy model reads them.
-struct TColumns {
-    std::string data;
-    explicit TColumns(const std::string& s) : data('\0' + s + '\0') {}
-    const char* at0() const { return data.c_str() + 1; }
-};
 
 // The free energy of the realignment of an alignment, NaN when there is none.
 double realigned_dg(const TNemtor& model, const std::string& s1, const std::string& s2) {

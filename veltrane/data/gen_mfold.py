@@ -177,7 +177,6 @@ from decimal import ROUND_HALF_UP, Decimal
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 BASES = "ACGT"
-PAIR_NAMES = ["AT", "CG", "GC", "TA", "GT", "TG"]
 PAIRS = [(0, 3), (1, 2), (2, 1), (3, 0), (2, 3), (3, 2)]  # (top base, partner base)
 REVERSE_PAIR = [3, 2, 1, 0, 5, 4]
 MISMATCH = [0, 1, 2, 12, 3, 4, 12, 5, 6, 12, 7, 8, 12, 9, 10, 11]  # by top * 4 + partner
@@ -190,9 +189,6 @@ T37 = Decimal("310.15")  # kelvin
 BULGE_MELT_T = Decimal("333.15")  # kelvin (60 C): where single-bulge duplexes melt, for the 1-nt bulge
 STACK_MARK = "3' <-- 5'"
 SINT4_MARK = "3' <------ 5'"
-MISCLOOP_LABELS = ["terminal AT penalty", "Intermolecular initiation free energy",
-                   "the maximum correction", "the f(m) array (see ninio for details)",
-                   "Intermolecular initiation enthalpy"]
 GENERATED = "Written by veltrane/data/gen_mfold.py from veltrane/data/nn-params; edit those, not this file."
 
 
@@ -461,9 +457,15 @@ class Params:
 
 
 # ---- file layout ----------------------------------------------------------------------
+#
+# Every file is described by one record below (BlockTable, Labelled or Lines) and written by
+# render().  To add a file, append a record to FILES: a BlockTable for an mfold block table
+# (one file per quantity), a Labelled for a "-->label" file, a Lines for any other text.
 
 CELL = 7  # characters per cell, right-aligned, so a space always separates two cells
 BLOCK_GAP = "   "
+
+QUANTITY = {"dg": "free energies dG37", "dh": "enthalpies dH"}  # what a .dgd / .dhd file holds
 
 
 def cell(v):
@@ -472,13 +474,112 @@ def cell(v):
     return s.rjust(CELL)
 
 
-QUANTITY = {"dg": "free energies dG37", "dh": "enthalpies dH"}  # what a .dgd / .dhd file holds
+def step_legend(top, bottom, labels="ACGT", title="Y"):
+    """Legend above a block: column title and labels, then the step drawn 5' to 3'."""
+    width = len(labels) * CELL
+    return [title.center(width), "-" * width, "".join(b.rjust(CELL) for b in labels), "-" * width,
+            "5' --> 3'", "   " + top, "   " + bottom]
 
-# Header lines the loader skips before the first block of each file (the dangle files have none:
-# the loader looks for the first block marker).
-HEADER_LINES = {"stack.dgd": 17, "stack.dhd": 15, "tstacki.dgd": 17, "tstacki.dhd": 15, "sint2.dgd": 21,
-                "sint2.dhd": 21, "asint1x2.dgd": 21, "asint1x2.dhd": 21, "sint4.dgd": 29, "sint4.dhd": 29,
-                "loop.dgd": 4, "dangle.dgd": 0, "dangle.dhd": 0}
+
+class BlockTable:
+    """An mfold block table, written once per quantity as <stem>.dgd and <stem>.dhd.
+
+    head    header lines; "{name}" and "{qty}" are filled in; a pair (dG text, dH text) is a
+            line that differs by quantity, None in it leaving the line out
+    skip    (dG, dH) header lines the loader skips: the header is padded with empty lines to
+            them; None: the loader looks for the first marker and the header is not padded
+    grid    (block rows, block columns, rows per block, cells per row)
+    value   value(prm, j, c, k, l) -> E, or None for "."; j block row, c block column,
+            k row, l cell
+    legend  legend(j, c) -> the lines above block (j, c), the marker line excluded
+    mark    the marker line that ends each legend
+    """
+
+    def __init__(self, stem, head, skip, grid, value, legend, mark=STACK_MARK):
+        self.stem, self.head, self.skip, self.grid = stem, head, skip, grid
+        self.value, self.legend, self.mark = value, legend, mark
+
+    def names(self):
+        return [(file_name(self.stem, which), which) for which in ("dg", "dh")]
+
+    def header_lines(self, which):
+        if self.skip is None:
+            return 0
+        return self.skip[0 if which == "dg" else 1]
+
+    def lines(self, prm, name, which):
+        head = []
+        for line in self.head:
+            if isinstance(line, tuple):
+                line = line[0 if which == "dg" else 1]
+            if line is not None:
+                head.append(line.format(name=name, qty=QUANTITY[which]))
+        if self.skip is not None:
+            head = header(head, self.header_lines(which))
+        block_rows, block_cols, rows, cells = self.grid
+        width = cells * CELL
+        body = []
+        for j in range(block_rows):
+            body.append("")
+            legends = [self.legend(j, c) + [self.mark] for c in range(block_cols)]
+            body += [BLOCK_GAP.join(col[i].ljust(width) for col in legends).rstrip()
+                     for i in range(len(legends[0]))]
+            for k in range(rows):
+                body.append(BLOCK_GAP.join(
+                    "".join(cell(self.quantity(prm, which, j, c, k, l)) for l in range(cells))
+                    for c in range(block_cols)))
+        return head + body
+
+    def quantity(self, prm, which, j, c, k, l):
+        v = self.value(prm, j, c, k, l)
+        return None if v is None else v.get(which)
+
+    def check(self, name, which, lines):
+        skip = self.header_lines(which)
+        for line in lines[:skip]:
+            assert STACK_MARK not in line and SINT4_MARK not in line, name
+        assert sum(self.mark in line for line in lines) == self.grid[0], name
+
+
+class Labelled:
+    """A file of labelled values: each entry "-->label", then its note and value (or value, note).
+
+    entries  (label, value(prm) -> text, note, note first?)
+    """
+
+    def __init__(self, name, head, entries):
+        self.name, self.head, self.entries = name, head, entries
+
+    def names(self):
+        return [(self.name, None)]
+
+    def lines(self, prm, name, which):
+        lines = list(self.head)
+        for label, value, note, note_first in self.entries:
+            lines += ["", "-->" + label] + ([note, value(prm)] if note_first else [value(prm), note])
+        return lines
+
+    def check(self, name, which, lines):
+        own = {e[0] for e in self.entries}
+        for label in LABELS:  # the loader finds a value by its label: one line each, no stray ones
+            assert sum(label in line for line in lines) == (1 if label in own else 0), (name, label)
+
+
+class Lines:
+    """Any other text file: lines(prm) gives all of it; skip header lines hold no block marker."""
+
+    def __init__(self, name, lines, skip=0):
+        self.name, self.make, self.skip = name, lines, skip
+
+    def names(self):
+        return [(self.name, None)]
+
+    def lines(self, prm, name, which):
+        return self.make(prm)
+
+    def check(self, name, which, lines):
+        for line in lines[:self.skip]:
+            assert STACK_MARK not in line and SINT4_MARK not in line, name
 
 
 def file_name(stem, which):
@@ -492,237 +593,172 @@ def header(lines, count):
     return lines + [""] * (count - len(lines))
 
 
-def side_by_side(columns, width):
-    """Joins per-block legend columns line by line."""
-    return [BLOCK_GAP.join(c[i].ljust(width) for c in columns).rstrip() for i in range(len(columns[0]))]
+# ---- cell values of the block tables --------------------------------------------------
+
+def stack_value(prm, j, c, k, l):
+    p1, p2 = pair_index(j, c), pair_index(k, l)
+    if p1 is None or p2 is None:
+        return None
+    return prm.stack(p1, p2)
 
 
-def block_table(nrows_blocks, ncols_blocks, nrows, value, legend):
-    """mfold block tables: per block row a legend, the marker line and nrows data rows."""
-    width = 4 * CELL
-    lines = []
-    for j in range(nrows_blocks):
-        lines.append("")
-        cols = [legend(j, c) + [STACK_MARK] for c in range(ncols_blocks)]
-        lines += side_by_side(cols, width)
-        for k in range(nrows):
-            lines.append(BLOCK_GAP.join("".join(cell(value(j, c, k, l)) for l in range(4))
-                                        for c in range(ncols_blocks)))
-    return lines
-
-
-def column_legend(title, labels):
-    return ["Y".center(4 * CELL) if title is None else title.center(4 * CELL),
-            "-" * (4 * CELL),
-            "".join(b.rjust(CELL) for b in labels),
-            "-" * (4 * CELL),
-            "5' --> 3'"]
-
-
-def step_legend(top, bottom, labels="ACGT"):
-    return column_legend(None, labels) + ["   " + top, "   " + bottom]
-
-
-def stack_file(prm, which):
-    name, qty = file_name("stack", which), QUANTITY[which]
-    head = [
-        "%s: stacking %s (kcal/mol, 1 M NaCl) of DNA pair steps 5'-WX-3' over 3'-ZY-5'" % (name, qty),
-        GENERATED,
-        "Watson-Crick steps: SantaLucia J Jr (1998) Proc Natl Acad Sci USA 95:1460-1465, Table 2",
-        "  (unified set%s)." % (", dG37 = dH - 310.15 dS / 1000" if which == "dg" else ""),
-        "Watson-Crick next to G.T or T.G: Allawi HT & SantaLucia J Jr (1997) Biochemistry 36:10581-10594",
-        "  (single internal G.T mismatches).",
-        "G.T or T.G next to G.T or T.G: Allawi HT & SantaLucia J Jr (1997), tandem G.T mismatches.",
-        "Layout: 4 x 4 blocks; block row W = first top base, block column Z = its partner; in a block,",
-        "  row X = next top base, column Y = its partner, all in the order A C G T.",
-        "Each step stands twice (once read from each strand) with equal values; '.' = not a pair step.",
-    ]
-    if which == "dg":
-        head += ["All values for 1 M NaCl; salt and temperature corrections are the library's."]
-    lines = header(head, HEADER_LINES[name])
-
-    def value(j, c, k, l):
-        p1, p2 = pair_index(j, c), pair_index(k, l)
-        if p1 is None or p2 is None:
-            return None
-        return prm.stack(p1, p2).get(which)
-
-    lines += block_table(4, 4, 4, value, lambda j, c: step_legend(BASES[j] + "X", BASES[c] + "Y"))
-    return name, lines
-
-
-def tstacki_file(prm, which):
-    name, qty = file_name("tstacki", which), QUANTITY[which]
-    head = [
-        "%s: terminal mismatch %s (kcal/mol, 1 M NaCl) next to a loop's closing pair" % (name, qty),
-        GENERATED,
-        "Source: SantaLucia J Jr & Peyret N (2001) patent application WO 01/94611, summarised in",
-        "  SantaLucia J Jr & Hicks D (2004) Annu Rev Biophys Biomol Struct 33:415-440.",
-        "Step 5'-WX-3' over 3'-ZY-5': block row W, block column Z, row X, column Y (A C G T).",
-        "Blocks of a Watson-Crick pair W.Z: its terminal mismatches X.Y (G.T and T.G included).",
-        "Blocks of a mismatch W.Z: the same mismatches read from the other strand in the pair cells.",
-        "G.T and T.G closing pairs (not published) take the A.T and T.A values.",
-        "GG/CG: published dH -0.70 (dG37 +5.25, an outlier) taken as a misprint of -7.00: dG37 -1.05.",
-        "'.' = no value (two pairs, or two mismatches).",
-    ]
-    lines = header(head, HEADER_LINES[name])
-
-    def value(j, c, k, l):
-        pb, px = pair_index(j, c), pair_index(k, l)
-        if pb in WC:
-            m = mismatch_index(k, l)
-            return None if m == 12 else prm.term_pair_mismatch(pb, m).get(which)
-        if px is None:
-            return None
-        return prm.term_pair_mismatch(REVERSE_PAIR[px], SWAP_MISMATCH[mismatch_index(j, c)]).get(which)
-
-    lines += block_table(4, 4, 4, value, lambda j, c: step_legend(BASES[j] + "X", BASES[c] + "Y"))
-    return name, lines
-
-
-def dangle_file(prm, which):
-    name, qty = file_name("dangle", which), QUANTITY[which]
-    # The reader skips no header lines: it looks for the first block marker, so
-    # these comment lines are passed over.
-    head = [
-        "%s: single dangling-end %s (kcal/mol, 1 M NaCl)" % (name, qty),
-        GENERATED,
-        "Source: Bommarito S, Peyret N & SantaLucia J Jr (2000) Nucleic Acids Res 28:1929-1934.",
-        "Upper four block rows: X dangles 3' of the top base (5'-WX-3' over 3'-Z-5').",
-        "Lower four block rows: X dangles 5' of the bottom base (5'-W-3' over 3'-ZX-5').",
-        "G.T and T.G ends (not published) take the A.T and T.A values; '.' = W.Z is not a pair.",
-    ]
-
-    def value(j, c, k, l):
-        p = pair_index(j % 4, c)
-        if p is None:
-            return None
-        if j < 4:
-            return prm.d3[(CLOSING[p], l)].get(which)
-        return prm.d5[(REVERSE_PAIR[CLOSING[p]], l)].get(which)
-
-    def legend(j, c):
-        w, z = BASES[j % 4], BASES[c]
-        return step_legend(w + "X", z) if j < 4 else step_legend(w, z + "X")
-
-    body = block_table(8, 4, 1, value, lambda j, c: column_legend("X", "ACGT")[:3] + legend(j, c)[3:])
-    return name, head + body
-
-
-def sint2_file(prm, which):
-    name, qty = file_name("sint2", which), QUANTITY[which]
-    head = [
-        "%s: 1x1 internal loop %s (kcal/mol, 1 M NaCl)" % (name, qty),
-        GENERATED,
-        "A 1x1 loop 5'-AXB-3' over 3'-A'YB'-5' (pairs A.A' and B.B', mismatch X.Y) is the sum of its two",
-        "single-mismatch nearest neighbours: NN(A.A' then X.Y) + NN(X.Y then B.B'), the second one being",
-        "the entry of B'.B then Y.X (the same step read from the other strand).",
-        "Sources of the nearest neighbours:",
-        "  G.T: Allawi HT & SantaLucia J Jr (1997) Biochemistry 36:10581-10594",
-        "  G.A: Allawi HT & SantaLucia J Jr (1998) Biochemistry 37:2170-2179",
-        "  C.T: Allawi HT & SantaLucia J Jr (1998) Nucleic Acids Res 26:2694-2701",
-        "  A.C: Allawi HT & SantaLucia J Jr (1998) Biochemistry 37:9435-9444",
-        "  A.A, C.C, G.G, T.T: Peyret N et al. (1999) Biochemistry 38:3468-3477",
-        "Layout: block row = pair A.A', block column = pair B.B' (order AT CG GC TA GT TG);",
-        "  in a block, row X, column Y (A C G T).  Each loop stands twice (once read from each strand)",
-        "  with equal values.  '.' = X.Y is a Watson-Crick pair.",
-        "G.T and T.G closing pairs (not published) take the A.T and T.A values.",
-    ]
-    lines = header(head, HEADER_LINES[name])
-
-    def value(j, c, k, l):
+def tstacki_value(prm, j, c, k, l):
+    pb, px = pair_index(j, c), pair_index(k, l)
+    if pb in WC:
         m = mismatch_index(k, l)
-        return None if m == 12 else prm.sint2(j, m, c).get(which)
-
-    def legend(j, c):
-        a, b = PAIRS[j], PAIRS[c]
-        return step_legend(BASES[a[0]] + "X" + BASES[b[0]], BASES[a[1]] + "Y" + BASES[b[1]])
-
-    lines += block_table(6, 6, 4, value, legend)
-    return name, lines
+        return None if m == 12 else prm.term_pair_mismatch(pb, m)
+    if px is None:
+        return None
+    return prm.term_pair_mismatch(REVERSE_PAIR[px], SWAP_MISMATCH[mismatch_index(j, c)])
 
 
-def asint_file(prm, which):
-    name, qty = file_name("asint1x2", which), QUANTITY[which]
-    head = [
-        "%s: 1x2 internal loop %s (kcal/mol, 1 M NaCl)" % (name, qty),
-        GENERATED,
-        "Loop 5'-A X B-3' over 3'-A' Y Z B'-5': pairs A.A' and B.B', one top base X, bottom bases Y, Z.",
-        "No 1x2 table is published; each loop is initiation + asymmetry + its terminal mismatches:",
-        "  internal loop of 3 nt (3.20, SantaLucia J Jr & Hicks D (2004) Annu Rev Biophys Biomol Struct",
-        "  33:415-440, Table 4; dH 0) + asymmetry 0.3 x |1 - 2| (same review; dH 0)",
-        "  + TM(A.A' then X.Y) + TM(X.Z then B.B'), TM the terminal mismatches of tstacki",
-        "  (SantaLucia J Jr & Peyret N (2001), WO 01/94611); a side where X pairs with the facing base",
-        "  gets no mismatch term.",
-        "Layout: block row = pair A.A' and base Z (4 block rows per pair, pairs in the order",
-        "  AT CG GC TA GT TG, Z in the order T G C A), block column = pair B.B', row X (A C G T),",
-        "  column Y in the order T G C A (bottom bases; the key holds their complements A C G T).",
-        "G.T and T.G closing pairs (not published) take the A.T and T.A values.",
-    ]
-    lines = header(head, HEADER_LINES[name])
-
-    def value(j, c, k, l):
-        # key (j div 4, c, k, 4 l + j mod 4): l and j mod 4 are complement letters of Y and Z.
-        return prm.asint12(j // 4, c, k, 3 - l, 3 - j % 4).get(which)
-
-    def legend(j, c):
-        a, b, z = PAIRS[j // 4], PAIRS[c], BASES[3 - j % 4]
-        return step_legend(BASES[a[0]] + "X " + BASES[b[0]], BASES[a[1]] + "Y" + z + BASES[b[1]], "TGCA")
-
-    lines += block_table(24, 6, 4, value, legend)
-    return name, lines
+def dangle_value(prm, j, c, k, l):
+    p = pair_index(j % 4, c)
+    if p is None:
+        return None
+    if j < 4:
+        return prm.d3[(CLOSING[p], l)]
+    return prm.d5[(REVERSE_PAIR[CLOSING[p]], l)]
 
 
-def sint4_file(prm, which):
-    name, qty = file_name("sint4", which), QUANTITY[which]
-    head = [
-        "%s: 2x2 internal loop %s (kcal/mol, 1 M NaCl)" % (name, qty),
-        GENERATED,
-        "Loop 5'-A W X B-3' over 3'-A' Y Z B'-5': pairs A.A' and B.B', mismatches W.Y then X.Z.",
-        "Only tandem G.T mismatches are published.  When W.Y and X.Z are both G.T or T.G the loop is",
-        "three stacks: NN(A.A' then W.Y) + tandem(W.Y then X.Z) + NN(X.Z then B.B'), from",
-        "  Allawi HT & SantaLucia J Jr (1997) Biochemistry 36:10581-10594 (G.T and tandem G.T).",
-        "Every other loop is initiation + its two terminal mismatches:",
-        "  internal loop of 4 nt (3.60, SantaLucia J Jr & Hicks D (2004) Annu Rev Biophys Biomol",
-        "  Struct 33:415-440, Table 4; dH 0) + TM(A.A' then W.Y) + TM(X.Z then B.B'), TM the terminal",
-        "  mismatches of tstacki (SantaLucia J Jr & Peyret N (2001), WO 01/94611).",
-        "G.T and T.G closing pairs (not published) take the A.T and T.A values.",
-        "Layout: 36 blocks, pairs A.A' and B.B' in the order AT CG GC TA GT TG (B.B' fastest);",
-        "  16 rows W.Y and 16 columns X.Z in the order AA AC AG AT CA ... TT.",
-        "Rows and columns whose mismatch is a Watson-Crick pair hold the placeholder 0.00: they are",
-        "  read and ignored (here every column must hold a number).  Each loop stands twice (once",
-        "  read from each strand) with equal values; the last block (TG, TG) is the (GT, GT) block",
-        "  read from the other strand.",
-    ]
-    lines = header(head, HEADER_LINES[name])
-    combos = [BASES[x] + BASES[y] for x in range(4) for y in range(4)]
-    width = 16 * CELL
-    for b in range(36):
-        p1, p2 = b // 6, b % 6
-        a, bb = PAIRS[p1], PAIRS[p2]
-        lines += ["",
-                  "X Z".center(width),
-                  "-" * width,
-                  "".join(s.rjust(CELL) for s in combos),
-                  "-" * width,
-                  "5' --> 3'",
-                  "   " + BASES[a[0]] + "WX" + BASES[bb[0]],
-                  "   " + BASES[a[1]] + "YZ" + BASES[bb[1]],
-                  SINT4_MARK]
-        for r in range(16):
-            m1 = MISMATCH[r]
-            row = []
-            for c in range(16):
-                m2 = MISMATCH[c]
-                v = 0 if m1 == 12 or m2 == 12 else prm.sint4(p1, m1, m2, p2).get(which)
-                row.append(cell(v))
-            lines.append("".join(row))
-    return name, lines
+def dangle_legend(j, c):
+    w, z = BASES[j % 4], BASES[c]
+    return step_legend(w + "X", z, title="X") if j < 4 else step_legend(w, z + "X", title="X")
 
 
-def loop_file(prm):
-    name = "loop.dgd"
-    head = [
+def sint2_value(prm, j, c, k, l):
+    m = mismatch_index(k, l)
+    return None if m == 12 else prm.sint2(j, m, c)
+
+
+def sint2_legend(j, c):
+    a, b = PAIRS[j], PAIRS[c]
+    return step_legend(BASES[a[0]] + "X" + BASES[b[0]], BASES[a[1]] + "Y" + BASES[b[1]])
+
+
+def sint4_value(prm, j, c, k, l):
+    # One block per block row: pairs j div 6 and j mod 6; row and cell are the mismatches.
+    m1, m2 = MISMATCH[k], MISMATCH[l]
+    return ZERO if m1 == 12 or m2 == 12 else prm.sint4(j // 6, m1, m2, j % 6)
+
+
+def sint4_legend(j, c):
+    a, b = PAIRS[j // 6], PAIRS[j % 6]
+    return step_legend(BASES[a[0]] + "WX" + BASES[b[0]], BASES[a[1]] + "YZ" + BASES[b[1]],
+                       [BASES[x] + BASES[y] for x in range(4) for y in range(4)], "X Z")
+
+
+def asint_value(prm, j, c, k, l):
+    # key (j div 4, c, k, 4 l + j mod 4): l and j mod 4 are complement letters of Y and Z.
+    return prm.asint12(j // 4, c, k, 3 - l, 3 - j % 4)
+
+
+def asint_legend(j, c):
+    a, b, z = PAIRS[j // 4], PAIRS[c], BASES[3 - j % 4]
+    return step_legend(BASES[a[0]] + "X " + BASES[b[0]], BASES[a[1]] + "Y" + z + BASES[b[1]], "TGCA")
+
+
+def pair_step_legend(j, c):
+    return step_legend(BASES[j] + "X", BASES[c] + "Y")
+
+
+# ---- the files ------------------------------------------------------------------------
+
+CLOSING_GT_NOTE = "G.T and T.G closing pairs (not published) take the A.T and T.A values."
+
+STACK = BlockTable("stack", [
+    "{name}: stacking {qty} (kcal/mol, 1 M NaCl) of DNA pair steps 5'-WX-3' over 3'-ZY-5'",
+    GENERATED,
+    "Watson-Crick steps: SantaLucia J Jr (1998) Proc Natl Acad Sci USA 95:1460-1465, Table 2",
+    ("  (unified set, dG37 = dH - 310.15 dS / 1000).", "  (unified set)."),
+    "Watson-Crick next to G.T or T.G: Allawi HT & SantaLucia J Jr (1997) Biochemistry 36:10581-10594",
+    "  (single internal G.T mismatches).",
+    "G.T or T.G next to G.T or T.G: Allawi HT & SantaLucia J Jr (1997), tandem G.T mismatches.",
+    "Layout: 4 x 4 blocks; block row W = first top base, block column Z = its partner; in a block,",
+    "  row X = next top base, column Y = its partner, all in the order A C G T.",
+    "Each step stands twice (once read from each strand) with equal values; '.' = not a pair step.",
+    ("All values for 1 M NaCl; salt and temperature corrections are the library's.", None),
+], (17, 15), (4, 4, 4, 4), stack_value, pair_step_legend)
+
+TSTACKI = BlockTable("tstacki", [
+    "{name}: terminal mismatch {qty} (kcal/mol, 1 M NaCl) next to a loop's closing pair",
+    GENERATED,
+    "Source: SantaLucia J Jr & Peyret N (2001) patent application WO 01/94611, summarised in",
+    "  SantaLucia J Jr & Hicks D (2004) Annu Rev Biophys Biomol Struct 33:415-440.",
+    "Step 5'-WX-3' over 3'-ZY-5': block row W, block column Z, row X, column Y (A C G T).",
+    "Blocks of a Watson-Crick pair W.Z: its terminal mismatches X.Y (G.T and T.G included).",
+    "Blocks of a mismatch W.Z: the same mismatches read from the other strand in the pair cells.",
+    CLOSING_GT_NOTE,
+    "GG/CG: published dH -0.70 (dG37 +5.25, an outlier) taken as a misprint of -7.00: dG37 -1.05.",
+    "'.' = no value (two pairs, or two mismatches).",
+], (17, 15), (4, 4, 4, 4), tstacki_value, pair_step_legend)
+
+DANGLE = BlockTable("dangle", [
+    "{name}: single dangling-end {qty} (kcal/mol, 1 M NaCl)",
+    GENERATED,
+    "Source: Bommarito S, Peyret N & SantaLucia J Jr (2000) Nucleic Acids Res 28:1929-1934.",
+    "Upper four block rows: X dangles 3' of the top base (5'-WX-3' over 3'-Z-5').",
+    "Lower four block rows: X dangles 5' of the bottom base (5'-W-3' over 3'-ZX-5').",
+    "G.T and T.G ends (not published) take the A.T and T.A values; '.' = W.Z is not a pair.",
+], None, (8, 4, 1, 4), dangle_value, dangle_legend)
+
+SINT2 = BlockTable("sint2", [
+    "{name}: 1x1 internal loop {qty} (kcal/mol, 1 M NaCl)",
+    GENERATED,
+    "A 1x1 loop 5'-AXB-3' over 3'-A'YB'-5' (pairs A.A' and B.B', mismatch X.Y) is the sum of its two",
+    "single-mismatch nearest neighbours: NN(A.A' then X.Y) + NN(X.Y then B.B'), the second one being",
+    "the entry of B'.B then Y.X (the same step read from the other strand).",
+    "Sources of the nearest neighbours:",
+    "  G.T: Allawi HT & SantaLucia J Jr (1997) Biochemistry 36:10581-10594",
+    "  G.A: Allawi HT & SantaLucia J Jr (1998) Biochemistry 37:2170-2179",
+    "  C.T: Allawi HT & SantaLucia J Jr (1998) Nucleic Acids Res 26:2694-2701",
+    "  A.C: Allawi HT & SantaLucia J Jr (1998) Biochemistry 37:9435-9444",
+    "  A.A, C.C, G.G, T.T: Peyret N et al. (1999) Biochemistry 38:3468-3477",
+    "Layout: block row = pair A.A', block column = pair B.B' (order AT CG GC TA GT TG);",
+    "  in a block, row X, column Y (A C G T).  Each loop stands twice (once read from each strand)",
+    "  with equal values.  '.' = X.Y is a Watson-Crick pair.",
+    CLOSING_GT_NOTE,
+], (21, 21), (6, 6, 4, 4), sint2_value, sint2_legend)
+
+ASINT1X2 = BlockTable("asint1x2", [
+    "{name}: 1x2 internal loop {qty} (kcal/mol, 1 M NaCl)",
+    GENERATED,
+    "Loop 5'-A X B-3' over 3'-A' Y Z B'-5': pairs A.A' and B.B', one top base X, bottom bases Y, Z.",
+    "No 1x2 table is published; each loop is initiation + asymmetry + its terminal mismatches:",
+    "  internal loop of 3 nt (3.20, SantaLucia J Jr & Hicks D (2004) Annu Rev Biophys Biomol Struct",
+    "  33:415-440, Table 4; dH 0) + asymmetry 0.3 x |1 - 2| (same review; dH 0)",
+    "  + TM(A.A' then X.Y) + TM(X.Z then B.B'), TM the terminal mismatches of tstacki",
+    "  (SantaLucia J Jr & Peyret N (2001), WO 01/94611); a side where X pairs with the facing base",
+    "  gets no mismatch term.",
+    "Layout: block row = pair A.A' and base Z (4 block rows per pair, pairs in the order",
+    "  AT CG GC TA GT TG, Z in the order T G C A), block column = pair B.B', row X (A C G T),",
+    "  column Y in the order T G C A (bottom bases; the key holds their complements A C G T).",
+    CLOSING_GT_NOTE,
+], (21, 21), (24, 6, 4, 4), asint_value, asint_legend)
+
+SINT4 = BlockTable("sint4", [
+    "{name}: 2x2 internal loop {qty} (kcal/mol, 1 M NaCl)",
+    GENERATED,
+    "Loop 5'-A W X B-3' over 3'-A' Y Z B'-5': pairs A.A' and B.B', mismatches W.Y then X.Z.",
+    "Only tandem G.T mismatches are published.  When W.Y and X.Z are both G.T or T.G the loop is",
+    "three stacks: NN(A.A' then W.Y) + tandem(W.Y then X.Z) + NN(X.Z then B.B'), from",
+    "  Allawi HT & SantaLucia J Jr (1997) Biochemistry 36:10581-10594 (G.T and tandem G.T).",
+    "Every other loop is initiation + its two terminal mismatches:",
+    "  internal loop of 4 nt (3.60, SantaLucia J Jr & Hicks D (2004) Annu Rev Biophys Biomol",
+    "  Struct 33:415-440, Table 4; dH 0) + TM(A.A' then W.Y) + TM(X.Z then B.B'), TM the terminal",
+    "  mismatches of tstacki (SantaLucia J Jr & Peyret N (2001), WO 01/94611).",
+    CLOSING_GT_NOTE,
+    "Layout: 36 blocks, pairs A.A' and B.B' in the order AT CG GC TA GT TG (B.B' fastest);",
+    "  16 rows W.Y and 16 columns X.Z in the order AA AC AG AT CA ... TT.",
+    "Rows and columns whose mismatch is a Watson-Crick pair hold the placeholder 0.00: they are",
+    "  read and ignored (here every column must hold a number).  Each loop stands twice (once",
+    "  read from each strand) with equal values; the last block (TG, TG) is the (GT, GT) block",
+    "  read from the other strand.",
+], (29, 29), (36, 1, 16, 16), sint4_value, sint4_legend, SINT4_MARK)
+
+
+def loop_lines(prm):
+    lines = header([
         "loop.dgd: loop initiation dG37 (kcal/mol, 1 M NaCl): SantaLucia J Jr & Hicks D (2004) Annu Rev "
         "Biophys Biomol Struct 33:415-440, Table 4. " + GENERATED,
         "Sizes not in the table: interpolated linearly in ln(size) between its neighbours; internal 2 nt: "
@@ -730,65 +766,58 @@ def loop_file(prm):
         "Bulge 1 nt (review: %s): mean over the 64 contexts of Tanaka F et al. (2004) Biochemistry "
         "43:7143-7150 of 310.15 (dH_b/333.15 - dS_b/1000), motif minus the 1998 stack across it." % fmt(prm.review_bulge1),
         "SIZE   INTERNAL   BULGE   HAIRPIN",
-    ]
-    lines = header(head, HEADER_LINES[name])
+    ], 4)
     for n in range(1, 31):
         interior, bulge, hairpin = prm.loops[n]
         assert bulge is not None and (n == 1 or interior is not None)
         lines.append("%-4d%10s%9s%10s" % (n, cell(interior).strip() if n > 1 else ".", fmt(bulge),
                                           "." if hairpin is None else fmt(hairpin)))
-    return name, lines
+    return lines
 
 
-def miscloop_files(prm):
-    dg = [
-        "miscloop.dgd: miscellaneous free energies dG37 (kcal/mol, 1 M NaCl) of the DNA duplex model",
-        GENERATED,
-        "Each value stands on the second line below its label, except the cap of the asymmetry",
-        "penalty and the f(m) integers, which stand on the line right below theirs.",
-        "",
-        "-->terminal AT penalty",
-        "(per A.T end) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: initiation at an A.T end minus"
-        " initiation at a G.C end, dH 2.2, dS 6.9: 2.2 - 310.15 x 6.9 / 1000 (printed 1.03 - 0.98)",
-        fmt(prm.terminal_at.dg),
-        "",
-        "-->Intermolecular initiation free energy",
-        "(once per duplex) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: twice the initiation at a"
-        " G.C end, dH 0.2, dS -5.6: 0.2 + 310.15 x 5.6 / 1000 (printed 2 x 0.98)",
-        fmt(prm.initiation.dg),
-        "",
-        "-->the maximum correction",
-        fmt(prm.max_correction),
-        "(cap of the internal-loop asymmetry penalty; none is published, so 30 x 0.3: it never binds for"
-        " loops of up to 30 nt)",
-        "",
-        "-->the f(m) array (see ninio for details)",
-        " ".join([str(prm.asym // 10)] * 4),
-        "(asymmetry penalty per nucleotide of |n1 - n2| in tenths of a kcal/mol, the same for every"
-        " shorter side: 0.3 kcal/mol, SantaLucia J Jr & Hicks D (2004) Annu Rev Biophys Biomol Struct"
-        " 33:415-440)",
-    ]
-    dh = [
-        "miscloop.dhd: miscellaneous enthalpies dH (kcal/mol, 1 M NaCl) of the DNA duplex model",
-        GENERATED,
-        "Each value stands on the second line below its label.",
-        "",
-        "-->terminal AT penalty",
-        "(per A.T end) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: 2.3 at an A.T end minus 0.1"
-        " at a G.C end (= SantaLucia & Hicks (2004) Table 1)",
-        fmt(prm.terminal_at.dh),
-        "",
-        "-->Intermolecular initiation enthalpy",
-        "(once per duplex) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: twice 0.1 at a G.C end"
-        " (= SantaLucia & Hicks (2004) Table 1)",
-        fmt(prm.initiation.dh),
-    ]
-    assert prm.asym % 10 == 0  # the f(m) integers are tenths of a kcal/mol
-    return [("miscloop.dgd", dg), ("miscloop.dhd", dh)]
+def asymmetry_per_nt(prm):
+    """The f(m) integers: tenths of a kcal/mol per nucleotide of |n1 - n2|, for every shorter side."""
+    assert prm.asym % 10 == 0
+    return " ".join([str(prm.asym // 10)] * 4)
 
 
-def stack_innosine_file(prm):
-    head = [
+MISCLOOP_DG = Labelled("miscloop.dgd", [
+    "miscloop.dgd: miscellaneous free energies dG37 (kcal/mol, 1 M NaCl) of the DNA duplex model",
+    GENERATED,
+    "Each value stands on the second line below its label, except the cap of the asymmetry",
+    "penalty and the f(m) integers, which stand on the line right below theirs.",
+], [
+    ("terminal AT penalty", lambda prm: fmt(prm.terminal_at.dg),
+     "(per A.T end) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: initiation at an A.T end minus"
+     " initiation at a G.C end, dH 2.2, dS 6.9: 2.2 - 310.15 x 6.9 / 1000 (printed 1.03 - 0.98)", True),
+    ("Intermolecular initiation free energy", lambda prm: fmt(prm.initiation.dg),
+     "(once per duplex) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: twice the initiation at a"
+     " G.C end, dH 0.2, dS -5.6: 0.2 + 310.15 x 5.6 / 1000 (printed 2 x 0.98)", True),
+    ("the maximum correction", lambda prm: fmt(prm.max_correction),
+     "(cap of the internal-loop asymmetry penalty; none is published, so 30 x 0.3: it never binds for"
+     " loops of up to 30 nt)", False),
+    ("the f(m) array (see ninio for details)", asymmetry_per_nt,
+     "(asymmetry penalty per nucleotide of |n1 - n2| in tenths of a kcal/mol, the same for every"
+     " shorter side: 0.3 kcal/mol, SantaLucia J Jr & Hicks D (2004) Annu Rev Biophys Biomol Struct"
+     " 33:415-440)", False),
+])
+
+MISCLOOP_DH = Labelled("miscloop.dhd", [
+    "miscloop.dhd: miscellaneous enthalpies dH (kcal/mol, 1 M NaCl) of the DNA duplex model",
+    GENERATED,
+    "Each value stands on the second line below its label.",
+], [
+    ("terminal AT penalty", lambda prm: fmt(prm.terminal_at.dh),
+     "(per A.T end) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: 2.3 at an A.T end minus 0.1"
+     " at a G.C end (= SantaLucia & Hicks (2004) Table 1)", True),
+    ("Intermolecular initiation enthalpy", lambda prm: fmt(prm.initiation.dh),
+     "(once per duplex) SantaLucia J Jr (1998) PNAS 95:1460-1465, Table 2: twice 0.1 at a G.C end"
+     " (= SantaLucia & Hicks (2004) Table 1)", True),
+])
+
+
+def stack_innosine_lines(prm):
+    lines = [
         "# stack_innosine.prm: deoxyinosine nearest neighbours, dG37 then dH (kcal/mol, 1 M NaCl)",
         "# Watkins NE Jr & SantaLucia J Jr (2005) Nucleic Acids Res 33:6258-6267",
         "# " + GENERATED,
@@ -798,7 +827,6 @@ def stack_innosine_file(prm):
         "# both pairs hold inosine are in tandem_innosine.prm.",
         "# The published AI-TT step (0.71) is odd-looking but found in both peer tables: kept.",
     ]
-    lines = list(head)
     seen = set()
     for stack, v in prm.inosine:
         x, y, z, w = step_pairs(stack)
@@ -810,10 +838,10 @@ def stack_innosine_file(prm):
         seen.add((x, column))
         lines.append("%s %7s %7s" % (stack, fmt(v.dg), fmt(v.dh)))
     assert len(seen) == 36
-    return "stack_innosine.prm", lines
+    return lines
 
 
-def tandem_innosine_file(prm):
+def tandem_innosine_lines(prm):
     published = {s: v for s, v in prm.inosine}
     lines = [
         "# tandem_innosine.prm: tandem deoxyinosine steps (both pairs hold inosine), dG37 then dH",
@@ -840,43 +868,36 @@ def tandem_innosine_file(prm):
         lines.append("%s %7s %7s" % (stack, fmt(v.dg), fmt(v.dh)))
     tandems = [s for s, _ in prm.inosine if pair_index(*step_pairs(s)[0::2]) not in WC]
     assert sorted(tandems) == sorted(order[:8])
-    return "tandem_innosine.prm", lines
+    return lines
 
 
-# ---- checks of the written text against the loader's reading rules -----------------------
+FILES = [STACK, TSTACKI, DANGLE, SINT2, SINT4, ASINT1X2,
+         Lines("loop.dgd", loop_lines, skip=4), MISCLOOP_DG, MISCLOOP_DH,
+         Lines("stack_innosine.prm", stack_innosine_lines), Lines("tandem_innosine.prm", tandem_innosine_lines)]
 
-def check_text(name, lines):
+# Every label of the labelled files: each file holds its own once and no other one.
+LABELS = sorted({e[0] for f in FILES if isinstance(f, Labelled) for e in f.entries})
+
+
+def render(prm, layout, name, which):
+    """The lines of one file, checked against the loader's reading rules."""
+    lines = layout.lines(prm, name, which)
     for line in lines:
         assert len(line) <= 254, (name, len(line))
         assert line.isascii(), name
-    if name.endswith(".prm"):
-        return
-    if name.startswith("miscloop"):
-        labels = MISCLOOP_LABELS[:4] if name.endswith(".dgd") else [MISCLOOP_LABELS[0], MISCLOOP_LABELS[4]]
-        for label in MISCLOOP_LABELS:
-            count = sum(label in line for line in lines)
-            assert count == (1 if label in labels else 0), (name, label)
-        return
-    skip = HEADER_LINES[name]
-    blocks = {"stack": 4, "tstacki": 4, "sint2": 6, "asint1x2": 24, "sint4": 36, "dangle": 8}
-    mark = SINT4_MARK if name.startswith("sint4") else STACK_MARK
-    for line in lines[:skip]:
-        assert STACK_MARK not in line and SINT4_MARK not in line, name
-    if name != "loop.dgd":
-        assert sum(mark in line for line in lines) == blocks[name.split(".")[0]], name
+    layout.check(name, which, lines)
+    return lines
 
 
 def generate(params_dir):
     prm = Params(params_dir)
-    files = []
-    for which in ("dg", "dh"):
-        files += [stack_file(prm, which), tstacki_file(prm, which), dangle_file(prm, which),
-                  sint2_file(prm, which), sint4_file(prm, which), asint_file(prm, which)]
-    files += [loop_file(prm)] + miscloop_files(prm)
-    files += [stack_innosine_file(prm), tandem_innosine_file(prm)]
-    for name, lines in files:
-        check_text(name, lines)
-    return {name: "".join(line.rstrip() + "\n" for line in lines) for name, lines in files}
+    files = {}
+    for layout in FILES:
+        for name, which in layout.names():
+            assert name not in files, name
+            lines = render(prm, layout, name, which)
+            files[name] = "".join(line.rstrip() + "\n" for line in lines)
+    return files
 
 
 def write(files, out_dir):

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/registry_writer.h"
 #include "veltrane/registry_store.h"
 
 namespace {

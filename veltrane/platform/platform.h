@@ -3,7 +3,8 @@
 // the path of the loaded library file, message boxes and interlocked counters.
 //
 // Registry store: the location, format and reader of the store are in
-// include/veltrane/registry_store.h, shared with the client helper. A store that breaks the
+// include/veltrane/registry_store.h, shared with the client helper; its writer is in
+// registry_writer.h, used by this library alone. A store that breaks the
 // format is reported on standard error and the operation fails; such a file is never
 // rewritten. Changes hold an exclusive flock on "<registry_path()>.lock" for one load, the
 // edits and one save, and replace the store atomically (temporary file in the same directory,
@@ -31,10 +32,6 @@ enum TRegResult : int {
 std::string registry_path();
 // Reads the default value of key into value; REG_OK on success.
 int reg_query_default(const std::string& key, std::string& value);
-// Creates key (and its missing parents) and sets its default value; REG_OK on success.
-int reg_set_default(const std::string& key, const std::string& value);
-// Deletes key; fails when it is missing or still has subkeys; REG_OK on success.
-int reg_delete_key(const std::string& key);
 
 // One change of the store, applied as a single transaction by reg_apply.
 struct TRegChange {

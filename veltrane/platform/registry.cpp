@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/registry_writer.h"
 #include "veltrane/registry_store.h"
 
 namespace Platform {
@@ -210,20 +211,6 @@ int reg_apply(const TRegChange& change, std::vector<int>* removed) {
         if (removed) (*removed)[k] = r;
     }
     return changed ? save(path, reg) : REG_OK;
-}
-
-int reg_set_default(const std::string& key, const std::string& value) {
-    TRegChange change;
-    change.set.emplace_back(key, value);
-    return reg_apply(change, nullptr);
-}
-
-int reg_delete_key(const std::string& key) {
-    TRegChange change;
-    change.remove.push_back(key);
-    std::vector<int> removed;
-    const int rc = reg_apply(change, &removed);
-    return rc != REG_OK ? rc : removed[0];
 }
 
 }  // namespace Platform

@@ -1,6 +1,5 @@
 #include "realign/TGrVertex.h"
 
-#include <atomic>
 #include <climits>
 #include <cstdio>
 
@@ -8,12 +7,7 @@
 
 namespace ReAlignment {
 
-namespace {
-// Creation numbers of all vertices; they order the links of a vertex by target.
-std::atomic<std::uint64_t> next_serial{0};
-}  // namespace
-
-TGrVertex::TGrVertex() : cursor(links.end()), serial_(next_serial.fetch_add(1)) {}
+TGrVertex::TGrVertex(TVertexNumbers& numbers) : cursor(links.end()), serial_(numbers.next()) {}
 
 TGrVertex::TLink TGrVertex::first_link() {
     cursor = links.begin();
@@ -87,6 +81,8 @@ bool TGrVertex::find_link(const TGrVertex* target, char& kind, TAlignWeight& wei
     weight = it->second.weight;
     return true;
 }
+
+TGrSink::TGrSink(TVertexNumbers& numbers) : TGrVertex(numbers), start_(numbers) {}
 
 TGrVertex::TLink TGrSink::first_link() { return start_.first_link(); }
 

@@ -22,6 +22,16 @@ inline TAlignWeight weight_one() { return TAlignWeight(0.0, 0.0); }
 
 class TGrVertex;
 
+// Hands out the creation numbers of one graph's vertices, in creation order; they order the
+// links of each vertex by target. One per graph: a vertex only ever links within its graph.
+class TVertexNumbers {
+  public:
+    std::uint64_t next() { return next_++; }  // the number of the vertex being created
+
+  private:
+    std::uint64_t next_ = 0;
+};
+
 // Orders link targets by the creation of the target vertices (never by address).
 struct TCreationOrder {
     using is_transparent = void;
@@ -44,7 +54,7 @@ class TGrVertex : public SemiRing::vitvertex<TGrVertex, TAlignWeight> {
     TLinks::iterator cursor;         // position of the iteration of first_link/next_link
     int in_degree = 0;               // number of links ending here
 
-    TGrVertex();
+    explicit TGrVertex(TVertexNumbers& numbers);  // numbered in its graph
     TGrVertex(const TGrVertex&) = delete;
     TGrVertex& operator=(const TGrVertex&) = delete;
 
@@ -70,7 +80,7 @@ class TGrVertex : public SemiRing::vitvertex<TGrVertex, TAlignWeight> {
     virtual void set_message(unsigned offset, int flags);  // 17: reports "no realization"
     virtual bool find_link(const TGrVertex* target, char& kind, TAlignWeight& weight) const;  // 18
 
-    std::uint64_t serial() const { return serial_; }  // creation number, the key order of links
+    std::uint64_t serial() const { return serial_; }  // creation number in its graph
 
   private:
     std::uint64_t serial_;
@@ -84,7 +94,7 @@ inline bool TCreationOrder::operator()(const TGrVertex* a, const TGrVertex* b) c
 // every path begins. As the source of the search it lends out the start vertex.
 class TGrSink : public TGrVertex {
   public:
-    TGrSink() = default;
+    explicit TGrSink(TVertexNumbers& numbers);  // the sink, then its start vertex, numbered
 
     TLink first_link() override;        // 0: the start vertex's first link
     TLink next_link() override;         // 1: the start vertex's next link

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "dgdh/diagnostics.h"
 #include "dgdh/fatal.h"
@@ -41,7 +43,8 @@ TNemMessageInfo motif_message(int flags, char state, TPair at, int len1, int len
 
 // ---------------------------------------------------------------- TStem
 
-TStem::TStem(TPair first, int length) : start_i(first.first), start_j(first.second), len(length) {}
+TStem::TStem(TVertexNumbers& numbers, TPair first, int length)
+    : TGrVertex(numbers), start_i(first.first), start_j(first.second), len(length) {}
 
 TPair TStem::first_pair() const { return {start_i, start_j}; }
 
@@ -62,34 +65,33 @@ void TStem::get_messages(std::vector<TNemMessageInfo>& list) const {
 
 void TStem::set_message(unsigned offset, int flags) { stack_flags.emplace(offset, flags); }
 
+// ---------------------------------------------------------------- THelixScorer
+
+THelixScorer::THelixScorer(const NearestNeighbour::TNemtor& model,
+                           NearestNeighbour::TStrands strands, int n1, int n2)
+    : model_(model), strands_(strands), n1_(n1), n2_(n2) {}
+
+bool THelixScorer::pairs(int i, int j) const { return model_.is_pair(strands_, TPos{i, j}); }
+
 // ---------------------------------------------------------------- TReAlign
 
 TReAlign::TReAlign(const char* strand1, const char* strand2, int column_count,
                    const NearestNeighbour::TNemtor& nemtor, int minimum_stem)
     : model(nemtor), min_stem(minimum_stem) {
-    try {
-        build(strand1, strand2, column_count);
-    } catch (...) {
-        release();  // a constructor that throws runs no destructor
-        throw;
-    }
-}
-
-void TReAlign::build(const char* strand1, const char* strand2, int column_count) {
     std::vector<TReAlReg> regions;
     scan(strand1, strand2, column_count, regions);
 
-    seq1 = new char[n1 + 2];
-    seq2 = new char[n2 + 2];
-    int k1 = 0, k2 = 0;
-    seq1[k1++] = '\0';
-    seq2[k2++] = '\0';
+    seq1.reserve(static_cast<std::size_t>(n1) + 2);
+    seq2.reserve(static_cast<std::size_t>(n2) + 2);
+    seq1.push_back('\0');
+    seq2.push_back('\0');
     for (int c = 0; c < column_count; ++c) {
-        if (strand1[c] != '-') seq1[k1++] = strand1[c];
-        if (strand2[c] != '-') seq2[k2++] = strand2[c];
+        if (strand1[c] != '-') seq1.push_back(strand1[c]);
+        if (strand2[c] != '-') seq2.push_back(strand2[c]);
     }
-    seq1[k1] = '\0';
-    seq2[k2] = '\0';
+    seq1.push_back('\0');
+    seq2.push_back('\0');
+    scorer.emplace(model, NearestNeighbour::TStrands{seq1.data() + 1, seq2.data() + 1}, n1, n2);
 
     if (stems.empty()) {
         NearestNeighbour::diagnostic(
@@ -99,35 +101,30 @@ void TReAlign::build(const char* strand1, const char* strand2, int column_count)
 
     // The helices of the given alignment: the path it stands for, end loops included.
     char kind = ST_CLOSING;
-    stems.front()->stem_weight = score_stem(stems.front());
-    TAlignWeight w = score_loop(nullptr, stems.front(), kind);
-    sink.start().link(stems.front(), w, kind);
-    for (std::size_t k = 1; k < stems.size(); ++k) stems[k]->stem_weight = score_stem(stems[k]);
-    w = score_loop(stems.back(), nullptr, kind);
-    stems.back()->link(&sink, w, kind);
+    TStem* first = stems.front().get();
+    TStem* last = stems.back().get();
+    first->stem_weight = scorer->score_stem(first);
+    TAlignWeight w = scorer->score_loop(nullptr, first, kind);
+    sink.start().link(first, w, kind);
+    for (std::size_t k = 1; k < stems.size(); ++k)
+        stems[k]->stem_weight = scorer->score_stem(stems[k].get());
+    w = scorer->score_loop(last, nullptr, kind);
+    last->link(&sink, w, kind);
 
     build_graph(regions);
 
     TRange range;
     range.reserve(stems.size() + 1);
     range.push_back(&sink);
-    for (TStem* h : stems) range.push_back(h);
-    solve(range);
+    for (const TStemPtr& h : stems) range.push_back(h.get());
+    solve_graph(range);
 
     path_found = read_path();
 }
 
-TReAlign::~TReAlign() { release(); }
-
-void TReAlign::release() {
-    for (TStem* h : stems) delete h;
-    stems.clear();
-    delete[] seq1;
-    delete[] seq2;
-    seq1 = seq2 = nullptr;
+TReAlign::TStemPtr TReAlign::new_stem(TPair first, int length) {
+    return std::make_unique<TStem>(numbers, first, length);
 }
-
-bool TReAlign::pairs(int i, int j) const { return model.is_pair(strands(), TPos{i, j}); }
 
 void TReAlign::scan(const char* strand1, const char* strand2, int column_count,
                     std::vector<TReAlReg>& regions) {
@@ -175,7 +172,7 @@ void TReAlign::close_helix(TPair run_start, int run, bool& irregular,
             regions.push_back({e, run_start});
     }
     irregular = false;
-    stems.push_back(new TStem(run_start, run));
+    stems.push_back(new_stem(run_start, run));
 }
 
 void TReAlign::extend_to_right(TStem* h) const {
@@ -197,7 +194,7 @@ void TReAlign::search_region(const TReAlReg& r) {
     if (w <= 0 || j1 < j0) return;
     // Run lengths along the diagonals of the previous and the current row; entry -1 stays 0.
     std::vector<int> prev_row(w + 1, 0), cur_row(w + 1, 0);
-    std::vector<TStem*> start_touching, end_touching, both_touching;
+    std::vector<TStemPtr> start_touching, end_touching, both_touching;
     for (int j = j0; j <= j1; ++j) {
         const int* prev = prev_row.data() + 1;
         int* cur = cur_row.data() + 1;
@@ -209,9 +206,9 @@ void TReAlign::search_region(const TReAlReg& r) {
                 if (L > 0 && !(i - 1 == i0 && j - 1 == j0)) {
                     const TPair s{i - L, j - L};
                     if (s.first == i0 || s.second == j0)
-                        start_touching.push_back(new TStem(s, L));
+                        start_touching.push_back(new_stem(s, L));
                     else if (L >= min_stem)
-                        stems.push_back(new TStem(s, L));
+                        stems.push_back(new_stem(s, L));
                 }
             } else {
                 cur[k] = prev[k - 1] + 1;
@@ -219,31 +216,27 @@ void TReAlign::search_region(const TReAlReg& r) {
                     const int m = cur[k];
                     const TPair s{i - m + 1, j - m + 1};
                     if (s.first == i0 || s.second == j0)
-                        both_touching.push_back(new TStem(s, m));
+                        both_touching.push_back(new_stem(s, m));
                     else
-                        end_touching.push_back(new TStem(s, m));
+                        end_touching.push_back(new_stem(s, m));
                 }
             }
         }
         std::swap(prev_row, cur_row);
     }
     while (!both_touching.empty()) {
-        TStem* h = both_touching.back();
+        extend_to_right(both_touching.back().get());
+        start_touching.push_back(std::move(both_touching.back()));
         both_touching.pop_back();
-        start_touching.push_back(h);
-        extend_to_right(h);
     }
     // Takes the helices of a list from its back, grows each one and keeps those of min_stem pairs.
-    const auto keep_grown = [this](std::vector<TStem*>& list,
+    const auto keep_grown = [this](std::vector<TStemPtr>& list,
                                    void (TReAlign::*grow)(TStem*) const) {
         while (!list.empty()) {
-            TStem* h = list.back();
+            TStemPtr h = std::move(list.back());
             list.pop_back();
-            (this->*grow)(h);
-            if (h->len >= min_stem)
-                stems.push_back(h);
-            else
-                delete h;
+            (this->*grow)(h.get());
+            if (h->len >= min_stem) stems.push_back(std::move(h));
         }
     };
     keep_grown(end_touching, &TReAlign::extend_to_right);
@@ -252,7 +245,7 @@ void TReAlign::search_region(const TReAlReg& r) {
 
 void TReAlign::sort_stems() {
     // By first pair, then shorter first; helices equal in both keep the order of their finding.
-    std::stable_sort(stems.begin(), stems.end(), [](const TStem* a, const TStem* b) {
+    std::stable_sort(stems.begin(), stems.end(), [](const TStemPtr& a, const TStemPtr& b) {
         if (a->start_i != b->start_i) return a->start_i < b->start_i;
         if (a->start_j != b->start_j) return a->start_j < b->start_j;
         return a->len < b->len;
@@ -276,18 +269,18 @@ void TReAlign::add_trimmed_copies() {
     constexpr std::size_t kFreeCopies = 256;
     const std::size_t max_copies = std::max(stems.size(), kFreeCopies);
     std::set<std::tuple<int, int, int>> known;
-    for (const TStem* h : stems) known.emplace(h->start_i, h->start_j, h->len);
-    std::vector<TStem*> copies;
+    for (const TStemPtr& h : stems) known.emplace(h->start_i, h->start_j, h->len);
+    std::vector<TStemPtr> copies;
     const auto add = [&](TPair first, int length) {
         if (length >= min_stem && copies.size() < max_copies &&
             known.emplace(first.first, first.second, length).second)
-            copies.push_back(new TStem(first, length));
+            copies.push_back(new_stem(first, length));
     };
     for (std::size_t x = 0; x < stems.size() && copies.size() < max_copies; ++x) {
-        const TStem* a = stems[x];
+        const TStem* a = stems[x].get();
         const TPair e = a->last_pair();
         for (std::size_t y = x + 1; y < stems.size(); ++y) {
-            const TStem* b = stems[y];
+            const TStem* b = stems[y].get();
             const TPair s = b->first_pair();
             if (s.first > e.first && s.second > e.second) continue;  // no overlap
             const int shift = std::abs((s.first - s.second) - (a->start_i - a->start_j));
@@ -303,7 +296,7 @@ void TReAlign::add_trimmed_copies() {
             }
         }
     }
-    stems.insert(stems.end(), copies.begin(), copies.end());
+    for (TStemPtr& c : copies) stems.push_back(std::move(c));
 }
 
 void TReAlign::build_graph(const std::vector<TReAlReg>& regions) {
@@ -314,12 +307,12 @@ void TReAlign::build_graph(const std::vector<TReAlReg>& regions) {
 
     char kind = ST_CLOSING;
     for (std::size_t x = 0; x < stems.size(); ++x) {
-        TStem* a = stems[x];
-        if (a->stem_weight.is_zero()) a->stem_weight = score_stem(a);
+        TStem* a = stems[x].get();
+        if (a->stem_weight.is_zero()) a->stem_weight = scorer->score_stem(a);
         for (std::size_t y = x + 1; y < stems.size(); ++y) {
-            TStem* b = stems[y];
-            if (islinkage(a, b)) {
-                const TAlignWeight w = score_loop(a, b, kind);
+            TStem* b = stems[y].get();
+            if (scorer->islinkage(a, b)) {
+                const TAlignWeight w = scorer->score_loop(a, b, kind);
                 a->link(b, w, kind);
             }
         }
@@ -327,19 +320,20 @@ void TReAlign::build_graph(const std::vector<TReAlReg>& regions) {
     // Any helix may begin or end the duplex: the best pairing may leave out what lies before
     // or after it (a shortened copy above all). The given alignment's ends are linked already.
     TGrVertex& start = sink.start();
-    for (TStem* h : stems) {
+    for (const TStemPtr& p : stems) {
+        TStem* h = p.get();
         if (start.links.count(h) == 0) {
-            const TAlignWeight w = score_loop(nullptr, h, kind);
+            const TAlignWeight w = scorer->score_loop(nullptr, h, kind);
             start.link(h, w, kind);
         }
         if (h->links.count(&sink) == 0) {
-            const TAlignWeight w = score_loop(h, nullptr, kind);
+            const TAlignWeight w = scorer->score_loop(h, nullptr, kind);
             h->link(&sink, w, kind);
         }
     }
 }
 
-bool TReAlign::islinkage(const TStem* a, const TStem* b) const {
+bool THelixScorer::islinkage(const TStem* a, const TStem* b) const {
     if (a == nullptr || b == nullptr)
         NearestNeighbour::raise_fatal("\nError TReAlign::islinkage(): NULL parameter!");
     const TPair e = a->last_pair();
@@ -356,37 +350,37 @@ bool TReAlign::islinkage(const TStem* a, const TStem* b) const {
     return false;  // b could grow back into the loop
 }
 
-TAlignWeight TReAlign::score_stem(TStem* h) const {
+TAlignWeight THelixScorer::score_stem(TStem* h) const {
     if (h == nullptr)
         NearestNeighbour::raise_fatal(
             "\nError TAlignWeight TReAlign::score_stem(): the NULL parameter!");
     const int i = h->start_i, j = h->start_j;
     TAlignWeight total(0.0, 0.0);
     for (int k = h->len - 1; k >= 1; --k) {
-        const TdGdH s = model.get_stack(strands(), TPos{i + k - 1, j + k - 1}, TPos{i + k, j + k});
+        const TdGdH s = model_.get_stack(strands_, TPos{i + k - 1, j + k - 1}, TPos{i + k, j + k});
         if (s.needs_report()) h->set_message(static_cast<unsigned>(k), s.flags);
         total += s;
     }
     return total;
 }
 
-TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) const {
+TAlignWeight THelixScorer::score_loop(const TStem* a, const TStem* b, char& kind) const {
     kind = ST_CLOSING;
     if (a == nullptr && b == nullptr)
         NearestNeighbour::raise_fatal(
             "\nError AlignWeight TReAlign::score_loop(): both parameters are NULLable!");
-    const NearestNeighbour::TStrands st = strands();
+    const NearestNeighbour::TStrands& st = strands_;
 
     if (a == nullptr) {  // 5' exterior loop before b
         const int i = b->start_i, j = b->start_j;
         TAlignWeight total(0.0, 0.0);
-        if (i != 0 || j != 0) total += model.dangle5(st, TPos{i, j});
-        if (is_at(letter1(i))) total += model.terminal_at();
+        if (i != 0 || j != 0) total += model_.dangle5(st, TPos{i, j});
+        if (is_at(letter1(i))) total += model_.terminal_at();
         // The first pair may fray: its stack is taken back and the next pair dangles (the NUL
         // after the strand ends the next pair).
-        const TAlignWeight alt = model.frayed_end(st, TPos{i, j}, TPos{i + 1, j + 1}, true);
+        const TAlignWeight alt = model_.frayed_end(st, TPos{i, j}, TPos{i + 1, j + 1}, true);
         if (alt.dG < total.dG) total = alt;
-        total += model.initiation();
+        total += model_.initiation();
         kind = ST_EXTLOOP;
         return total;
     }
@@ -395,9 +389,9 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
         const TPair e = a->last_pair();
         const int i = e.first, j = e.second;
         TAlignWeight total(0.0, 0.0);
-        if (i != n1 - 1 || j != n2 - 1) total += model.dangle3(st, TPos{i, j});
-        if (is_at(letter1(i))) total += model.terminal_at();
-        const TAlignWeight alt = model.frayed_end(st, TPos{i, j}, TPos{i - 1, j - 1}, false);
+        if (i != n1_ - 1 || j != n2_ - 1) total += model_.dangle3(st, TPos{i, j});
+        if (is_at(letter1(i))) total += model_.terminal_at();
+        const TAlignWeight alt = model_.frayed_end(st, TPos{i, j}, TPos{i - 1, j - 1}, false);
         if (alt.dG < total.dG) total = alt;
         kind = ST_EXTLOOP;
         return total;
@@ -413,34 +407,34 @@ TAlignWeight TReAlign::score_loop(const TStem* a, const TStem* b, char& kind) co
     const TPos close{s.first, s.second};
     if (l1 == 1 && l2 == 1) {
         kind = ST_SINT2;
-        return model.get_sim2(st, close);
+        return model_.get_sim2(st, close);
     }
     if (l1 == 2 && l2 == 2) {
         kind = ST_SINT4;
-        return model.sim4(st, close);
+        return model_.sim4(st, close);
     }
     if (l1 + l2 == 3 && l1 > 0 && l2 > 0) {
         kind = ST_ASINT12;
-        return model.asint12(st, close, l1);
+        return model_.asint12(st, close, l1);
     }
-    TAlignWeight total = model.loop(l1, l2);
+    TAlignWeight total = model_.loop(l1, l2);
     if (l1 == 0 || l2 == 0) {
         kind = ST_BULDGE;
         if (l1 + l2 == 1) {
             // A one-nucleotide bulge keeps the stack of its closing pairs.
-            total += model.get_stack(st, TPos{e.first, e.second}, close);
+            total += model_.get_stack(st, TPos{e.first, e.second}, close);
         } else {
-            if (is_at(letter1(e.first))) total += model.terminal_at();
-            if (is_at(letter1(s.first))) total += model.terminal_at();
+            if (is_at(letter1(e.first))) total += model_.terminal_at();
+            if (is_at(letter1(s.first))) total += model_.terminal_at();
         }
     } else {
-        total += model.iloop_ends(st, close, l1, l2);
+        total += model_.iloop_ends(st, close, l1, l2);
         kind = ST_LOOP;
     }
     return total;
 }
 
-void TReAlign::solve(TRange& range) {
+void solve_graph(TRange& range) {
     try {
         SemiRing::solve(range.begin(), range.end());
     } catch (const std::exception& e) {

@@ -3,6 +3,8 @@
 // between them for other helices, and finds the succession of helices and loops of lowest
 // free energy by a best-path search over the graph of helices.
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "nemtor/TNemMessageInfo.h"
@@ -21,7 +23,8 @@ class TStem : public TGrVertex {
     std::map<unsigned, int>
         stack_flags;  // stack offset k (1 .. len - 1) -> flag word of its warning
 
-    TStem(TPair first, int length);  // the helix of `length` pairs beginning at `first`
+    // The helix of `length` pairs beginning at `first`, numbered in its graph.
+    TStem(TVertexNumbers& numbers, TPair first, int length);
 
     ~TStem() override = default;               // 9
     TPair first_pair() const override;         // 11: (start_i, start_j)
@@ -42,19 +45,40 @@ class TStem : public TGrVertex {
     }  // one more pair at the 5' end
 };
 
+// Vertices of a graph in the order the search visits them: the sink first, then the helices.
+using TRange = std::vector<SemiRing::vitvertex<TGrVertex, TAlignWeight>*>;
+
+// Runs the best-path search over a graph; a graph that is not cohesive is a fatal condition.
+void solve_graph(TRange& range);
+
+// The energy rules of the graph: scores helices of two ungapped strands (NUL readable before the
+// first and after the last letter) and the loops that may join them.
+class THelixScorer {
+  public:
+    THelixScorer(const NearestNeighbour::TNemtor& model, NearestNeighbour::TStrands strands, int n1,
+                 int n2);  // strands of n1 and n2 letters, both borrowed
+
+    bool pairs(int i, int j) const;                        // is (i, j) a formed pair?
+    bool islinkage(const TStem* a, const TStem* b) const;  // may a loop join a to b?
+    TAlignWeight score_stem(TStem* h) const;  // stacks of a helix; records their warnings on h
+    // The loop from a to b and its code in kind; a null a is the 5' end, a null b the 3' end.
+    TAlignWeight score_loop(const TStem* a, const TStem* b, char& kind) const;
+
+  private:
+    char letter1(int i) const { return strands_.s1[i]; }
+
+    const NearestNeighbour::TNemtor& model_;
+    NearestNeighbour::TStrands strands_;
+    int n1_;
+    int n2_;
+};
+
 class TReAlign {
   public:
-    // A region of the pair plane searched for helices, both corners included.
-    struct TReAlReg {
-        TPair first_corner;  // last pair of the helix before, or (0, 0)
-        TPair last_corner;   // first pair of the helix after, or (n1 - 1, n2 - 1)
-    };
-
     // Realigns the gapped strands of column_count columns (NUL readable at [-1] and
     // [column_count]).
     TReAlign(const char* strand1, const char* strand2, int column_count,
              const NearestNeighbour::TNemtor& model, int min_stem);
-    ~TReAlign();
     TReAlign(const TReAlign&) = delete;
     TReAlign& operator=(const TReAlign&) = delete;
 
@@ -68,44 +92,42 @@ class TReAlign {
     // Fills list with the warnings and errors of the best path, 3' end first; returns its flags.
     int get_messages(std::vector<NearestNeighbour::TNemMessageInfo>& list) const;
 
-  protected:
-    using TRange = std::vector<SemiRing::vitvertex<TGrVertex, TAlignWeight>*>;
+  private:
+    // A region of the pair plane searched for helices, both corners included.
+    struct TReAlReg {
+        TPair first_corner;  // last pair of the helix before, or (0, 0)
+        TPair last_corner;   // first pair of the helix after, or (n1 - 1, n2 - 1)
+    };
+    using TStemPtr = std::unique_ptr<TStem>;
 
-    bool islinkage(const TStem* a, const TStem* b) const;  // may a loop join a to b?
-    TAlignWeight score_stem(TStem* h) const;               // stacks of a helix
-    TAlignWeight score_loop(const TStem* a, const TStem* b, char& kind) const;  // loop from a to b
-    void build_graph(const std::vector<TReAlReg>& regions);  // region search and linking
-    static void solve(TRange& range);  // the search; a broken graph is a fatal condition
-
-    char* seq1 = nullptr;                    // NUL, strand-1 letters, NUL
-    char* seq2 = nullptr;                    // NUL, strand-2 letters, NUL
-    TGrSink sink;                            // the sink, holding the start vertex
+    TVertexNumbers numbers;                  // creation numbers of this graph's vertices
+    std::vector<char> seq1;                  // NUL, strand-1 letters, NUL
+    std::vector<char> seq2;                  // NUL, strand-2 letters, NUL
+    TGrSink sink{numbers};                   // the sink, holding the start vertex
     const NearestNeighbour::TNemtor& model;  // borrowed
-    std::vector<TStem*> stems;               // owned helices, vertices of the graph
+    std::optional<THelixScorer> scorer;      // the energy rules on seq1 and seq2, once copied
+    std::vector<TStemPtr> stems;             // the helices, vertices of the graph
     int n1 = 0;                              // ungapped length of strand 1
     int n2 = 0;                              // ungapped length of strand 2
     int min_stem;                            // pairs that make a helix
     int aligned_length = 0;                  // columns of the realigned alignment
     bool path_found = false;                 // the search left a complete best path
 
-  private:
-    bool pairs(int i, int j) const;  // is_pair on the ungapped strands
-    char letter1(int i) const { return seq1[i + 1]; }
-    char letter2(int j) const { return seq2[j + 1]; }
-    NearestNeighbour::TStrands strands() const { return {seq1 + 1, seq2 + 1}; }
+    TStemPtr new_stem(TPair first, int length);  // a helix numbered in this graph
+    bool pairs(int i, int j) const { return scorer->pairs(i, j); }
+    char letter1(int i) const { return seq1[static_cast<std::size_t>(i + 1)]; }
+    char letter2(int j) const { return seq2[static_cast<std::size_t>(j + 1)]; }
     void scan(const char* strand1, const char* strand2, int column_count,
               std::vector<TReAlReg>& regions);  // helices and regions of the given alignment
     void close_helix(TPair run_start, int run, bool& irregular,
                      std::vector<TReAlReg>& regions);  // appends a helix of the given alignment
-    void search_region(const TReAlReg& r);             // new helices of one region
-    void sort_stems();                                 // by first pair, then length, stably
-    void add_trimmed_copies();                         // shortened copies of overlapping helices
+    void build_graph(const std::vector<TReAlReg>& regions);  // region search and linking
+    void search_region(const TReAlReg& r);                   // new helices of one region
+    void sort_stems();                                       // by first pair, then length, stably
+    void add_trimmed_copies();             // shortened copies of overlapping helices
     void extend_to_right(TStem* h) const;  // grows a helix along its diagonal to the 3' end
     void extend_to_left(TStem* h) const;   // grows a helix along its diagonal to the 5' end
     bool read_path();                      // checks the best path and computes its length
-    void build(const char* strand1, const char* strand2,
-               int column_count);  // the constructor's work
-    void release();                // frees the helices and the strand copies
 };
 
 }  // namespace ReAlignment

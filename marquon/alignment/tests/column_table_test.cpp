@@ -17,6 +17,11 @@ ColumnTable small_table() {
     return ColumnTable(2, 2, cells, rows, cols);
 }
 
+// A column of the values, holding one group number.
+Column column_of(const std::vector<float>& values, unsigned group) {
+    return Column(values.data(), static_cast<int>(values.size()), group);
+}
+
 }  // namespace
 
 TEST(ColumnTable, CopiesCellsAndLabels) {
@@ -58,21 +63,15 @@ TEST(ColumnTable, InitialSupergroupsMapPresentGroupsToThemselves) {
     EXPECT_EQ(short_vector, (std::vector<int>{0, -1}));
 }
 
-TEST(ColumnTable, EmptyAndReleased) {
+TEST(ColumnTable, EmptyTable) {
     const ColumnTable empty;
     EXPECT_EQ(empty.rows(), 0u);
     EXPECT_EQ(empty.cols(), 0u);
     EXPECT_TRUE(empty.cells().empty());
-
-    ColumnTable t = small_table();
-    t.release();
-    EXPECT_EQ(t.rows(), 0u);
-    EXPECT_EQ(t.cols(), 0u);
-    EXPECT_TRUE(t.cells().empty());
 }
 
 TEST(Column, BuildsWithTotalAndOneGroup) {
-    const Column c(std::vector<float>{1.5f, 0.25f, 2.0f}, 4);
+    const Column c = column_of({1.5f, 0.25f, 2.0f}, 4);
     EXPECT_EQ(c.size(), 3);
     EXPECT_EQ(c.total(), 3.75f);
     EXPECT_EQ(c.groups(), (std::vector<unsigned>{4}));
@@ -80,8 +79,8 @@ TEST(Column, BuildsWithTotalAndOneGroup) {
 }
 
 TEST(Column, MergeAddsValuesTotalAndGroups) {
-    Column a(std::vector<float>{1.0f, 2.0f}, 3);
-    const Column b(std::vector<float>{0.5f, 4.0f}, 1);
+    Column a = column_of({1.0f, 2.0f}, 3);
+    const Column b = column_of({0.5f, 4.0f}, 1);
     a += b;
     EXPECT_EQ(a.values(), (std::vector<float>{1.5f, 6.0f}));
     EXPECT_EQ(a.total(), 7.5f);
@@ -90,8 +89,8 @@ TEST(Column, MergeAddsValuesTotalAndGroups) {
 }
 
 TEST(Column, AssignReusesAsNew) {
-    Column a(std::vector<float>{1.0f, 2.0f}, 3);
-    a += Column(std::vector<float>{1.0f, 1.0f}, 5);
+    Column a = column_of({1.0f, 2.0f}, 3);
+    a += column_of({1.0f, 1.0f}, 5);
     const float fresh[] = {4.0f, 0.5f, 0.5f};
     a.assign(fresh, 3, 8);
     EXPECT_EQ(a.size(), 3);
@@ -100,8 +99,8 @@ TEST(Column, AssignReusesAsNew) {
 }
 
 TEST(Column, UnequalLengthsRefuseToMerge) {
-    Column a(std::vector<float>{1.0f, 2.0f}, 0);
-    const Column b(std::vector<float>{1.0f, 2.0f, 3.0f}, 1);
+    Column a = column_of({1.0f, 2.0f}, 0);
+    const Column b = column_of({1.0f, 2.0f, 3.0f}, 1);
     try {
         a += b;
         FAIL() << "no exception";

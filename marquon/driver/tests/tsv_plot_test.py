@@ -110,11 +110,11 @@ class TsvAndPlot(unittest.TestCase):
         self.assertEqual(r.stdout, "ok")
 
     def test_committed_picture_is_the_programs(self):
-        # The README shows marquon/examples/example.svg, made by the same command.
+        # docs/marquon.md shows marquon/examples/example.svg, made by the same command.
         with open(self.plot, encoding="utf-8") as made, \
                 open(os.path.join(EXAMPLES, "example.svg"), encoding="utf-8") as committed:
             self.assertEqual(made.read(), committed.read(),
-                             "regenerate marquon/examples/example.svg as the README shows")
+                             "regenerate marquon/examples/example.svg as docs/marquon.md shows")
 
     def test_plot_is_well_formed(self):
         root = ET.parse(self.plot).getroot()

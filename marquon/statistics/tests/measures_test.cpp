@@ -15,6 +15,11 @@
 
 namespace {
 
+// A column of the values, holding one group number.
+Column column_of(const std::vector<float>& values, unsigned group) {
+    return Column(values.data(), static_cast<int>(values.size()), group);
+}
+
 // A table of rows x cols cells; group numbers 0.. unless given.
 ColumnTable make_table(unsigned rows, unsigned cols, const std::vector<float>& cells,
                        std::vector<unsigned char> groups = {}) {
@@ -93,9 +98,9 @@ TEST(MMutInfo, ZeroCellIsReportedBeforeAnythingElse) {
 
 TEST(MMutInfo, ColumnListAndPairOperators) {
     const MMutInfo mi;
-    const Column a(std::vector<float>{3, 1, 2}, 0);
-    const Column b(std::vector<float>{1, 4, 1.5f}, 5);
-    const Column c(std::vector<float>{2, 2, 7}, 2);
+    const Column a = column_of({3, 1, 2}, 0);
+    const Column b = column_of({1, 4, 1.5f}, 5);
+    const Column c = column_of({2, 2, 7}, 2);
     std::vector<Column*> list{const_cast<Column*>(&a), const_cast<Column*>(&b),
                               const_cast<Column*>(&c)};
     EXPECT_EQ(mi(list), mi(3, 3, {3, 1, 2, 1, 4, 2, 2, 1.5f, 7}));
@@ -103,7 +108,7 @@ TEST(MMutInfo, ColumnListAndPairOperators) {
 
     expect_column_error([&] { mi(std::vector<Column*>{list[0]}); },
                         "MMutInfo::operator(): Table has less than two columns!!");
-    const Column zero(std::vector<float>{0, 1, 1}, 1);
+    const Column zero = column_of({0, 1, 1}, 1);
     expect_column_error([&] { mi(a, zero); }, kNullCell);
 }
 
@@ -126,7 +131,7 @@ TEST_P(LambdaMaxTable, TableAndColumnListAgree) {
     for (unsigned c = 0; c < tc.cols; ++c) {
         std::vector<float> v;
         for (unsigned r = 0; r < tc.rows; ++r) v.push_back(tc.cells[r * tc.cols + c]);
-        columns.emplace_back(v, c);
+        columns.push_back(column_of(v, c));
     }
     std::vector<Column*> list;
     for (Column& c : columns) list.push_back(&c);
@@ -148,18 +153,18 @@ TEST(MLambdaMax, Errors) {
     expect_column_error([&] { lm(2, 1, {1, 1}); }, single);
     expect_column_error([&] { lm(0, 2, {}); }, empty);
 
-    Column a(std::vector<float>{1, 2}, 0);
-    Column zero(std::vector<float>{0, 0}, 1);
+    Column a = column_of({1, 2}, 0);
+    Column zero = column_of({0, 0}, 1);
     expect_column_error([&] { lm(a, zero); }, empty);
     expect_column_error([&] { lm(std::vector<Column*>{&a}); }, single);
-    Column longer(std::vector<float>{1, 2, 3}, 2);
+    Column longer = column_of({1, 2, 3}, 2);
     EXPECT_THROW(lm(a, longer), EColumnError);
 }
 
 TEST(MLambdaMax, RoundingShortfallGivesZero) {
     // Identical columns whose frequencies add up to just under 1 in single precision.
-    const Column a(std::vector<float>{0.1f, 0.1f, 0.1f}, 0);
-    const Column b(std::vector<float>{0.1f, 0.1f, 0.1f}, 1);
+    const Column a = column_of({0.1f, 0.1f, 0.1f}, 0);
+    const Column b = column_of({0.1f, 0.1f, 0.1f}, 1);
     const float t = a.total();
     ASSERT_LT(0.1f / t + 0.1f / t + 0.1f / t, 1.0f);
     EXPECT_EQ(MLambdaMax()(a, b), 0.0f);
@@ -236,7 +241,7 @@ float reference_tree(const ColumnTable& t, const ITableMeasure& measure, std::ve
     for (unsigned c = 0; c < t.cols(); ++c) {
         std::vector<float> v;
         t.get_column(c, v);
-        cl.emplace_back(v, t.col_label(c));
+        cl.push_back(column_of(v, t.col_label(c)));
     }
     const auto pd = [&](std::size_t i, std::size_t j) { return measure(cl[i], cl[j]); };
     std::vector<std::vector<float>> d(cl.size(), std::vector<float>(cl.size(), 0));

@@ -14,8 +14,8 @@ TEST(ComClientRegistry, ReadsWhatThePlatformWrote) {
     const std::string store = com_test::use_temp_registry("client_reader");
     // Values with escaped bytes (tab, percent, line feed) and a key differing in case.
     const std::string odd = "/opt/a b/%lib\tx\n.so";
-    ASSERT_EQ(Platform::reg_set_default(VELTRANE_INPROC_KEY, odd), Platform::REG_OK);
-    ASSERT_EQ(Platform::reg_set_default("CLSID\\Other", "v"), Platform::REG_OK);
+    ASSERT_EQ(com_test::set_registry_value(VELTRANE_INPROC_KEY, odd), Platform::REG_OK);
+    ASSERT_EQ(com_test::set_registry_value("CLSID\\Other", "v"), Platform::REG_OK);
     std::string value, error;
     ASSERT_TRUE(veltrane::client::registered_library(value, error)) << error;
     EXPECT_EQ(value, odd);

@@ -40,7 +40,7 @@ class BrokenData : public com_test::LoadedLibrary {
         place_ = fs::path(::testing::TempDir()) / ("veltrane_place_" + std::to_string(getpid()));
         fs::remove_all(place_);
         ASSERT_EQ(
-            Platform::reg_set_default(VELTRANE_INPROC_KEY, (place_ / "libveltrane.so").string()),
+            com_test::set_registry_value(VELTRANE_INPROC_KEY, (place_ / "libveltrane.so").string()),
             Platform::REG_OK);
     }
     void TearDown() override { fs::remove_all(place_); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nemtor/TNemtor.h"
+#include "platform/platform.h"
 #include "veltrane/client.h"
 
 namespace com_test {
@@ -34,6 +35,13 @@ inline std::string use_temp_registry(const std::string& tag) {
     } cleanup;
     cleanup.paths.push_back(path);
     return path;
+}
+
+// Sets one key of the registry store the way the library writes it (one change of its own).
+inline int set_registry_value(const std::string& key, const std::string& value) {
+    Platform::TRegChange change;
+    change.set.emplace_back(key, value);
+    return Platform::reg_apply(change, nullptr);
 }
 
 // The built libveltrane.so loaded as a client loads it, over a fresh registry store

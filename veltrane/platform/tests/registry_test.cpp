@@ -23,6 +23,22 @@ using namespace Platform;
 const char kClsid[] = "CLSID\\{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}";
 const char kProgId[] = "Veltrane.MeltReaction_DNA.1";
 
+// One key set, as a change of its own through reg_apply (the way registration writes).
+int set_default(const std::string& key, const std::string& value) {
+    TRegChange change;
+    change.set.emplace_back(key, value);
+    return reg_apply(change, nullptr);
+}
+
+// One key removed, as a change of its own: the store's result, else the removal's own.
+int delete_key(const std::string& key) {
+    TRegChange change;
+    change.remove.push_back(key);
+    std::vector<int> removed;
+    const int rc = reg_apply(change, &removed);
+    return rc != REG_OK ? rc : removed.at(0);
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -95,7 +111,7 @@ TEST_F(RegistryTest, RegistrationTableRoundTrip) {
         {p + "\\CLSID", "{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}"}};
     for (int pass = 0; pass < 2; ++pass)  // registering twice writes the same values again
         for (const auto& row : rows)
-            ASSERT_EQ(reg_set_default(row.first, row.second), REG_OK) << row.first;
+            ASSERT_EQ(set_default(row.first, row.second), REG_OK) << row.first;
     for (const auto& row : rows) {
         std::string v;
         EXPECT_EQ(reg_query_default(row.first, v), REG_OK) << row.first;
@@ -111,11 +127,11 @@ TEST_F(RegistryTest, RegistrationTableRoundTrip) {
               "Veltrane.MeltReaction_DNA.1\tMeltReaction_DNA\n"
               "Veltrane.MeltReaction_DNA.1\\CLSID\t{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}\n");
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        EXPECT_EQ(reg_delete_key(it->first), REG_OK) << it->first;
+        EXPECT_EQ(delete_key(it->first), REG_OK) << it->first;
     std::string v;
     for (const auto& row : rows) {
         EXPECT_EQ(reg_query_default(row.first, v), REG_NOT_FOUND) << row.first;
-        EXPECT_EQ(reg_delete_key(row.first), REG_NOT_FOUND) << row.first;  // nothing left to delete
+        EXPECT_EQ(delete_key(row.first), REG_NOT_FOUND) << row.first;  // nothing left to delete
     }
     // The parent created on the way ("CLSID") stays, without a value, as it would in the classic
     // registry.
@@ -126,40 +142,40 @@ TEST_F(RegistryTest, RegistrationTableRoundTrip) {
 TEST_F(RegistryTest, MissingStoreIsEmpty) {
     std::string v = "unchanged";
     EXPECT_EQ(reg_query_default("CLSID", v), REG_NOT_FOUND);
-    EXPECT_EQ(reg_delete_key("CLSID"), REG_NOT_FOUND);
+    EXPECT_EQ(delete_key("CLSID"), REG_NOT_FOUND);
     EXPECT_EQ(v, "unchanged");
 }
 
 TEST_F(RegistryTest, ParentsCreatedAndSubkeysBlockDeletion) {
-    ASSERT_EQ(reg_set_default("A\\B\\C", "leaf"), REG_OK);
+    ASSERT_EQ(set_default("A\\B\\C", "leaf"), REG_OK);
     std::string v;
     EXPECT_EQ(reg_query_default("A\\B", v), REG_NOT_FOUND);  // created without a value
-    EXPECT_EQ(reg_delete_key("A"), REG_DENIED);
-    EXPECT_EQ(reg_delete_key("A\\B"), REG_DENIED);
-    ASSERT_EQ(reg_set_default("A", "top"), REG_OK);
-    EXPECT_EQ(reg_delete_key("A"), REG_DENIED);
+    EXPECT_EQ(delete_key("A"), REG_DENIED);
+    EXPECT_EQ(delete_key("A\\B"), REG_DENIED);
+    ASSERT_EQ(set_default("A", "top"), REG_OK);
+    EXPECT_EQ(delete_key("A"), REG_DENIED);
     EXPECT_EQ(reg_query_default("A", v), REG_OK);  // a refused deletion changes nothing
     EXPECT_EQ(v, "top");
     // A sibling whose name only starts like the key is not a subkey.
-    ASSERT_EQ(reg_set_default("A\\B2", "x"), REG_OK);
-    EXPECT_EQ(reg_delete_key("A\\B\\C"), REG_OK);
-    EXPECT_EQ(reg_delete_key("A\\B"), REG_OK);
-    EXPECT_EQ(reg_delete_key("A\\B2"), REG_OK);
-    EXPECT_EQ(reg_delete_key("A"), REG_OK);
+    ASSERT_EQ(set_default("A\\B2", "x"), REG_OK);
+    EXPECT_EQ(delete_key("A\\B\\C"), REG_OK);
+    EXPECT_EQ(delete_key("A\\B"), REG_OK);
+    EXPECT_EQ(delete_key("A\\B2"), REG_OK);
+    EXPECT_EQ(delete_key("A"), REG_OK);
     EXPECT_EQ(read_file(store_), "VELTRANE-REGISTRY 1\n");
 }
 
 TEST_F(RegistryTest, KeysIgnoreCaseAndKeepTheirFirstSpelling) {
-    ASSERT_EQ(reg_set_default("CLSID\\{ABC}\\InprocServer32", "one"), REG_OK);
-    ASSERT_EQ(reg_set_default("clsid\\{abc}\\INPROCSERVER32", "two"), REG_OK);
-    ASSERT_EQ(reg_set_default("Clsid\\{Abc}\\ProgID", "three"), REG_OK);
+    ASSERT_EQ(set_default("CLSID\\{ABC}\\InprocServer32", "one"), REG_OK);
+    ASSERT_EQ(set_default("clsid\\{abc}\\INPROCSERVER32", "two"), REG_OK);
+    ASSERT_EQ(set_default("Clsid\\{Abc}\\ProgID", "three"), REG_OK);
     std::string v;
     EXPECT_EQ(reg_query_default("ClSiD\\{aBc}\\inprocserver32", v), REG_OK);
     EXPECT_EQ(v, "two");
     EXPECT_EQ(read_file(store_),
               "VELTRANE-REGISTRY 1\nCLSID\nCLSID\\{ABC}\nCLSID\\{ABC}\\InprocServer32\ttwo\n"
               "CLSID\\{ABC}\\ProgID\tthree\n");
-    EXPECT_EQ(reg_delete_key("clsid\\{abc}\\progid"), REG_OK);
+    EXPECT_EQ(delete_key("clsid\\{abc}\\progid"), REG_OK);
     EXPECT_EQ(reg_query_default("CLSID\\{ABC}\\ProgID", v), REG_NOT_FOUND);
 }
 
@@ -171,7 +187,7 @@ TEST_F(RegistryTest, ValuesAndKeysAreEscaped) {
         {"Lines", "first\nsecond\r\nthird\n"},
         {"Bytes", std::string("\x01\x7f\xc3\xa9 \\ end", 11)},
         {"Path", "C:\\Program Files\\veltrane.dll"}};
-    for (const auto& c : cases) ASSERT_EQ(reg_set_default(c.first, c.second), REG_OK) << c.first;
+    for (const auto& c : cases) ASSERT_EQ(set_default(c.first, c.second), REG_OK) << c.first;
     for (const auto& c : cases) {
         std::string v = "stale";
         EXPECT_EQ(reg_query_default(c.first, v), REG_OK) << c.first;
@@ -197,9 +213,9 @@ TEST_F(RegistryTest, ValuesAndKeysAreEscaped) {
 TEST_F(RegistryTest, MalformedKeysAreRefused) {
     for (const std::string key : {"", "\\A", "A\\", "A\\\\B", "\\"}) {
         std::string v;
-        EXPECT_EQ(reg_set_default(key, "x"), REG_BAD_KEY) << key;
+        EXPECT_EQ(set_default(key, "x"), REG_BAD_KEY) << key;
         EXPECT_EQ(reg_query_default(key, v), REG_BAD_KEY) << key;
-        EXPECT_EQ(reg_delete_key(key), REG_BAD_KEY) << key;
+        EXPECT_EQ(delete_key(key), REG_BAD_KEY) << key;
     }
     EXPECT_TRUE(list_dir(dir_).empty());  // nothing was written
 }
@@ -223,10 +239,10 @@ TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftUntouched) {
         write_file(store_, c.second);
         std::string v = "unchanged";
         testing::internal::CaptureStderr();
-        EXPECT_EQ(reg_set_default("A", "new"), REG_BAD_STORE);
-        EXPECT_EQ(reg_set_default("Other\\Key", "new"), REG_BAD_STORE);
+        EXPECT_EQ(set_default("A", "new"), REG_BAD_STORE);
+        EXPECT_EQ(set_default("Other\\Key", "new"), REG_BAD_STORE);
         EXPECT_EQ(reg_query_default("A", v), REG_BAD_STORE);
-        EXPECT_EQ(reg_delete_key("A"), REG_BAD_STORE);
+        EXPECT_EQ(delete_key("A"), REG_BAD_STORE);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("\nError Platform::registry: " + store_), std::string::npos) << err;
         EXPECT_EQ(v, "unchanged");
@@ -238,7 +254,7 @@ TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftUntouched) {
 TEST_F(RegistryTest, StoreDirectoryIsCreated) {
     const std::string deep = dir_ + "/a/b/registry";
     setenv("VELTRANE_REGISTRY", deep.c_str(), 1);
-    ASSERT_EQ(reg_set_default("K", "v"), REG_OK);
+    ASSERT_EQ(set_default("K", "v"), REG_OK);
     EXPECT_EQ(read_file(deep), "VELTRANE-REGISTRY 1\nK\tv\n");
 }
 
@@ -252,14 +268,13 @@ TEST_F(RegistryTest, ConcurrentWritersLeaveAValidStore) {
             int failures = 0;
             for (int j = 0; j < kKeys; ++j) {
                 const std::string s = std::to_string(i) + ":" + std::to_string(j);
-                failures +=
-                    reg_set_default("Child" + std::to_string(i) + "\\Key" + std::to_string(j), s) !=
-                    REG_OK;
+                failures += set_default("Child" + std::to_string(i) + "\\Key" + std::to_string(j),
+                                        s) != REG_OK;
                 // Every writer also touches the same shared keys.
-                failures += reg_set_default(std::string(kClsid) + "\\InprocServer32", s) != REG_OK;
+                failures += set_default(std::string(kClsid) + "\\InprocServer32", s) != REG_OK;
                 if (j % 3 == 2)
-                    failures += reg_delete_key("Child" + std::to_string(i) + "\\Key" +
-                                               std::to_string(j - 1)) != REG_OK;
+                    failures += delete_key("Child" + std::to_string(i) + "\\Key" +
+                                           std::to_string(j - 1)) != REG_OK;
             }
             _exit(failures == 0 ? 0 : 1);
         }

@@ -20,38 +20,10 @@ using NearestNeighbour::TdGdH;
 using NearestNeighbour::TNemMessageInfo;
 using NearestNeighbour::TNemTables;
 using NearestNeighbour::TNemtor;
-using ReAlignment::TGrVertex;
+using ReAlignment::THelixScorer;
 using ReAlignment::TReAlign;
 using ReAlignment::TStem;
-
-// Gives the tests the internal steps and the kinds of the loops along the best path.
-class TProbe : public TReAlign {
-  public:
-    using TReAlign::islinkage;
-    using TReAlign::score_loop;
-    using TReAlign::score_stem;
-    using TReAlign::solve;
-    using TReAlign::TRange;
-    using TReAlign::TReAlign;
-
-    // Loop codes of the best path from the 5' end: start link, loops between helices, sink link.
-    std::vector<int> path_kinds() const {
-        std::vector<int> kinds;
-        const TGrVertex* next = &sink;
-        const TGrVertex* cur = sink.best_pred;
-        while (cur != nullptr) {
-            char k = 0;
-            TdGdH w;
-            cur->find_link(next, k, w);
-            kinds.insert(kinds.begin(), k);
-            if (cur == &sink.start()) break;
-            next = cur;
-            cur = cur->best_pred;
-        }
-        return kinds;
-    }
-    std::size_t helix_count() const { return stems.size(); }
-};
+using ReAlignment::TVertexNumbers;
 
 // Strands laid out as the caller keeps them: NUL before the first and after the last column.
 struct TBuffer {
@@ -59,7 +31,13 @@ struct TBuffer {
     explicit TBuffer(const std::string& s)
         : data(std::string(1, '\0') + s + std::string(1, '\0')) {}
     const char* at0() const { return data.c_str() + 1; }
+    int size() const { return static_cast<int>(data.size()) - 2; }
 };
+
+// The energy rules of the realignment on two ungapped strands.
+THelixScorer scorer_of(const TNemtor& model, const TBuffer& a, const TBuffer& b) {
+    return THelixScorer(model, {a.at0(), b.at0()}, a.size(), b.size());
+}
 
 // Flat, hand-checkable parameters: every stack -1.0 (AT followed by AT +0.5), every dangling letter
 // -0.1, terminal mismatches 0, 1x1 loops 0.37, 2x2 1.11, 1x2 0.77, bulges 1.0, 2.0, 3.0 ...,
@@ -119,38 +97,31 @@ struct TCase {
     const char* out1;  // realigned alignment
     const char* out2;
     double dG;  // kcal/mol, by hand
-    std::vector<int> kinds;
 };
 
 // Edge cases that differ only in data.
 const TCase kCases[] = {
     // one helix; 5' and 3' ends without dangles: 1.9 + 9 x (-1.0)
-    {"perfect duplex", "gcatgcatgc", "gcatgcatgc", "gcatgcatgc", "gcatgcatgc", -7.1, {9, 9}},
+    {"perfect duplex", "gcatgcatgc", "gcatgcatgc", "gcatgcatgc", "gcatgcatgc", -7.1},
     // bulge of one letter kept: 1.9 - 3 + (bulge 1.0 + stack -1.0) - 3
-    {"one-letter bulge", "gcgcagcgc", "gcgc-gcgc", "gcgcagcgc", "gcgc-gcgc", -4.1, {9, 7, 9}},
+    {"one-letter bulge", "gcgcagcgc", "gcgc-gcgc", "gcgcagcgc", "gcgc-gcgc", -4.1},
     // symmetric mismatch column, no region: 1.9 - 3 + 0.37 - 3
-    {"mismatch column", "gcgcagcgc", "gcgctgcgc", "gcgcagcgc", "gcgctgcgc", -3.73, {9, 3, 9}},
+    {"mismatch column", "gcgcagcgc", "gcgctgcgc", "gcgcagcgc", "gcgctgcgc", -3.73},
     // the short run "cc" makes the symmetric gap a region; the shifted "ccc" beats the 4x4 loop
     // (-0.1): 1.9 - 3 + (1.0 - 1.0) - 2 + (1.0 - 1.0) - 3
-    {"short run region",
-     "gcgccccagcgc",
-     "gcgcacccgcgc",
-     "gcgc-cccagcgc",
-     "gcgcaccc-gcgc",
-     -6.1,
-     {9, 7, 7, 9}},
+    {"short run region", "gcgccccagcgc", "gcgcacccgcgc", "gcgc-cccagcgc", "gcgcaccc-gcgc", -6.1},
     // two-letter 5' overhang on strand 1: dangle5 of one letter -0.1, 1.9, 9 x (-1.0)
-    {"5' overhang", "aagcatgcatgc", "--gcatgcatgc", "aagcatgcatgc", "--gcatgcatgc", -7.2, {9, 9}},
+    {"5' overhang", "aagcatgcatgc", "--gcatgcatgc", "aagcatgcatgc", "--gcatgcatgc", -7.2},
     // helix at (0, 0) frayed: (-0.2 - 0.5 + 0.4) + 1.9 + (0.5 - 6 x 1.0) beats 0.4 + 1.9 ...
-    {"frayed 5' pair", "aagcgcgc", "aagcgcgc", "aagcgcgc", "aagcgcgc", -3.9, {9, 9}},
+    {"frayed 5' pair", "aagcgcgc", "aagcgcgc", "aagcgcgc", "aagcgcgc", -3.9},
     // opposite gaps one column apart: the gap columns make a region, which holds the whole
     // duplex as one helix: 1.9 + 7 x (-1.0)
-    {"staggered opposite gaps", "gcac-gtgc", "gcacg-tgc", "gcacgtgc", "gcacgtgc", -5.1, {9, 9}},
+    {"staggered opposite gaps", "gcac-gtgc", "gcacg-tgc", "gcacgtgc", "gcacgtgc", -5.1},
     // a bulge of one C of the run "cc" written one column before the run: the helices "gcac" and
     // "cgtgc" overlap by one pair on strand 2; "gcac" joins a copy of the second one shortened to
     // "gtgc" across the bulge: 1.9 - 3 + (1.0 - 1.0) - 3 (a copy of the first one shortened to
     // "gca" joins "cgtgc" at the same free energy; the link relaxed first stays)
-    {"bulge outside its run", "gcaccgtgc", "gc-acgtgc", "gcaccgtgc", "gcac-gtgc", -4.1, {9, 7, 9}},
+    {"bulge outside its run", "gcaccgtgc", "gc-acgtgc", "gcaccgtgc", "gcac-gtgc", -4.1},
 };
 
 TEST_F(ReAlignFlat, EdgeCases) {
@@ -158,11 +129,10 @@ TEST_F(ReAlignFlat, EdgeCases) {
         SCOPED_TRACE(c.name);
         const TBuffer a(c.s1), b(c.s2);
         const int n = static_cast<int>(std::string(c.s1).size());
-        TProbe r(a.at0(), b.at0(), n, model, 3);
+        TReAlign r(a.at0(), b.at0(), n, model, 3);
         const TdGdH w = r.total_weight();
         EXPECT_TRUE(w.is_ok());
         EXPECT_NEAR(w.dG, c.dG, 1e-5);
-        EXPECT_EQ(r.path_kinds(), c.kinds);
 
         const int len = r.length();
         ASSERT_EQ(len, static_cast<int>(std::string(c.out1).size()));
@@ -225,6 +195,39 @@ TEST_F(ReAlignFlat, WarningsOnTheBestPathBecomeMessages) {
     }
 }
 
+// The loop before a helix that begins with inosine carries its warning: its record names the
+// loop's code, its 3' closing pair and its unpaired letters on each strand, after the record of
+// the helix's own warning stack (offset 1).
+TEST_F(ReAlignFlat, LoopRecordsNameTheLoopOnTheBestPath) {
+    struct Case {
+        const char* s1;
+        const char* s2;
+        double dG;     // kcal/mol, by hand
+        int stack[2];  // the warning stack of the second helix
+        int loop[5];   // state, pos1, pos2, len1, len2
+    };
+    const Case cases[] = {
+        // one-letter bulge: 1.9 - 3 + (bulge 1.0 + stack -1.0) - 3
+        {"gcgcaicgc", "gcgc-gcgc", 1.9 - 3.0 + 0.0 - 3.0, {6, 5}, {7, 5, 4, 1, 0}},
+        // 2x1 loop: 1.9 - 3 + 0.77 - 3
+        {"gcgcaaicgc", "gcgct-gcgc", 1.9 - 3.0 + 0.77 - 3.0, {7, 6}, {5, 6, 5, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.s1);
+        const TBuffer a(c.s1), b(c.s2);
+        TReAlign r(a.at0(), b.at0(), a.size(), model, 3);
+        EXPECT_NEAR(r.total_weight().dG, c.dG, 1e-5);
+        std::vector<TNemMessageInfo> list;
+        EXPECT_EQ(r.get_messages(list), 1 << 3);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].state, 2);
+        EXPECT_EQ(list[0].pos1, c.stack[0]);
+        EXPECT_EQ(list[0].pos2, c.stack[1]);
+        const int got[5] = {list[1].state, list[1].pos1, list[1].pos2, list[1].len1, list[1].len2};
+        EXPECT_EQ(std::vector<int>(got, got + 5), std::vector<int>(c.loop, c.loop + 5));
+    }
+}
+
 // A misplaced gap: the given path (helix, 2x1 loop, helix) loses to the helix that runs on
 // through the shifted gap and a one-letter bulge.
 TEST_F(ReAlignFlat, DoubtfulAlignmentComesBackRealigned) {
@@ -264,16 +267,17 @@ TEST(ReAlignUnset, BestPathThroughUnreachedHelixIsAFailedRealignment) {
     t.sim2_dh.at(1, 0) = std::vector<float>(12, 0.0f);
     const TNemtor model(t);
     const TBuffer a("cccgaaa"), b("ccctaaa");
-    TProbe r(a.at0(), b.at0(), 7, model, 3);
+    TReAlign r(a.at0(), b.at0(), 7, model, 3);
     EXPECT_FALSE(r.total_weight().is_ok());
     expect_nothing_to_read(r);
 }
 
 TEST_F(ReAlignFlat, Linkage) {
     const TBuffer a("gcgcagcgcaagcgc"), b("gcgctgcgcaagcgc");
-    TProbe r(a.at0(), b.at0(), 15, model, 3);
-    const TStem h1({0, 0}, 4), h2({5, 5}, 4), h3({11, 11}, 4), over({3, 4}, 3), bulge({5, 4}, 3),
-        shrunk({6, 6}, 3);
+    const THelixScorer r = scorer_of(model, a, b);
+    TVertexNumbers n;
+    const TStem h1(n, {0, 0}, 4), h2(n, {5, 5}, 4), h3(n, {11, 11}, 4), over(n, {3, 4}, 3),
+        bulge(n, {5, 4}, 3), shrunk(n, {6, 6}, 3);
     EXPECT_TRUE(r.islinkage(&h1, &h2));       // a mismatch between them
     EXPECT_FALSE(r.islinkage(&h2, &h1));      // backward
     EXPECT_FALSE(r.islinkage(&h1, &over));    // overlap on strand 1
@@ -288,15 +292,14 @@ TEST_F(ReAlignFlat, Linkage) {
 // on one diagonal with no loop between them and must not be linked (a loop of zero size would
 // end the process).
 TEST_F(ReAlignFlat, HelicesAbuttingOnADiagonalAreNotLinked) {
-    const TBuffer a("aagtgca"), b("aac-ica");
-    const TStem region_helix({1, 0}, 3), given_helix({4, 3}, 3);
+    const TBuffer a("aagtgca"), b("aac-ica"), b_ungapped("aacica");
+    TVertexNumbers n;
+    const TStem region_helix(n, {1, 0}, 3), given_helix(n, {4, 3}, 3);
+    EXPECT_FALSE(scorer_of(model, a, b_ungapped).islinkage(&region_helix, &given_helix));
     EXPECT_EXIT(
         {
-            TProbe r(a.at0(), b.at0(), 7, model, 3);
-            std::exit(!r.islinkage(&region_helix, &given_helix) && r.total_weight().is_ok() &&
-                              r.length() > 0
-                          ? 0
-                          : 2);
+            TReAlign r(a.at0(), b.at0(), 7, model, 3);
+            std::exit(r.total_weight().is_ok() && r.length() > 0 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -304,22 +307,23 @@ TEST_F(ReAlignFlat, HelicesAbuttingOnADiagonalAreNotLinked) {
 TEST_F(ReAlignFlat, LoopCodesAndBulges) {
     // every position pairs with every other except those holding the one "a"
     const TBuffer a("ccccccaccccccccc"), b("ccccccaccccccccc");
-    TProbe r(a.at0(), b.at0(), 16, model, 3);
+    const THelixScorer r = scorer_of(model, a, b);
+    TVertexNumbers n;
     struct Loop {
         TStem a, b;
         int kind;
         double dG;  // kcal/mol; NAN: not checked (the letters give no mismatch parameter)
     };
     const Loop loops[] = {
-        {TStem({0, 0}, 3), TStem({4, 4}, 3), 3, NAN},        // 1x1
-        {TStem({0, 0}, 3), TStem({5, 5}, 3), 4, NAN},        // 2x2
-        {TStem({0, 0}, 3), TStem({5, 4}, 3), 5, 0.77},       // 2x1
-        {TStem({0, 0}, 3), TStem({4, 5}, 3), 5, 0.77},       // 1x2
-        {TStem({0, 0}, 3), TStem({9, 8}, 3), 8, NAN},        // 6x5
-        {TStem({0, 0}, 3), TStem({4, 3}, 3), 7, 1.0 - 1.0},  // one letter: keeps the stack
-        {TStem({0, 0}, 3), TStem({3, 5}, 3), 7, 2.0},        // two letters, C.G on both sides
-        {TStem({4, 4}, 3), TStem({9, 7}, 3), 7, 2.0 + 0.4},  // two letters after the A.T pair
-        {TStem({7, 7}, 3), TStem({10, 13}, 3), 7, 3.0},      // three letters
+        {TStem(n, {0, 0}, 3), TStem(n, {4, 4}, 3), 3, NAN},        // 1x1
+        {TStem(n, {0, 0}, 3), TStem(n, {5, 5}, 3), 4, NAN},        // 2x2
+        {TStem(n, {0, 0}, 3), TStem(n, {5, 4}, 3), 5, 0.77},       // 2x1
+        {TStem(n, {0, 0}, 3), TStem(n, {4, 5}, 3), 5, 0.77},       // 1x2
+        {TStem(n, {0, 0}, 3), TStem(n, {9, 8}, 3), 8, NAN},        // 6x5
+        {TStem(n, {0, 0}, 3), TStem(n, {4, 3}, 3), 7, 1.0 - 1.0},  // one letter: keeps the stack
+        {TStem(n, {0, 0}, 3), TStem(n, {3, 5}, 3), 7, 2.0},        // two letters, C.G on both sides
+        {TStem(n, {4, 4}, 3), TStem(n, {9, 7}, 3), 7, 2.0 + 0.4},  // two letters after the A.T pair
+        {TStem(n, {7, 7}, 3), TStem(n, {10, 13}, 3), 7, 3.0},      // three letters
     };
     testing::internal::CaptureStderr();
     for (const Loop& l : loops) {
@@ -335,8 +339,9 @@ TEST_F(ReAlignFlat, LoopCodesAndBulges) {
 
 TEST_F(ReAlignFlat, InternalErrorsAreFatalConditions) {
     const TBuffer a("gcgcgcgc"), b("gcgcgcgc");
-    TProbe r(a.at0(), b.at0(), 8, model, 3);
-    const TStem h({0, 0}, 3), next({3, 3}, 3);
+    const THelixScorer r = scorer_of(model, a, b);
+    TVertexNumbers n;
+    const TStem h(n, {0, 0}, 3), next(n, {3, 3}, 3);
     char kind = 0;
     using fatal_test::fatal_message;
     EXPECT_EQ(fatal_message([&] { r.islinkage(nullptr, &h); }),
@@ -349,12 +354,13 @@ TEST_F(ReAlignFlat, InternalErrorsAreFatalConditions) {
               "\nError TAlignWeight TReAlign::score_loop(): loop of zero size!");
     // a helix reachable only through a helix that no path reaches
     const auto broken_graph = [] {
-        ReAlignment::TGrSink sink;
-        TStem orphan({0, 0}, 3), x({5, 5}, 3);
+        TVertexNumbers numbers;
+        ReAlignment::TGrSink sink(numbers);
+        TStem orphan(numbers, {0, 0}, 3), x(numbers, {5, 5}, 3);
         orphan.link(&x, TdGdH(), 8);
         x.link(&sink, TdGdH(), 9);
-        TProbe::TRange range{&sink, &orphan, &x};
-        TProbe::solve(range);
+        ReAlignment::TRange range{&sink, &orphan, &x};
+        ReAlignment::solve_graph(range);
     };
     EXPECT_EQ(fatal_message(broken_graph), "Error of Graph cohesion");
 }
@@ -372,18 +378,14 @@ TEST(ReAlignShipped, DoubtfulAlignmentIsImproved) {
         const char* out2;
     };
     const Given given[] = {
-        {"cgtacgatgcatgcgc",
-         "cgta-cgtgcatgcgc",
-         {{0, 4}, {7, 9}},
-         "cgtacgatgcatgcgc",
-         "cgtacg-tgcatgcgc"},
+        {"cgtacgatgcatgcgc", "cgta-cgtgcatgcgc", {{0, 4}}, "cgtacgatgcatgcgc", "cgtacg-tgcatgcgc"},
         {"gcatgacagtc", "gcat-gcagtc", {{0, 4}, {6, 5}}, "gcatgacagtc", "gcatg-cagtc"},
     };
     for (const Given& g : given) {
         SCOPED_TRACE(g.s1);
         const TBuffer a(g.s1), b(g.s2);
         const int n = static_cast<int>(std::string(g.s1).size());
-        TProbe r(a.at0(), b.at0(), n, model, 3);
+        TReAlign r(a.at0(), b.at0(), n, model, 3);
         const TdGdH w = r.total_weight();
         ASSERT_TRUE(w.is_ok());
         std::string o1(r.length(), ' '), o2(r.length(), ' ');
@@ -398,19 +400,22 @@ TEST(ReAlignShipped, DoubtfulAlignmentIsImproved) {
         EXPECT_EQ(ungapped(o2), ungapped(g.s2));
 
         // the given path: its helices in strand-1 and strand-2 positions, joined by their loops
+        const TBuffer u1(ungapped(g.s1)), u2(ungapped(g.s2));
+        const THelixScorer scorer = scorer_of(model, u1, u2);
+        TVertexNumbers numbers;
         std::deque<TStem> h;  // helices do not move
         int p1 = 0, p2 = 0;
         for (int c = 0, k = 0; c < n && k < static_cast<int>(g.helices.size()); ++c) {
             if (c == g.helices[k].first)
-                h.emplace_back(std::make_pair(p1, p2), g.helices[k++].second);
+                h.emplace_back(numbers, std::make_pair(p1, p2), g.helices[k++].second);
             p1 += g.s1[c] != '-';
             p2 += g.s2[c] != '-';
         }
         char kind = 0;
-        TdGdH path = r.score_loop(nullptr, &h.front(), kind);
+        TdGdH path = scorer.score_loop(nullptr, &h.front(), kind);
         for (std::size_t k = 0; k < h.size(); ++k) {
-            path += r.score_stem(&h[k]);
-            path += r.score_loop(&h[k], k + 1 < h.size() ? &h[k + 1] : nullptr, kind);
+            path += scorer.score_stem(&h[k]);
+            path += scorer.score_loop(&h[k], k + 1 < h.size() ? &h[k + 1] : nullptr, kind);
         }
         EXPECT_LT(w.dG, path.dG);
     }

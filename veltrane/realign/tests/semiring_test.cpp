@@ -14,6 +14,7 @@ using NearestNeighbour::TdGdH;
 using ReAlignment::TGrSink;
 using ReAlignment::TGrVertex;
 using ReAlignment::TStem;
+using ReAlignment::TVertexNumbers;
 using TRange = std::vector<SemiRing::vitvertex<TGrVertex, TdGdH>*>;
 
 TdGdH weight(double g, double h, int flags = 0) {
@@ -30,8 +31,9 @@ TRange range_of(TGrSink& sink, const std::vector<TStem*>& stems) {
 }
 
 TEST(SemiRingSolve, OneStemPathSumsLinksAndOwnWeight) {
-    TGrSink sink;
-    TStem stem({2, 3}, 4);
+    TVertexNumbers n;  // creation numbers of this graph
+    TGrSink sink(n);
+    TStem stem(n, {2, 3}, 4);
     stem.stem_weight = weight(-5.0, -40.0, 1 << 3);
     EXPECT_TRUE(sink.start().link(&stem, weight(1.5, 0.5, 1 << 2), 9));
     EXPECT_TRUE(stem.link(&sink, weight(0.25, -2.0), 9));
@@ -46,8 +48,9 @@ TEST(SemiRingSolve, OneStemPathSumsLinksAndOwnWeight) {
 }
 
 TEST(SemiRingSolve, LowerFreeEnergyWinsWhateverTheEnthalpy) {
-    TGrSink sink;
-    TStem a({0, 0}, 3), b({0, 1}, 3), c({5, 5}, 3);
+    TVertexNumbers n;  // creation numbers of this graph
+    TGrSink sink(n);
+    TStem a(n, {0, 0}, 3), b(n, {0, 1}, 3), c(n, {5, 5}, 3);
     sink.start().link(&a, weight(-1.0, -100.0), 9);
     sink.start().link(&b, weight(-1.5, 50.0), 9);
     a.link(&c, weight(0.0, 0.0), 8);
@@ -64,11 +67,12 @@ TEST(SemiRingSolve, LowerFreeEnergyWinsWhateverTheEnthalpy) {
 TEST(SemiRingSolve, EqualCandidatesKeepTheFirstRelaxed) {
     for (const bool a_first : {true, false}) {
         SCOPED_TRACE(a_first);
-        TGrSink sink;
-        std::unique_ptr<TStem> first(new TStem({0, 0}, 3)), second(new TStem({0, 1}, 3));
+        TVertexNumbers n;  // creation numbers of this graph
+        TGrSink sink(n);
+        std::unique_ptr<TStem> first(new TStem(n, {0, 0}, 3)), second(new TStem(n, {0, 1}, 3));
         TStem* a = a_first ? first.get() : second.get();
         TStem* b = a_first ? second.get() : first.get();
-        TStem c({5, 5}, 3);
+        TStem c(n, {5, 5}, 3);
         // Linked in the opposite order of creation, so the link order cannot come from insertion.
         sink.start().link(b, weight(-2.0, -1.0), 9);
         sink.start().link(a, weight(-2.0, -9.0), 9);
@@ -85,8 +89,9 @@ TEST(SemiRingSolve, EqualCandidatesKeepTheFirstRelaxed) {
 TEST(SemiRingSolve, PathOfOneHundredOrMoreIsNeverAccepted) {
     for (const double g : {100.0, 100.5, 1e4}) {
         SCOPED_TRACE(g);
-        TGrSink sink;
-        TStem a({0, 0}, 3);
+        TVertexNumbers n;  // creation numbers of this graph
+        TGrSink sink(n);
+        TStem a(n, {0, 0}, 3);
         sink.start().link(&a, weight(g, 0.0), 9);
         a.link(&sink, weight(0.0, 0.0), 9);
         TRange r = range_of(sink, {&a});
@@ -99,8 +104,9 @@ TEST(SemiRingSolve, PathOfOneHundredOrMoreIsNeverAccepted) {
 }
 
 TEST(SemiRingSolve, RunningTwiceGivesTheSameResult) {
-    TGrSink sink;
-    TStem a({0, 0}, 3), b({4, 4}, 3), c({4, 5}, 4), d({10, 11}, 3);
+    TVertexNumbers n;  // creation numbers of this graph
+    TGrSink sink(n);
+    TStem a(n, {0, 0}, 3), b(n, {4, 4}, 3), c(n, {4, 5}, 4), d(n, {10, 11}, 3);
     a.stem_weight = weight(-3.0, -20.0);
     b.stem_weight = weight(-2.0, -15.0);
     c.stem_weight = weight(-4.0, -30.0);
@@ -124,9 +130,10 @@ TEST(SemiRingSolve, RunningTwiceGivesTheSameResult) {
 }
 
 TEST(SemiRingSolve, SinkWithUnrelaxedInLinkIsACohesionError) {
-    {  // a helix reachable only through a helix that is never reached
-        TGrSink sink;
-        TStem orphan({0, 0}, 3), x({5, 5}, 3), y({9, 9}, 3);
+    TVertexNumbers n;  // creation numbers of this graph
+    {                  // a helix reachable only through a helix that is never reached
+        TGrSink sink(n);
+        TStem orphan(n, {0, 0}, 3), x(n, {5, 5}, 3), y(n, {9, 9}, 3);
         sink.start().link(&y, weight(0.0, 0.0), 9);
         orphan.link(&x, weight(0.0, 0.0), 8);
         x.link(&sink, weight(0.0, 0.0), 9);
@@ -140,8 +147,8 @@ TEST(SemiRingSolve, SinkWithUnrelaxedInLinkIsACohesionError) {
         }
     }
     {  // a second link to the same target counts its in-link twice
-        TGrSink sink;
-        TStem x({0, 0}, 3);
+        TGrSink sink(n);
+        TStem x(n, {0, 0}, 3);
         sink.start().link(&x, weight(0.0, 0.0), 9);
         x.link(&sink, weight(0.0, 0.0), 9);
         x.link(&sink, weight(-1.0, 0.0), 9);
@@ -152,27 +159,29 @@ TEST(SemiRingSolve, SinkWithUnrelaxedInLinkIsACohesionError) {
 }
 
 TEST(GrVertexLink, RefusesBackwardAndOverlappingLinks) {
-    TStem a({3, 3}, 4);  // pairs (3,3) .. (6,6)
+    TVertexNumbers n;       // creation numbers of this graph
+    TStem a(n, {3, 3}, 4);  // pairs (3,3) .. (6,6)
     struct Case {
         int i, j;
         bool admitted;
     };
     const Case cases[] = {{7, 7, true}, {6, 8, false}, {8, 6, false}, {0, 0, false}, {7, 20, true}};
     for (const Case& c : cases) {
-        TStem b({c.i, c.j}, 3);
+        TStem b(n, {c.i, c.j}, 3);
         EXPECT_EQ(a.link(&b, weight(0.0, 0.0), 8), c.admitted) << c.i << "," << c.j;
         EXPECT_EQ(b.in_degree, c.admitted ? 1 : 0);
         EXPECT_EQ(a.links.count(&b), c.admitted ? 1u : 0u);
         a.links.erase(&b);
     }
-    TGrSink sink;  // the start vertex lies before every helix, the sink after every helix
+    TGrSink sink(n);  // the start vertex lies before every helix, the sink after every helix
     EXPECT_TRUE(sink.start().link(&a, weight(0.0, 0.0), 9));
     EXPECT_TRUE(a.link(&sink, weight(0.0, 0.0), 9));
 }
 
 TEST(GrVertexLink, FindLinkAndLinkIteration) {
-    TGrVertex v;
-    TStem b({5, 5}, 3), c({1, 1}, 3);  // b created first
+    TVertexNumbers n;  // creation numbers of this graph
+    TGrVertex v(n);
+    TStem b(n, {5, 5}, 3), c(n, {1, 1}, 3);  // b created first
     EXPECT_EQ(v.first_link().first, nullptr);
     EXPECT_EQ(v.next_link().first, nullptr);
     v.link(&c, weight(-1.0, -2.0, 4), 3);
@@ -183,7 +192,7 @@ TEST(GrVertexLink, FindLinkAndLinkIteration) {
     EXPECT_EQ(kind, 3);
     EXPECT_DOUBLE_EQ(w.dG, -1.0);
     EXPECT_EQ(w.flags, 4);
-    TStem none({9, 9}, 3);
+    TStem none(n, {9, 9}, 3);
     EXPECT_FALSE(v.find_link(&none, kind, w));
     EXPECT_EQ(kind, 10);
     EXPECT_TRUE(w.is_zero());
@@ -198,14 +207,15 @@ TEST(GrVertexLink, FindLinkAndLinkIteration) {
 }
 
 TEST(GrVertexMessages, PlainVertexRecordsNothingStemKeepsFirstFlags) {
-    TGrVertex v;
+    TVertexNumbers n;  // creation numbers of this graph
+    TGrVertex v(n);
     testing::internal::CaptureStderr();
     v.set_message(1, 8);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "\nTGrVertex::set_message(): no realization!");
     EXPECT_FALSE(v.has_messages());
 
-    TStem s({4, 7}, 5);
+    TStem s(n, {4, 7}, 5);
     s.set_message(3, 8);
     s.set_message(1, 4);
     s.set_message(3, 32);
