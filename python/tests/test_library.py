@@ -29,6 +29,15 @@ def test_library_unloaded_after_the_last_reaction(library):
         assert again.duplex(S, S).valid
 
 
+def test_library_unloaded_also_after_registering_while_a_reaction_is_open(tmp_path, library):
+    store = tmp_path / "registry"
+    with veltrane.Reaction() as r:
+        veltrane.register(registry=store, library=library)
+        veltrane.unregister(registry=store, library=library)
+        assert r.duplex(S, S).valid
+    assert not library_mapped(library)
+
+
 def test_refused_reaction_leaves_the_library_unloaded(library):
     with pytest.raises(ValueError):
         veltrane.Reaction(oligo=0)

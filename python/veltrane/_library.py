@@ -185,7 +185,10 @@ def _server_call(name, registry, library):
         try:
             hr = getattr(exports, name)()
         finally:
-            exports.close()
+            # This load's own reference goes whatever else is alive: objects of an open
+            # reaction keep the library mapped through the reactions' load, which unloads it
+            # after the last one (kept, this reference would map it for the process's life).
+            exports.close(force=True)
     return hr, text[0]
 
 
