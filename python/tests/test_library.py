@@ -128,3 +128,30 @@ def test_installed_package_finds_the_installed_library(tmp_path):
                          capture_output=True, text=True).stdout
     assert out == "%s True\n" % (site / "veltrane" / "__init__.py")
     assert str(prefix) in (tmp_path / "registry").read_text()
+
+
+def test_pip_installs_a_working_package(tmp_path, registry):
+    # `pip install ./python` as a Python user installs things, with the setuptools already on the
+    # machine and nothing fetched; the package installed that way finds the library through the
+    # registry.
+    import shutil
+    import subprocess
+    import sys
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    copy = tmp_path / "src"  # pip builds in the source folder: keep the checkout clean
+    shutil.copytree(source, copy, ignore=shutil.ignore_patterns("tests", "bench", "build",
+                                                                "*.egg-info", "__pycache__"))
+    site = tmp_path / "site"
+    done = subprocess.run([sys.executable, "-m", "pip", "install", "--quiet", "--no-index",
+                           "--no-build-isolation", "--no-deps", "--target", str(site), str(copy)],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    probe = ("import veltrane; "
+             "print(veltrane.__file__); "
+             "print(veltrane.Reaction(na='50mM').duplex('gcatgcaagtcagtcgatgc').valid)")
+    env = dict(os.environ, PYTHONPATH=str(site), VELTRANE_REGISTRY=registry)
+    ran = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, env=env,
+                         cwd=str(tmp_path))
+    assert ran.returncode == 0, ran.stderr
+    where, valid = ran.stdout.split()
+    assert where.startswith(str(site)) and valid == "True"
