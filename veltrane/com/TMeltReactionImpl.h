@@ -84,8 +84,10 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2, publi
     virtual ~TMeltReactionImpl();  // after the last method in the table
 
     // Read access for the tests and the realignment probe.
-    const TdGdH& last_result() const { return last.value; }     // values of the last computation
-    std::uint32_t column_count() const { return last.columns; }  // columns of the last computed duplex
+    const TdGdH& last_result() const { return last.value; }  // values of the last computation
+    std::uint32_t column_count() const {
+        return last.columns;
+    }  // columns of the last computed duplex
     TDuplexSize duplex_size() const {
         return {last.columns, last.pairs, last.gc_pairs};
     }  // columns, pairs, G.C pairs
