@@ -2,12 +2,16 @@
  * loading it: registers the library in the store VELTRANE_REGISTRY names, computes one
  * duplex through the exported class object, and removes the registration again. */
 #include <stdio.h>
+#include <string.h>
 
 #include <veltrane/veltrane.h>
 
 int main(void) {
     IClassFactory* factory = NULL;
     IMeltReaction* reaction = NULL;
+    IMeltConditions* reader = NULL;
+    char message[256];
+    float na = -1;
     const char* s = "gcatgcgtacgttagcctagcaagt";
     float dGdH[2], dS, tm;
     int valid;
@@ -19,6 +23,21 @@ int main(void) {
         S_OK)
         return 3;
     factory->lpVtbl->Release(factory);
+    /* Conditions as a user writes them, through the C table of IMeltConditions. */
+    if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltConditions, (void**)&reader) != S_OK)
+        return 7;
+    if (reader->lpVtbl->read_concentration(reader, VELTRANE_QUANTITY_NA, "50mM", &na, message,
+                                           sizeof message) != VELTRANE_CONDITIONS_OK ||
+        na != 0.05f)
+        return 8;
+    if (reader->lpVtbl->read_concentration(reader, VELTRANE_QUANTITY_NA, "50", &na, message,
+                                           sizeof message) != VELTRANE_CONDITIONS_REFUSED ||
+        strcmp(message, "50 mol/l is not a possible concentration; did you mean 50mM?") != 0)
+        return 9;
+    if (reader->lpVtbl->check_concentration(reader, VELTRANE_QUANTITY_MG, 0.5f, message,
+                                            sizeof message) != VELTRANE_CONDITIONS_WARNING)
+        return 10;
+    reader->lpVtbl->Release(reader);
     valid = reaction->lpVtbl->compute_duplex(reaction, s, s, 25, 0, 0, NULL);
     reaction->lpVtbl->get_dGdH(reaction, dGdH);
     tm = reaction->lpVtbl->getTm(reaction, &dS);
