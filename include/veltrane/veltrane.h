@@ -87,6 +87,8 @@ static const GUID IID_IMeltBatch2 = {
     0x84f69a2du, 0x4254u, 0x45c7u, {0x97u, 0x19u, 0x6au, 0x9au, 0xafu, 0x01u, 0xe3u, 0x98u}};
 static const GUID IID_IMeltConditions = {
     0xc8d25e48u, 0xc2bau, 0x42bcu, {0x8bu, 0xc4u, 0xd0u, 0xbbu, 0x0cu, 0xe1u, 0x63u, 0xa5u}};
+static const GUID IID_IVeltraneRegistrar = {
+    0x7dd07c2bu, 0xa955u, 0x4a14u, {0x83u, 0xcdu, 0x72u, 0xfbu, 0xcau, 0x9fu, 0x88u, 0xe9u}};
 static const GUID IID_INemMessagePacket = {
     0xb85f0c2eu, 0x64a1u, 0x4d97u, {0x9eu, 0x3bu, 0x0au, 0x7du, 0x52u, 0xc6u, 0xe1u, 0xf8u}};
 static const GUID IID_INemMessage = {
@@ -122,6 +124,10 @@ static const GUID IID_INemMessage = {
 /* Class MeltReaction_DNA, ProgID "Veltrane.MeltReaction_DNA.1". */
 static const GUID CLSID_MeltReaction_DNA = {
     0x3f2c9d71u, 0x5be4u, 0x4a06u, {0x8cu, 0x1eu, 0x7du, 0x90u, 0xb2u, 0xe6u, 0xa4u, 0x15u}};
+/* Class of the registrar, whose class object DllGetClassObject gives for IID_IVeltraneRegistrar
+ * also when the library is not registered (it loads no energy data). */
+static const GUID CLSID_VeltraneRegistrar = {
+    0x78336029u, 0x7e6eu, 0x4e59u, {0x8eu, 0xb1u, 0x9eu, 0xc5u, 0xb5u, 0x88u, 0x8fu, 0x28u}};
 #define VELTRANE_CLSID_TEXT "{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}" /* CLSID as registry text */
 #define VELTRANE_PROGID "Veltrane.MeltReaction_DNA.1"                /* ProgID */
 #define VELTRANE_INPROC_KEY "CLSID\\" VELTRANE_CLSID_TEXT "\\InprocServer32" /* key of the library path */
@@ -238,8 +244,9 @@ struct IMeltBatch2 : IMeltBatch {
      * give (in the partner form a gap is bad input), and with VELTRANE_DUPLEX_AUTO_FACTOR a
      * duplex whose strand 1 is its own partner strand (strand 1 equals the partner read
      * 5'->3', gaps and case ignored, at least one letter) takes factor 1. choices (may be
-     * null) gets how each duplex was read. The reaction keeps the last duplex, with its
-     * factor, as its result until the next computation or change of conditions.
+     * null) gets how each duplex was read. The reaction keeps the last duplex as its result
+     * with the factor chosen for it until the next computation (conditions set meanwhile
+     * apply to it with that factor).
      * S_OK, E_INVALIDARG for unknown flags, E_POINTER, E_FAIL as compute_duplexes. */
     virtual HRESULT compute_duplexes2(uint32_t count, uint32_t flags, const char* strands1,
                                       const uint32_t* lengths1, const char* strands2,
@@ -283,6 +290,21 @@ protected:
     ~IMeltConditions() = default;
 };
 
+/* Registration into a store the caller names, its messages handed to the caller: the class
+ * object of CLSID_VeltraneRegistrar. */
+struct IVeltraneRegistrar : IUnknown {
+    /* Writes the five registry entries of this library file into the store at store_path (null
+     * or empty: the default location, as DllRegisterServer); S_OK or E_FAIL. */
+    virtual HRESULT register_server(const char* store_path) = 0;
+    /* Deletes them (store_path as above); S_OK, S_FALSE when any was missing, E_FAIL. */
+    virtual HRESULT unregister_server(const char* store_path) = 0;
+    /* Copies the messages of the last call (what DllRegisterServer would write on standard
+     * error) into buffer, cut to size - 1 bytes and NUL-terminated; returns their full length. */
+    virtual uint32_t get_text(char* buffer, uint32_t size) = 0;
+protected:
+    ~IVeltraneRegistrar() = default;
+};
+
 #else /* C clients: the same tables as structs of function pointers */
 
 /* Each implementation's destructor entries follow the last slot listed here; they are
@@ -295,6 +317,7 @@ typedef struct IMeltReaction2 IMeltReaction2;
 typedef struct IMeltBatch IMeltBatch;
 typedef struct IMeltBatch2 IMeltBatch2;
 typedef struct IMeltConditions IMeltConditions;
+typedef struct IVeltraneRegistrar IVeltraneRegistrar;
 typedef struct INemMessagePacket INemMessagePacket;
 typedef struct INemMessage INemMessage;
 
@@ -430,6 +453,15 @@ typedef struct IMeltConditionsVtbl {
                                    uint32_t size);
 } IMeltConditionsVtbl;
 struct IMeltConditions { const IMeltConditionsVtbl* lpVtbl; };
+typedef struct IVeltraneRegistrarVtbl {
+    HRESULT (*QueryInterface)(IVeltraneRegistrar* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IVeltraneRegistrar* self);
+    uint32_t (*Release)(IVeltraneRegistrar* self);
+    HRESULT (*register_server)(IVeltraneRegistrar* self, const char* store_path);
+    HRESULT (*unregister_server)(IVeltraneRegistrar* self, const char* store_path);
+    uint32_t (*get_text)(IVeltraneRegistrar* self, char* buffer, uint32_t size);
+} IVeltraneRegistrarVtbl;
+struct IVeltraneRegistrar { const IVeltraneRegistrarVtbl* lpVtbl; };
 
 #endif /* __cplusplus */
 
@@ -445,7 +477,8 @@ extern "C" {
 #define VELTRANE_EXPORT
 #endif
 
-/* Class object for clsid (built on the first call; reads the registered library path). */
+/* Class object for clsid (built on the first call; reads the registered library path), or the
+ * registrar for CLSID_VeltraneRegistrar (a new object each call). */
 VELTRANE_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
 /* S_OK when no object is alive and no lock is held, else S_FALSE. */
 VELTRANE_EXPORT HRESULT DllCanUnloadNow(void);

@@ -145,14 +145,17 @@ TCommandLine parse_options(int argc, char* argv[]) {
     settings.fasta_input = fasta_given || groups_given || column_given;
     if (settings.fasta_input) {
         if (!fasta_given || settings.input_name.empty())
-            throw EFatalError("\nError: --groups and --group-column need --fasta FILE (aligned FASTA)");
+            throw EFatalError(
+                "\nError: --groups and --group-column need --fasta FILE (aligned FASTA)");
         if (!groups_given || settings.groups_name.empty())
-            throw EFatalError("\nError: --fasta needs --groups FILE (a table: sequence_id<TAB>group)");
+            throw EFatalError(
+                "\nError: --fasta needs --groups FILE (a table: sequence_id<TAB>group)");
         if (column_given && settings.group_column.empty())
             throw EFatalError("\nError: --group-column needs a column name");
         if (argc - cli::optind != 0)
-            throw EFatalError("\nError: the alignment is given with --fasta; unexpected argument: " +
-                              std::string(argv[cli::optind]));
+            throw EFatalError(
+                "\nError: the alignment is given with --fasta; unexpected argument: " +
+                std::string(argv[cli::optind]));
     } else {
         if (argc - cli::optind != 1) throw EUsageError("\nError: extra parameter acstrmed!");
         settings.input_name = argv[cli::optind];
@@ -184,7 +187,8 @@ TCommandLine parse_options(int argc, char* argv[]) {
         settings.null = TNull::Hypergeometric;
     else if (null_name != "uniform")
         throw EFatalError("\nUnknown null distribution: " + null_name);
-    if (!parse_cutoff(cutoff_name, settings)) throw EFatalError("\nUnknown cut-off: " + cutoff_name);
+    if (!parse_cutoff(cutoff_name, settings))
+        throw EFatalError("\nUnknown cut-off: " + cutoff_name);
     if (!seed_text.empty() && !parse_count(seed_text, ~0ull, true, settings.seed))
         throw EFatalError("\nWrong seed: " + seed_text);
     unsigned long long jobs = 0;

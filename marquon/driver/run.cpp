@@ -162,4 +162,3 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     check_standard_output();
     return 0;
 }
-

@@ -51,9 +51,12 @@ def test_unregistered_library_is_reported_not_loaded(tmp_path, monkeypatch, libr
     assert not library_mapped(library)
 
 
-def test_register_and_unregister_honour_the_store(tmp_path, monkeypatch, library):
+def test_register_and_unregister_honour_the_store(tmp_path, monkeypatch, library, capfd):
     store = tmp_path / "store"
+    environment = dict(os.environ)
     veltrane.register(registry=store, library=library)  # an explicit store
+    assert dict(os.environ) == environment, "the process environment is left alone"
+    assert capfd.readouterr().err == "", "the library's messages come to the caller"
     assert str(store) != os.environ["VELTRANE_REGISTRY"]
     text = store.read_text()
     assert text.startswith("VELTRANE-REGISTRY 1\n")
@@ -67,6 +70,13 @@ def test_register_and_unregister_honour_the_store(tmp_path, monkeypatch, library
         veltrane.unregister(library=library)
     with pytest.raises(veltrane.LibraryError, match="cannot load"):
         veltrane.register(library=str(tmp_path / "missing.so"))
+    # A store that cannot be written: the library's own words in the exception.
+    (tmp_path / "file").write_text("x")
+    with pytest.raises(veltrane.LibraryError) as e:
+        veltrane.register(registry=tmp_path / "file" / "store", library=library)
+    assert "cannot open the lock file" in str(e.value)
+    assert "Cannot succefully register Veltrane server !" in str(e.value)
+    assert capfd.readouterr().err == ""
 
 
 @pytest.mark.parametrize("text,fault", [
@@ -102,8 +112,8 @@ def test_identifiers_match_the_public_header(library):
     header = os.path.join(os.path.dirname(__file__), "..", "..", "include", "veltrane",
                           "veltrane.h")
     text = open(header).read()
-    for name in ("IID_IClassFactory", "IID_IMeltReaction", "IID_IMeltBatch",
-                 "CLSID_MeltReaction_DNA"):
+    for name in ("IID_IClassFactory", "IID_IMeltReaction", "IID_IMeltBatch", "IID_IMeltBatch2",
+                 "IID_IVeltraneRegistrar", "CLSID_MeltReaction_DNA", "CLSID_VeltraneRegistrar"):
         m = re.search(r"GUID %s = \{\s*(0x\w+)u, (0x\w+)u, (0x\w+)u, \{([^}]*)\}" % name, text)
         parts = [int(v.strip().rstrip("u"), 0) for v in m.group(4).split(",")]
         g = getattr(_capi, name)
@@ -112,6 +122,9 @@ def test_identifiers_match_the_public_header(library):
     clsid = re.search(r'#define VELTRANE_CLSID_TEXT "(\{[^}]*\})"', text).group(1)
     assert clsid == str(_capi.CLSID_MeltReaction_DNA)
     assert _capi.INPROC_KEY == "CLSID\\" + clsid + "\\InprocServer32"
+    for name in ("DUPLEX_PARTNER", "DUPLEX_AUTO_FACTOR"):
+        value = re.search(r"#define VELTRANE_%s (\w+)u" % name, text).group(1)
+        assert getattr(_capi, name) == int(value, 0), name
 
 
 def test_installed_package_finds_the_installed_library(tmp_path):

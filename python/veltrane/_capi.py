@@ -45,6 +45,8 @@ QUANTITIES = {"na": 0, "mg": 1, "dntp": 2, "oligo": 3, "top": 4, "bottom": 5}
 PARTNER_HINT = "strand 2 reads like the partner strand 5'->3'"
 # What IMeltConditions answers.
 CONDITIONS_OK, CONDITIONS_WARNING, CONDITIONS_REFUSED = 0, 1, 2
+IID_IVeltraneRegistrar = GUID.parse("7dd07c2b-a955-4a14-83cd-72fbca9f88e9")
+CLSID_VeltraneRegistrar = GUID.parse("78336029-7e6e-4e59-8eb1-9ec5b5888f28")
 
 # Flags of IMeltBatch2.compute_duplexes2.
 DUPLEX_PARTNER = 1      # strand 2 is the partner strand written 5' to 3'
@@ -135,6 +137,10 @@ IMeltConditionsVtbl = _slots(
                             c_uint32)),
     ("check_concentration", (c_int32, c_void_p, c_int32, c_float, c_char_p, c_uint32)),
     ("read_parameter_file", (c_int32, c_void_p, c_char_p, c_char_p, c_uint32)))
+IVeltraneRegistrarVtbl = _slots(
+    ("register_server", (HRESULT, c_void_p, c_char_p)),
+    ("unregister_server", (HRESULT, c_void_p, c_char_p)),
+    ("get_text", (c_uint32, c_void_p, c_void_p, c_uint32)))
 
 INemMessagePacketVtbl = _slots(
     ("is_empty", (c_int32, c_void_p)),

@@ -2,11 +2,8 @@
 registry store, loaded at the first reaction, unloaded after the last one is closed when
 the library says that nothing of it is alive any more (DllCanUnloadNow)."""
 
-import contextlib
 import ctypes
 import os
-import sys
-import tempfile
 import threading
 
 import _ctypes
@@ -16,55 +13,6 @@ from . import _capi, _registry
 
 class LibraryError(RuntimeError):
     """The library cannot be found, loaded, registered or asked for an object."""
-
-
-# Held while the process's standard error stream or environment is changed for a call.
-_PROCESS_LOCK = threading.Lock()
-
-
-@contextlib.contextmanager
-def captured_stderr():
-    """Collects what the library writes to file descriptor 2 meanwhile; the text (library
-    messages begin with a line feed, stripped here) is in the list yielded, once the block
-    has ended. Other threads' output to descriptor 2 during the block is collected too."""
-    box = []
-    with _PROCESS_LOCK:
-        try:
-            sys.stderr.flush()
-        except (AttributeError, ValueError, OSError):
-            pass
-        try:
-            saved = os.dup(2)
-        except OSError:  # no standard error stream: nothing to collect
-            yield box
-            box.append("")
-            return
-        with tempfile.TemporaryFile() as tmp:
-            os.dup2(tmp.fileno(), 2)
-            try:
-                yield box
-            finally:
-                os.dup2(saved, 2)
-                os.close(saved)
-                tmp.seek(0)
-                box.append(tmp.read().decode("utf-8", "replace").strip("\r\n"))
-
-
-@contextlib.contextmanager
-def _registry_env(registry):
-    """VELTRANE_REGISTRY set to registry for the block (unchanged when registry is None)."""
-    if registry is None:
-        yield
-        return
-    old = os.environ.get("VELTRANE_REGISTRY")
-    os.environ["VELTRANE_REGISTRY"] = os.fspath(registry)
-    try:
-        yield
-    finally:
-        if old is None:
-            del os.environ["VELTRANE_REGISTRY"]
-        else:
-            os.environ["VELTRANE_REGISTRY"] = old
 
 
 class _Exports:
@@ -178,24 +126,40 @@ SERVER = Server()
 
 
 def _server_call(name, registry, library):
-    """Calls the server function name of the library file with VELTRANE_REGISTRY set to
-    registry; its HRESULT and what it wrote to standard error."""
-    with captured_stderr() as text, _registry_env(registry):
-        exports = _Exports(library)
+    """Calls register_server or unregister_server of the registrar of the library file
+    on the store registry (None: the library's default location); its HRESULT and its
+    messages."""
+    exports = _Exports(library)
+    try:
+        registrar = ctypes.c_void_p()
+        hr = exports.DllGetClassObject(ctypes.byref(_capi.CLSID_VeltraneRegistrar),
+                                       ctypes.byref(_capi.IID_IVeltraneRegistrar),
+                                       ctypes.byref(registrar))
+        if hr != _capi.S_OK or not registrar:
+            raise LibraryError("%s offers no registrar (0x%08X); it is older than this package"
+                               % (library, hr & 0xFFFFFFFF))
         try:
-            hr = getattr(exports, name)()
+            vt = _capi.table(registrar.value, _capi.IVeltraneRegistrarVtbl)
+            store = None if registry is None else os.fsencode(registry)
+            hr = getattr(vt, name)(registrar.value, store)
+            size = vt.get_text(registrar.value, None, 0) + 1
+            buf = ctypes.create_string_buffer(size)
+            vt.get_text(registrar.value, buf, size)
         finally:
-            # This load's own reference goes whatever else is alive: objects of an open
-            # reaction keep the library mapped through the reactions' load, which unloads it
-            # after the last one (kept, this reference would map it for the process's life).
-            exports.close(force=True)
-    return hr, text[0]
+            _capi.release(registrar.value, _capi.IVeltraneRegistrarVtbl)
+    finally:
+        # This load's own reference goes whatever else is alive: objects of an open reaction
+        # keep the library mapped through the reactions' load, which unloads it after the last
+        # one (kept, this reference would map it for the process's life).
+        exports.close(force=True)
+    return hr, buf.value.decode("utf-8", "replace").strip("\r\n")
 
 
 def register(registry=None, library=None):
     """Registers the library: writes its five entries into the registry store.
 
-    registry: path of the store; default $VELTRANE_REGISTRY, else
+    registry: path of the store, handed to the library as it is (nothing in the process
+    environment changes); default $VELTRANE_REGISTRY, else
     $XDG_CONFIG_HOME/veltrane/registry, else ~/.config/veltrane/registry. Reactions read
     the store named by VELTRANE_REGISTRY, so export it when you use a store of your own.
     library: the library file; default the one installed beside this package.
@@ -204,7 +168,7 @@ def register(registry=None, library=None):
     if library is None:
         raise LibraryError("no library installed beside the veltrane package; "
                            "give library=PATH/libveltrane.so")
-    hr, text = _server_call("DllRegisterServer", registry, os.fspath(library))
+    hr, text = _server_call("register_server", registry, os.fspath(library))
     if hr != _capi.S_OK:
         raise LibraryError(text or "registration failed (0x%08X)" % (hr & 0xFFFFFFFF))
 
@@ -222,7 +186,7 @@ def unregister(registry=None, library=None):
     if library is None:
         raise LibraryError("no library registered or installed beside the veltrane package; "
                            "give library=PATH/libveltrane.so")
-    hr, text = _server_call("DllUnregisterServer", registry, os.fspath(library))
+    hr, text = _server_call("unregister_server", registry, os.fspath(library))
     if hr != _capi.S_OK:
         raise LibraryError(text or "the library was not registered, or not completely; "
                                    "the entries found were removed")

@@ -9,23 +9,18 @@
 #include "bench_support.h"
 #include "nemtor/TNemMessageInfo.h"
 #include "nemtor/TNemtor.h"
+#include "nemtor/padded_strands.h"
 #include "realign/TReAlign.h"
 
 namespace {
 
-// Strands with a NUL before the first and after the last column.
-struct TDuplex {
-    std::string s1, s2;
-    int columns = 0;
-    const char* a() const { return s1.c_str() + 1; }
-    const char* b() const { return s2.c_str() + 1; }
-};
+using NearestNeighbour::TPaddedStrands;
 
 // A duplex of `columns` columns in which, every `spacing` columns, strand 2 lacks one letter
 // and the gap is written two columns too late (two mismatch columns before it). The letters are
 // random, or the repeated `unit` when one is given (a low-complexity duplex, where helices on
 // neighbouring diagonals overlap over long stretches).
-TDuplex misplaced_bulges(int columns, int spacing, const std::string& unit = "") {
+TPaddedStrands misplaced_bulges(int columns, int spacing, const std::string& unit = "") {
     std::uint32_t state = 12345u;
     std::size_t at = 0;
     const auto next_base = [&state, &at, &unit] {
@@ -48,19 +43,15 @@ TDuplex misplaced_bulges(int columns, int spacing, const std::string& unit = "")
         s1 += c;
         s2 += c;
     }
-    TDuplex d;
-    d.s1 = std::string(1, '\0') + s1 + std::string(1, '\0');
-    d.s2 = std::string(1, '\0') + s2 + std::string(1, '\0');
-    d.columns = columns;
-    return d;
+    return TPaddedStrands(s1, s2);
 }
 
-void run_realign(benchmark::State& state, const TDuplex& d) {
+void run_realign(benchmark::State& state, const TPaddedStrands& d) {
     const NearestNeighbour::TNemtor& model = shipped_model();
-    std::vector<char> o1(2 * d.columns + 2), o2(2 * d.columns + 2);
+    std::vector<char> o1(2 * d.columns() + 2), o2(2 * d.columns() + 2);
     std::vector<NearestNeighbour::TNemMessageInfo> list;
     for (auto _ : state) {
-        ReAlignment::TReAlign r(d.a(), d.b(), d.columns, model, 3);
+        ReAlignment::TReAlign r(d.s1(), d.s2(), d.columns(), model, 3);
         benchmark::DoNotOptimize(r.total_weight().dG);
         r.get_alignment(o1.data(), o2.data(), static_cast<int>(o1.size()));
         r.get_messages(list);
@@ -70,11 +61,8 @@ void run_realign(benchmark::State& state, const TDuplex& d) {
 
 void BM_Realign30Columns(benchmark::State& state) {
     // one helix, a misplaced one-letter gap, one helix
-    TDuplex d;
-    d.s1 = std::string(1, '\0') + "gcatgcatcgatgacagtcagtcgatgcag" + std::string(1, '\0');
-    d.s2 = std::string(1, '\0') + "gcatgcatcgat-gcagtcagtcgatgcag" + std::string(1, '\0');
-    d.columns = 30;
-    run_realign(state, d);
+    run_realign(state,
+                TPaddedStrands("gcatgcatcgatgacagtcagtcgatgcag", "gcatgcatcgat-gcagtcagtcgatgcag"));
 }
 BENCHMARK(BM_Realign30Columns)->Unit(benchmark::kMicrosecond);
 

@@ -6,9 +6,9 @@
 // for when the clean alignment is not doubtful); valid and dG are the reaction's result for the
 // damaged alignment; backed is 1 when that result is the damaged alignment's own score, or when
 // the alignment the realignment wrote, scored as a given alignment, has the same free energy
-// (within 0.005 kcal/mol). Free energies in kcal/mol; "nan" for a failed computation.
+// (within 0.005 kcal/mol). Both go through the duplex computation of duplex/duplex.h, as the
+// reaction object computes them. Free energies in kcal/mol; "nan" for a failed computation.
 // Usage: veltrane_probe [mfold data directory] < cases.tsv
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -16,85 +16,78 @@
 #include <string>
 #include <vector>
 
-#include "com/TMeltReactionImpl.h"
+#include "duplex/duplex.h"
 #include "nemtor/TThermODyn.h"
+#include "nemtor/padded_strands.h"
 #include "realign/TReAlign.h"
 
 namespace {
 
 using NearestNeighbour::TdGdH;
+using NearestNeighbour::TDuplexResult;
 using NearestNeighbour::TNemtor;
+using NearestNeighbour::TPaddedStrands;
 
 // The free energy of the realignment of an alignment, NaN when there is none.
-double realigned_dg(const TNemtor& model, const std::string& s1, const std::string& s2) {
-    const std::string a('\0' + s1 + '\0'), b('\0' + s2 + '\0');
-    const ReAlignment::TReAlign re(a.c_str() + 1, b.c_str() + 1, static_cast<int>(s1.size()), model,
-                                   3);
+double realigned_dg(const TNemtor& model, const TPaddedStrands& d) {
+    const ReAlignment::TReAlign re(d.s1(), d.s2(), d.columns(), model, NearestNeighbour::kMinStem);
     const TdGdH w = re.total_weight();
     return w.is_ok() ? w.dG : NAN;
 }
 
 // The duplex scoring of an alignment as given (no realignment).
-TdGdH score_given(const TNemtor& model, const std::string& s1, const std::string& s2) {
-    const std::string a('\0' + s1 + '\0'), b('\0' + s2 + '\0');
+TdGdH score_given(const TNemtor& model, const TPaddedStrands& d) {
     NearestNeighbour::TThermODyn thermo(model);
     std::vector<NearestNeighbour::TNemMessageInfo> messages;
-    return NearestNeighbour::score_duplex(a.c_str() + 1, b.c_str() + 1, static_cast<int>(s1.size()),
-                                          thermo, messages);
+    return NearestNeighbour::score_duplex(d.s1(), d.s2(), d.columns(), thermo, messages);
 }
 
 // Whether a result is backed by an alignment whose own score it is.
-bool backed(const TNemtor& model, const std::string& s1, const std::string& s2, const TdGdH& r) {
-    if (std::fabs(score_given(model, s1, s2).dG - r.dG) < 0.005) return true;  // not realigned
-    const std::string a('\0' + s1 + '\0'), b('\0' + s2 + '\0');
-    const ReAlignment::TReAlign re(a.c_str() + 1, b.c_str() + 1, static_cast<int>(s1.size()), model,
-                                   3);
+bool backed(const TNemtor& model, const TPaddedStrands& d, const TdGdH& r) {
+    if (std::fabs(score_given(model, d).dG - r.dG) < 0.005) return true;  // not realigned
+    const ReAlignment::TReAlign re(d.s1(), d.s2(), d.columns(), model, NearestNeighbour::kMinStem);
     const int L = re.length();
-    std::string o1(static_cast<std::size_t>(L), ' '), o2(static_cast<std::size_t>(L), ' ');
-    if (L == 0 || !re.get_alignment(&o1[0], &o2[0], L)) return false;
-    return std::fabs(score_given(model, o1, o2).dG - r.dG) < 0.005;
+    TPaddedStrands written(static_cast<std::size_t>(L));
+    if (L == 0 || !re.get_alignment(written.s1(), written.s2(), L)) return false;
+    return std::fabs(score_given(model, written).dG - r.dG) < 0.005;
 }
 
-// Lower-case copy without the columns that hold a gap on both strands, as the reaction reads it.
-void compact(std::string& s1, std::string& s2) {
-    std::string a, b;
-    for (std::size_t k = 0; k < s1.size() && k < s2.size(); ++k) {
-        if (s1[k] == '-' && s2[k] == '-') continue;
-        a += static_cast<char>(std::tolower(static_cast<unsigned char>(s1[k])));
-        b += static_cast<char>(std::tolower(static_cast<unsigned char>(s2[k])));
-    }
-    s1.swap(a);
-    s2.swap(b);
+// A computed duplex that is usable: no error bit, not zero, finite.
+bool usable(const TDuplexResult& r) {
+    return r.value.is_ok() && !r.value.is_zero() && std::isfinite(r.value.dG) &&
+           std::isfinite(r.value.dH);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const TNemtor model(argc > 1 ? argv[1] : VELTRANE_BENCH_DATA_DIR);
-    NearestNeighbour::TMeltReactionImpl* reaction = new NearestNeighbour::TMeltReactionImpl(&model);
+    TDuplexResult clean, damaged;
+    TPaddedStrands clean_columns, damaged_columns;
+    std::uint32_t matches = 0;
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
         std::string kind, c1, c2, d1, d2;
         if (!std::getline(in, kind, '\t') || !std::getline(in, c1, '\t') ||
-            !std::getline(in, c2, '\t') || !std::getline(in, d1, '\t') || !std::getline(in, d2)) {
+            !std::getline(in, c2, '\t') || !std::getline(in, d1, '\t') || !std::getline(in, d2) ||
+            c1.size() != c2.size() || d1.size() != d2.size()) {
             std::fprintf(stderr, "veltrane_probe: malformed line: %s\n", line.c_str());
-            reaction->Release();
             return 2;
         }
-        compact(d1, d2);
-        reaction->compute_duplex(c1.data(), c2.data(), static_cast<uint32_t>(c1.size()), 0, 0,
-                                 nullptr);
-        const TdGdH clean = reaction->last_result();
-        const double best = std::fmin(clean.is_ok() ? clean.dG : NAN, realigned_dg(model, c1, c2));
-        const bool valid =
-            reaction->compute_duplex(d1.data(), d2.data(), static_cast<uint32_t>(d1.size()), 0, 0,
-                                     nullptr) == 1;
-        const TdGdH r = reaction->last_result();
-        std::printf("%s\t%.4f\t%.4f\t%d\t%.4f\t%d\n", kind.c_str(), clean.is_ok() ? clean.dG : NAN,
-                    best, valid ? 1 : 0, valid ? r.dG : NAN,
-                    valid && backed(model, d1, d2, r) ? 1 : 0);
+        const auto n_clean = static_cast<std::uint32_t>(c1.size());
+        const auto n_damaged = static_cast<std::uint32_t>(d1.size());
+        NearestNeighbour::compute_duplex(model, c1.data(), c2.data(), n_clean, clean);
+        NearestNeighbour::compact_columns(c1.data(), c2.data(), n_clean, clean_columns, matches);
+        const double clean_dg = clean.value.is_ok() ? clean.value.dG : NAN;
+        const double best = std::fmin(clean_dg, realigned_dg(model, clean_columns));
+        NearestNeighbour::compute_duplex(model, d1.data(), d2.data(), n_damaged, damaged);
+        NearestNeighbour::compact_columns(d1.data(), d2.data(), n_damaged, damaged_columns,
+                                          matches);
+        const bool valid = usable(damaged);
+        std::printf("%s\t%.4f\t%.4f\t%d\t%.4f\t%d\n", kind.c_str(), clean_dg, best, valid ? 1 : 0,
+                    valid ? damaged.value.dG : NAN,
+                    valid && backed(model, damaged_columns, damaged.value) ? 1 : 0);
     }
-    reaction->Release();
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

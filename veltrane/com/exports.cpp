@@ -7,6 +7,7 @@
 #include <new>
 
 #include "com/CMeltReaction_DNA.h"
+#include "com/TRegistrarImpl.h"
 #include "com/com_counts.h"
 #include "com/registration.h"
 #include "dgdh/fatal.h"
@@ -50,6 +51,16 @@ CMeltReaction_DNA* factory() {
 extern "C" {
 
 VELTRANE_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (veltrane_guid_equal(&clsid, &CLSID_VeltraneRegistrar)) {
+        // Registration needs no energy data: a registrar of its own, built every time.
+        if (out == nullptr) return E_POINTER;
+        *out = nullptr;
+        auto* registrar = new (std::nothrow) NearestNeighbour::TRegistrarImpl();
+        if (registrar == nullptr) return E_OUTOFMEMORY;
+        const HRESULT hr = registrar->QueryInterface(iid, out);
+        registrar->Release();
+        return hr;
+    }
     try {
         CMeltReaction_DNA* f = factory();  // built whatever class is asked for
         if (veltrane_guid_equal(&clsid, &CLSID_MeltReaction_DNA))

@@ -25,38 +25,48 @@ const TRegRow kRegistration[kRows] = {
     {VELTRANE_PROGID "\\CLSID", VELTRANE_CLSID_TEXT},
 };
 
+// A message box, or its line kept for the caller.
+void say(const TRegistrationTarget& target, const char* text, bool error) {
+    if (target.messages != nullptr)
+        *target.messages += Platform::message_box_line(text, kRegistrationCaption, error);
+    else
+        Platform::message_box(text, kRegistrationCaption, error);
+}
+
 }  // namespace
 
-HRESULT register_server(const std::string& library_path) {
+TRegistrationTarget default_target() { return TRegistrationTarget{Platform::registry_path()}; }
+
+HRESULT register_server(const std::string& library_path, const TRegistrationTarget& target) {
     // The five rows go in as one transaction: all of them, or (on failure) nothing.
     Platform::TRegChange change;
     for (const TRegRow& row : kRegistration)
         change.set.emplace_back(row.key, row.value ? std::string(row.value) : library_path);
-    if (Platform::reg_apply(change, nullptr) != Platform::REG_OK) {
-        Platform::message_box("Cannot succefully register Veltrane server !", kRegistrationCaption,
-                              true);
+    if (Platform::reg_apply_at(target.store, change, nullptr, target.messages) !=
+        Platform::REG_OK) {
+        say(target, "Cannot succefully register Veltrane server !", true);
         return E_FAIL;
     }
-    Platform::message_box("Veltrane Server registered!", kRegistrationCaption, false);
+    say(target, "Veltrane Server registered!", false);
     return S_OK;
 }
 
-HRESULT register_this_library() {
+HRESULT register_this_library(const TRegistrationTarget& target) {
     std::string path;
     if (!Platform::module_path(path)) return E_FAIL;
-    return register_server(path);
+    return register_server(path, target);
 }
 
-HRESULT unregister_server() {
+HRESULT unregister_server(const TRegistrationTarget& target) {
     // The five keys go out as one transaction, last row first.
     Platform::TRegChange change;
     for (int row = kRows - 1; row >= 0; --row) change.remove.emplace_back(kRegistration[row].key);
     std::vector<int> removed;
-    if (Platform::reg_apply(change, &removed) != Platform::REG_OK) {
+    if (Platform::reg_apply_at(target.store, change, &removed, target.messages) !=
+        Platform::REG_OK) {
         // The store cannot be read or written: nothing was removed, and the caller is told so.
-        Platform::message_box(
-            "Cannot unregister Veltrane server: the registry store cannot be changed !",
-            kRegistrationCaption, true);
+        say(target, "Cannot unregister Veltrane server: the registry store cannot be changed !",
+            true);
         return E_FAIL;
     }
     for (const int rc : removed)

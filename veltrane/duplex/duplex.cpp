@@ -68,6 +68,24 @@ float aligned_identity(const char* s1, const char* s2, std::uint32_t n) {
     return static_cast<float>(matches) / static_cast<float>(span);
 }
 
+// Why the strands were refused as letters: the first character that is not a strand letter,
+// with its strand and column (for a partner strand, its place in the strand as given).
+std::string bad_letter_reason(const char* s1, const char* s2, std::uint32_t len,
+                              const char* partner_given) {
+    if (len > 0 && (s1 == nullptr || s2 == nullptr)) return "no strand given";
+    const char* const bases = " is not one of A, C, G, T, I or '-'";
+    for (std::uint32_t i = 0; i < len; ++i) {
+        if (!strand_letter(lower(s1[i])))
+            return "strand 1: '" + shown_letter(s1[i]) + "' at column " + grouped(i + 1) + bases;
+        if (strand_letter(lower(s2[i]))) continue;
+        if (partner_given != nullptr)
+            return "strand 2: '" + shown_letter(partner_given[len - 1 - i]) + "' at position " +
+                   grouped(len - i) + " of the partner strand is not one of A, C, G, T or I";
+        return "strand 2: '" + shown_letter(s2[i]) + "' at column " + grouped(i + 1) + bases;
+    }
+    return "a letter is not one of A, C, G, T, I or '-'";
+}
+
 }  // namespace
 
 bool partner_to_aligned(const char* partner, std::uint32_t length, char* aligned) {
@@ -108,6 +126,33 @@ void TDuplexResult::refuse_input(const std::string& why) {
     reason = why;
 }
 
+bool compact_columns(const char* s1, const char* s2, std::uint32_t len, TPaddedStrands& out,
+                     std::uint32_t& matches) {
+    matches = 0;
+    out = TPaddedStrands(len);
+    if (len > 0 && (s1 == nullptr || s2 == nullptr)) {
+        out.resize(0);
+        return false;
+    }
+    std::uint32_t n = 0;
+    bool letters = true;
+    for (std::uint32_t i = 0; i < len; ++i) {
+        const char c1 = lower(s1[i]);
+        const char c2 = lower(s2[i]);
+        if (!strand_letter(c2) || !strand_letter(c1)) {
+            letters = false;
+            break;
+        }
+        if (c1 == '-' && c2 == '-') continue;  // a column of gaps only is dropped
+        if (c1 == c2) ++matches;
+        out.s1()[n] = c1;
+        out.s2()[n] = c2;
+        ++n;
+    }
+    out.resize(n);
+    return letters;
+}
+
 void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::uint32_t len,
                     TDuplexResult& out, const char* partner_given) {
     out.value = TdGdH();
@@ -115,51 +160,25 @@ void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::u
     out.pairs = out.gc_pairs = 0;
     out.reason.clear();
 
-    // The columns as the model reads them: lower case, gap-only columns dropped.
-    TPaddedStrands given(len);
-    float matches = 0;
-    std::uint32_t n = 0;
-    if (len > 0 && (s1 == nullptr || s2 == nullptr)) {
+    TPaddedStrands given;
+    std::uint32_t matches = 0;
+    if (!compact_columns(s1, s2, len, given, matches)) {
+        out.columns = static_cast<std::uint32_t>(given.columns());
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_INPUT_NM);
-        out.reason = "no strand given";
-    } else {
-        for (std::uint32_t i = 0; i < len; ++i) {
-            const char c1 = lower(s1[i]);
-            const char c2 = lower(s2[i]);
-            if (!strand_letter(c2) || !strand_letter(c1)) {
-                out.value.mark(E_ERROR_NM);
-                out.value.mark(E_INPUT_NM);
-                const char* const bases = " is not one of A, C, G, T, I or '-'";
-                if (!strand_letter(c1))
-                    out.reason = "strand 1: '" + shown_letter(s1[i]) + "' at column " +
-                                 grouped(i + 1) + bases;
-                else if (partner_given != nullptr)
-                    out.reason = "strand 2: '" + shown_letter(partner_given[len - 1 - i]) +
-                                 "' at position " + grouped(len - i) +
-                                 " of the partner strand is not one of A, C, G, T or I";
-                else
-                    out.reason = "strand 2: '" + shown_letter(s2[i]) + "' at column " +
-                                 grouped(i + 1) + bases;
-                break;
-            }
-            if (c1 == '-' && c2 == '-') continue;  // a column of gaps only is dropped
-            if (c1 == c2) matches += 1;
-            given.s1()[n] = c1;
-            given.s2()[n] = c2;
-            ++n;
-        }
+        out.reason = bad_letter_reason(s1, s2, len, partner_given);
+        return;
     }
+    const auto n = static_cast<std::uint32_t>(given.columns());
     out.columns = n;
-    if (out.value.is_ok() && (n == 0 || n > kMaxColumns)) {
+    if (n == 0 || n > kMaxColumns) {
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_INPUT_NM);
         out.reason = n == 0
                          ? "no column to pair: the strands are empty or gaps only"
                          : grouped(n) + " columns; at most " + grouped(kMaxColumns) + " are taken";
+        return;
     }
-    if (!out.value.is_ok()) return;
-    given.resize(n);
 
     // Identity over the columns from the first to the last where both strands have a letter:
     // overhangs (a "-" on one strand at either end) leave the denominator, internal gaps count.
@@ -172,7 +191,7 @@ void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::u
         last = k;
     }
     const std::uint32_t span = paired ? last - first + 1 : n;
-    const float identity = matches / static_cast<float>(span);
+    const float identity = static_cast<float>(matches) / static_cast<float>(span);
     if (identity <= 0.5f) {
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_LOWID_NM);

@@ -31,6 +31,12 @@ bool is_self_complementary(const char* strand1, const char* aligned2, std::uint3
 // Columns of an alignment that are not gaps on both strands.
 std::uint32_t given_columns(const char* strand1, const char* strand2, std::uint32_t length);
 
+// The columns of two aligned strands as the model reads them into out: lower case, gap-only
+// columns dropped; matches counts the columns with equal letters (gaps facing gaps excluded).
+// False when a letter is not one of a c g t i (either case) or '-', or a strand is missing.
+bool compact_columns(const char* strand1, const char* strand2, std::uint32_t length,
+                     TPaddedStrands& out, std::uint32_t& matches);
+
 // What one duplex computation gives.
 struct TDuplexResult {
     TdGdH value;                            // energies and flags; error bit set when unusable

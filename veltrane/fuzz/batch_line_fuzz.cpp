@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/batch_writer.h"
 #include "cli/duplex_io.h"
 #include "cli/line_reader.h"
 #include "duplex/duplex.h"

@@ -43,6 +43,10 @@ struct TRegChange {
 // it (a malformed key, or a store that cannot be read, parsed or written, changes nothing).
 // removed, when given, receives one result per removal (REG_OK, REG_NOT_FOUND, REG_DENIED).
 int reg_apply(const TRegChange& change, std::vector<int>* removed);
+// reg_apply on the store file at path (empty: no store, as when no location applies); failures
+// are appended to messages when given, else written on standard error.
+int reg_apply_at(const std::string& path, const TRegChange& change, std::vector<int>* removed,
+                 std::string* messages);
 
 // Full real path of the loaded file (shared library or program) that holds this code.
 bool module_path(std::string& out);

@@ -22,24 +22,29 @@ namespace {
 namespace store = veltrane::registry;
 using TRegStore = store::TStore;
 
-void report(const std::string& text) {
+// Reports a failure: appended to messages when given, else written on standard error.
+void report(std::string* messages, const std::string& text) {
     const std::string line = "\nError Platform::registry: " + text;
+    if (messages != nullptr) {
+        *messages += line;
+        return;
+    }
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
 
 // Loads the store; a missing file is an empty store. A damaged store is reported and refused.
-int load(const std::string& path, TRegStore& reg) {
+int load(const std::string& path, TRegStore& reg, std::string* messages) {
     reg.clear();
     std::string text;
     if (!store::read_text(path, text)) {
         if (errno == ENOENT) return REG_OK;
-        report("cannot read " + path + ": " + std::strerror(errno));
+        report(messages, "cannot read " + path + ": " + std::strerror(errno));
         return REG_DENIED;
     }
     std::string error;
     if (store::parse(text, reg, error)) return REG_OK;
-    report(path + ": " + error + "; the store is left unchanged");
+    report(messages, path + ": " + error + "; the store is left unchanged");
     return REG_BAD_STORE;
 }
 
@@ -60,7 +65,7 @@ bool make_directories(const std::string& dir) {
 }
 
 // Replaces the store file atomically: temporary file beside it, fsync, rename.
-int save(const std::string& path, const TRegStore& reg) {
+int save(const std::string& path, const TRegStore& reg, std::string* messages) {
     const std::string dir = directory_of(path);
     const std::string text = store::serialise(reg);
     std::string tmp = path + ".tmpXXXXXX";
@@ -68,7 +73,8 @@ int save(const std::string& path, const TRegStore& reg) {
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        report("cannot create a temporary file beside " + path + ": " + std::strerror(errno));
+        report(messages,
+               "cannot create a temporary file beside " + path + ": " + std::strerror(errno));
         return REG_DENIED;
     }
     tmp = name.data();
@@ -85,7 +91,7 @@ int save(const std::string& path, const TRegStore& reg) {
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) {
-        report("cannot write " + path + ": " + std::strerror(errno));
+        report(messages, "cannot write " + path + ": " + std::strerror(errno));
         ::unlink(tmp.c_str());
         return REG_DENIED;
     }
@@ -100,21 +106,23 @@ int save(const std::string& path, const TRegStore& reg) {
 // Exclusive lock on "<path>.lock" for one read-modify-write of the store.
 class TStoreLock {
   public:
-    explicit TStoreLock(const std::string& path) {
+    TStoreLock(const std::string& path, std::string* messages) {
         if (!make_directories(directory_of(path))) {
-            report("cannot create the directory of " + path + ": " + std::strerror(errno));
+            report(messages,
+                   "cannot create the directory of " + path + ": " + std::strerror(errno));
             return;
         }
         fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ < 0) {
-            report("cannot open the lock file " + path + ".lock: " + std::strerror(errno));
+            report(messages,
+                   "cannot open the lock file " + path + ".lock: " + std::strerror(errno));
             return;
         }
         int rc;
         while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
         }
         if (rc != 0) {
-            report("cannot lock " + path + ".lock: " + std::strerror(errno));
+            report(messages, "cannot lock " + path + ".lock: " + std::strerror(errno));
             ::close(fd_);
             fd_ = -1;
         }
@@ -172,7 +180,7 @@ int reg_query_default(const std::string& key, std::string& value) {
     const std::string path = registry_path();
     if (path.empty()) return REG_NOT_FOUND;
     TRegStore reg;
-    const int rc = load(path, reg);
+    const int rc = load(path, reg, nullptr);
     if (rc != REG_OK) return rc;
     const auto it = reg.find(store::lower(key));
     if (it == reg.end() || !it->second.has_value) return REG_NOT_FOUND;
@@ -181,6 +189,11 @@ int reg_query_default(const std::string& key, std::string& value) {
 }
 
 int reg_apply(const TRegChange& change, std::vector<int>* removed) {
+    return reg_apply_at(registry_path(), change, removed, nullptr);
+}
+
+int reg_apply_at(const std::string& path, const TRegChange& change, std::vector<int>* removed,
+                 std::string* messages) {
     if (removed) removed->assign(change.remove.size(), REG_NOT_FOUND);
     std::vector<std::vector<std::string>> set_parts(change.set.size());
     for (std::size_t k = 0; k < change.set.size(); ++k)
@@ -188,19 +201,18 @@ int reg_apply(const TRegChange& change, std::vector<int>* removed) {
     std::vector<std::string> parts;
     for (const std::string& key : change.remove)
         if (!store::split_key(key, parts)) return REG_BAD_KEY;
-    const std::string path = registry_path();
     if (path.empty()) {
         if (change.set.empty()) return REG_OK;  // nothing to remove from
-        report("no registry location: set VELTRANE_REGISTRY or HOME");
+        report(messages, "no registry location: set VELTRANE_REGISTRY or HOME");
         return REG_DENIED;
     }
     // Removing from a store that does not exist touches nothing (no directory, no lock file).
     struct stat st;
     if (change.set.empty() && ::stat(path.c_str(), &st) != 0 && errno == ENOENT) return REG_OK;
-    TStoreLock lock(path);
+    TStoreLock lock(path, messages);
     if (!lock.held()) return REG_DENIED;
     TRegStore reg;
-    const int rc = load(path, reg);
+    const int rc = load(path, reg, messages);
     if (rc != REG_OK) return rc;
     bool changed = !change.set.empty();
     for (std::size_t k = 0; k < change.set.size(); ++k)
@@ -210,7 +222,7 @@ int reg_apply(const TRegChange& change, std::vector<int>* removed) {
         if (r == REG_OK) changed = true;
         if (removed) (*removed)[k] = r;
     }
-    return changed ? save(path, reg) : REG_OK;
+    return changed ? save(path, reg, messages) : REG_OK;
 }
 
 }  // namespace Platform

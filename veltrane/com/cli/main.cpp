@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_writer.h"
 #include "cli/duplex_io.h"
 #include "cli/help_examples.h"
 #include "cli/line_reader.h"
+#include "cli/report_forms.h"
 #include "cli/strand_arguments.h"
 #include "veltrane/client.h"
 #include "veltrane/veltrane.h"

@@ -306,3 +306,49 @@ TEST_F(ComServer, UnregistrationThatCannotWriteSaysSo) {
 }
 
 }  // namespace
+
+TEST_F(ComServer, RegistrarWritesTheStoreItIsGivenAndHandsOverItsMessages) {
+    // The registrar needs neither a registered library nor the default store.
+    const std::string store = registry + "_explicit";
+    TComPtr<IVeltraneRegistrar> registrar;
+    ASSERT_EQ(
+        lib.get_class_object(CLSID_VeltraneRegistrar, IID_IVeltraneRegistrar, registrar.put_void()),
+        S_OK);
+    EXPECT_EQ(lib.can_unload_now(), S_FALSE) << "a live registrar keeps the library loaded";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(registrar->register_server(store.c_str()), S_OK);
+    const std::string registered = "[info] Veltrane API Library.1: Veltrane Server registered!\n";
+    EXPECT_EQ(registrar->get_text(nullptr, 0), registered.size());
+    std::string text(registered.size() + 1, '\0');
+    registrar->get_text(&text[0], static_cast<uint32_t>(text.size()));
+    EXPECT_EQ(text.c_str(), registered);
+
+    std::string value, error;
+    EXPECT_FALSE(veltrane::client::registered_library(value, error)) << "default store untouched";
+    ASSERT_TRUE(veltrane::client::registry_query(store, VELTRANE_INPROC_KEY, value, error))
+        << error;
+    EXPECT_NE(value.find("libveltrane"), std::string::npos) << value;
+
+    EXPECT_EQ(registrar->unregister_server(store.c_str()), S_OK);
+    EXPECT_EQ(registrar->get_text(nullptr, 0), 0u) << "unregistration says nothing";
+    EXPECT_EQ(registrar->unregister_server(store.c_str()), S_FALSE) << "nothing left";
+
+    // A store that cannot be written: the failure is the caller's text, not standard error.
+    const std::string blocker = registry + "_blocker";
+    std::ofstream(blocker) << "x";
+    EXPECT_EQ(registrar->register_server((blocker + "/registry").c_str()), E_FAIL);
+    text.assign(registrar->get_text(nullptr, 0) + 1, '\0');
+    registrar->get_text(&text[0], static_cast<uint32_t>(text.size()));
+    EXPECT_NE(text.find("cannot open the lock file " + blocker + "/registry.lock"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[error] Veltrane API Library.1: Cannot succefully register"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::remove(blocker.c_str());
+    std::remove((store + ".lock").c_str());
+    std::remove(store.c_str());
+    registrar.reset();
+    EXPECT_EQ(lib.can_unload_now(), S_OK);
+}

@@ -5,21 +5,15 @@
 #include <string>
 
 #include "nemtor/TNemtor.h"
+#include "nemtor/padded_strands.h"
 
 namespace nemtor_test {
 
 // Two aligned strands with a NUL before and after, as the lookups and the scoring read them.
-class Duplex {
+class Duplex : public NearestNeighbour::TPaddedStrands {
   public:
-    Duplex(const std::string& s1, const std::string& s2)
-        : a_(std::string(1, '\0') + s1 + '\0'), b_(std::string(1, '\0') + s2 + '\0') {}
-    const char* s1() const { return a_.data() + 1; }
-    const char* s2() const { return b_.data() + 1; }
-    int n() const { return static_cast<int>(a_.size()) - 2; }
-    NearestNeighbour::TStrands strands() const { return NearestNeighbour::TStrands{s1(), s2()}; }
-
-  private:
-    std::string a_, b_;
+    Duplex(const std::string& s1, const std::string& s2) : TPaddedStrands(s1, s2) {}
+    int n() const { return columns(); }
 };
 
 // The flag word bit of code k.

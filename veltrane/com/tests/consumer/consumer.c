@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
     INemMessagePacket* packet = NULL;
     INemMessage* message = NULL;
     IMeltBatch* batch = NULL;
+    IMeltBatch2* batch2 = NULL;
+    IVeltraneRegistrar* registrar = NULL;
+    TDuplexChoice choice;
+    const uint32_t one = 25;
+    char aligned[25];
     TDuplexRecord records[2];
     INemMessagePacket* packets[2];
     const uint32_t lengths[2] = {9, 25};
@@ -123,6 +128,35 @@ int main(int argc, char** argv) {
         records[1].columns != 25 || records[1].messages != 0 || packets[1] != NULL)
         return 1;
     batch->lpVtbl->Release(batch);
+
+    /* IMeltBatch2: strand 2 as the partner strand 5'->3' reads as the aligned form; the
+       library chooses the factor (4 here: two species) and says so. */
+    if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltBatch2, (void**)&batch2) != S_OK)
+        return 1;
+    if (batch2->lpVtbl->compute_duplexes2(
+            batch2, 1, VELTRANE_DUPLEX_PARTNER | VELTRANE_DUPLEX_AUTO_FACTOR, s1, &one,
+            "acttgctaggctaacgtacgcatgc", &one, records, &choice, NULL) != S_OK)
+        return 1;
+    if (memcmp(&records[0], &records[1], sizeof records[0]) != 0) return 1;
+    if (choice.factor != 4 || choice.self_complementary != 0 || choice.refused != 0) return 1;
+    if (batch2->lpVtbl->aligned_strand(batch2, "acttgctaggctaacgtacgcatgc", 25, aligned) != S_OK ||
+        memcmp(aligned, s1, 25) != 0)
+        return 1;
+    if (batch2->lpVtbl->keep_error_text(batch2, 1) != S_OK) return 1;
+    if (reaction->lpVtbl->reset_all(reaction, "/nonexistent/conditions.prm") != 0) return 1;
+    if (batch2->lpVtbl->get_error_text(batch2, text, sizeof text) == 0 ||
+        strstr(text, "unable to open the input file") == NULL)
+        return 1;
+    printf("c kept: %s\n", text + 1);
+    if (strcmp(veltrane_message_code_name(VELTRANE_E_INPUT_NM), "E_INPUT_NM") != 0) return 1;
+    batch2->lpVtbl->Release(batch2);
+
+    /* The registrar answers without a registered store being needed. */
+    if (get_class_object(&CLSID_VeltraneRegistrar, &IID_IVeltraneRegistrar, (void**)&registrar) !=
+            S_OK ||
+        registrar->lpVtbl->get_text(registrar, text, sizeof text) != 0)
+        return 1;
+    registrar->lpVtbl->Release(registrar);
 
     /* MChip coefficients: type 1 adds 3.2 to dG and 24 to dH. */
     if (reaction->lpVtbl->getMChip_corrections(reaction, g, h) != 0 || g[0] != 1 || h[1] != 0)
