@@ -3,13 +3,14 @@
  *
  * A client loads the library, asks DllGetClassObject for the class object of
  * MeltReaction_DNA, creates IMeltReaction objects with it, and releases every
- * object it received. IMeltReaction2, IMeltBatch and IMeltBatch2, reached through
- * QueryInterface on the same reaction object, add the choice of salt model, many duplexes
- * in one call, and duplexes given in either strand form with the strand factor chosen per
- * duplex; IMeltFold, reached the same way, folds single strands. The C++ interfaces below are
- * abstract classes whose virtual tables are laid out exactly like the C tables (object pointer
- * first), so C and C++ clients call the same slots. include/veltrane/client.h does the loading for
- * C++ clients. Energies in kcal/mol, temperatures in degrees C, concentrations in mol/l. */
+ * object it received. IMeltReaction2, IMeltBatch, IMeltBatch2 and IMeltConditions, reached
+ * through QueryInterface on the same reaction object, add the choice of salt model, many
+ * duplexes in one call, duplexes given in either strand form with the strand factor chosen per
+ * duplex, and conditions read as a user writes them; IMeltFold, reached the same way, folds
+ * single strands. The C++ interfaces below are abstract
+ * classes whose virtual tables are laid out exactly like the C tables (object pointer first),
+ * so C and C++ clients call the same slots. include/veltrane/client.h does the loading for C++
+ * clients. Energies in kcal/mol, temperatures in degrees C, concentrations in mol/l. */
 #ifndef VELTRANE_VELTRANE_H
 #define VELTRANE_VELTRANE_H
 /* The C tables of function pointers are aligned by hand. */
@@ -86,6 +87,8 @@ static const GUID IID_IMeltBatch = {
     0xcb82f520u, 0x0720u, 0x4be9u, {0xa2u, 0x25u, 0x61u, 0x5fu, 0x09u, 0x10u, 0x25u, 0xacu}};
 static const GUID IID_IMeltBatch2 = {
     0x84f69a2du, 0x4254u, 0x45c7u, {0x97u, 0x19u, 0x6au, 0x9au, 0xafu, 0x01u, 0xe3u, 0x98u}};
+static const GUID IID_IMeltConditions = {
+    0xc8d25e48u, 0xc2bau, 0x42bcu, {0x8bu, 0xc4u, 0xd0u, 0xbbu, 0x0cu, 0xe1u, 0x63u, 0xa5u}};
 static const GUID IID_IVeltraneRegistrar = {
     0x7dd07c2bu, 0xa955u, 0x4a14u, {0x83u, 0xcdu, 0x72u, 0xfbu, 0xcau, 0x9fu, 0x88u, 0xe9u}};
 static const GUID IID_IMeltFold = {
@@ -104,6 +107,23 @@ static const GUID IID_INemMessage = {
 /* Salt models of IMeltReaction2 (entropy correction from the 1 mol/l Na+ values). */
 #define VELTRANE_SALT_MODEL_DEFAULT 0      /* 0.368*(N-1)*ln[Na+ equivalent], Mg as 120*sqrt(free Mg) mmol/l Na+ */
 #define VELTRANE_SALT_MODEL_OWCZARZY2008 1 /* Owczarzy et al. 2008 (Mg2+), 2004 (Na+) where Na+ dominates */
+
+/* The concentrations of IMeltConditions. */
+#define VELTRANE_QUANTITY_NA 0    /* [Na+] */
+#define VELTRANE_QUANTITY_MG 1    /* [Mg2+] */
+#define VELTRANE_QUANTITY_DNTP 2  /* [dNTP] */
+#define VELTRANE_QUANTITY_OLIGO 3 /* total strand concentration */
+#define VELTRANE_QUANTITY_TOP 4   /* strand 1 concentration */
+#define VELTRANE_QUANTITY_BOT 5   /* strand 2 concentration */
+/* What IMeltConditions answers. */
+#define VELTRANE_CONDITIONS_OK 0      /* taken as given */
+#define VELTRANE_CONDITIONS_WARNING 1 /* taken, far outside what melting experiments use; the message says */
+#define VELTRANE_CONDITIONS_REFUSED 2 /* not taken; the message says why */
+/* The end of a message of a pair refused for low identity whose strand 2 pairs when read as the
+ * partner strand (5'->3') instead of the aligned complement. */
+#define VELTRANE_PARTNER_HINT "strand 2 reads like the partner strand 5'->3'"
+/* The units a concentration may carry (UTF-8). */
+#define VELTRANE_CONCENTRATION_UNITS "M, mM, uM, \xC2\xB5M, nM (a bare number is mol/l)"
 
 /* Class MeltReaction_DNA, ProgID "Veltrane.MeltReaction_DNA.1". */
 static const GUID CLSID_MeltReaction_DNA = {
@@ -228,8 +248,9 @@ struct IMeltBatch2 : IMeltBatch {
      * give (in the partner form a gap is bad input), and with VELTRANE_DUPLEX_AUTO_FACTOR a
      * duplex whose strand 1 is its own partner strand (strand 1 equals the partner read
      * 5'->3', gaps and case ignored, at least one letter) takes factor 1. choices (may be
-     * null) gets how each duplex was read. The reaction keeps the last duplex, with its
-     * factor, as its result until the next computation or change of conditions.
+     * null) gets how each duplex was read. The reaction keeps the last duplex as its result
+     * with the factor chosen for it until the next computation (conditions set meanwhile
+     * apply to it with that factor).
      * S_OK, E_INVALIDARG for unknown flags, E_POINTER, E_FAIL as compute_duplexes. */
     virtual HRESULT compute_duplexes2(uint32_t count, uint32_t flags, const char* strands1,
                                       const uint32_t* lengths1, const char* strands2,
@@ -248,6 +269,29 @@ struct IMeltBatch2 : IMeltBatch {
     virtual uint32_t get_error_text(char* buffer, uint32_t size) = 0;
 protected:
     ~IMeltBatch2() = default;
+};
+
+/* Conditions as a user writes them, checked by the library's one rule; QueryInterface on the
+ * reaction object. Each method answers VELTRANE_CONDITIONS_OK, _WARNING or _REFUSED and writes
+ * the reason (NUL-terminated, cut to size; message may be null) in English. */
+struct IMeltConditions : IUnknown {
+    /* Reads text ("0.05", "50mM", "250 nM") as the concentration quantity (VELTRANE_QUANTITY_*)
+     * in mol/l into *mol_per_l (untouched when refused): a number, optionally with a unit of
+     * VELTRANE_CONCENTRATION_UNITS, then checked as check_concentration. */
+    virtual int32_t read_concentration(int32_t quantity, const char* text, float* mol_per_l,
+                                       char* message, uint32_t size) = 0;
+    /* Checks mol_per_l: refused when negative, not finite or more than a solution holds
+     * ([Na+] 5, [Mg2+] and [dNTP] 1, strands 0.1 mol/l); a warning above what melting
+     * experiments use ([Mg2+] 0.2, [dNTP] 0.1, strands 0.01 mol/l), naming the unit probably
+     * meant. */
+    virtual int32_t check_concentration(int32_t quantity, float mol_per_l, char* message,
+                                        uint32_t size) = 0;
+    /* Sets the reaction's conditions from exactly the file named path (it must end in .prm;
+     * bare numbers in mol/l, OligCFactor 1, 2 or 4, a UTF-8 byte-order mark skipped, every
+     * concentration checked as above). Refused: conditions unchanged. Warnings one per line. */
+    virtual int32_t read_parameter_file(const char* path, char* message, uint32_t size) = 0;
+protected:
+    ~IMeltConditions() = default;
 };
 
 /* Registration into a store the caller names, its messages handed to the caller: the class
@@ -301,6 +345,7 @@ typedef struct IMeltReaction IMeltReaction;
 typedef struct IMeltReaction2 IMeltReaction2;
 typedef struct IMeltBatch IMeltBatch;
 typedef struct IMeltBatch2 IMeltBatch2;
+typedef struct IMeltConditions IMeltConditions;
 typedef struct IVeltraneRegistrar IVeltraneRegistrar;
 typedef struct INemMessagePacket INemMessagePacket;
 typedef struct INemMessage INemMessage;
@@ -425,6 +470,18 @@ typedef struct IMeltBatch2Vtbl {
     uint32_t (*get_error_text)(IMeltBatch2* self, char* buffer, uint32_t size);
 } IMeltBatch2Vtbl;
 struct IMeltBatch2 { const IMeltBatch2Vtbl* lpVtbl; };
+typedef struct IMeltConditionsVtbl {
+    HRESULT (*QueryInterface)(IMeltConditions* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltConditions* self);
+    uint32_t (*Release)(IMeltConditions* self);
+    int32_t (*read_concentration)(IMeltConditions* self, int32_t quantity, const char* text,
+                                  float* mol_per_l, char* message, uint32_t size);
+    int32_t (*check_concentration)(IMeltConditions* self, int32_t quantity, float mol_per_l,
+                                   char* message, uint32_t size);
+    int32_t (*read_parameter_file)(IMeltConditions* self, const char* path, char* message,
+                                   uint32_t size);
+} IMeltConditionsVtbl;
+struct IMeltConditions { const IMeltConditionsVtbl* lpVtbl; };
 typedef struct IVeltraneRegistrarVtbl {
     HRESULT (*QueryInterface)(IVeltraneRegistrar* self, REFIID iid, void** out);
     uint32_t (*AddRef)(IVeltraneRegistrar* self);

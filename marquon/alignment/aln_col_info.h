@@ -44,6 +44,10 @@ class AlnColInfo {
     double p_value() const { return pvalue_; }
     // Sets the p-value.
     void set_p_value(double pvalue) { pvalue_ = pvalue; }
+    // Number of random tables the p-value rests on (0 until scored).
+    unsigned tables() const { return tables_; }
+    // Sets the number of random tables.
+    void set_tables(unsigned tables) { tables_ = tables; }
     // Supergroup of each group (-1 for absent groups); empty until filled.
     const std::vector<int>& supergroups() const { return supergroups_; }
     // Stores a copy of the supergroup vector.
@@ -59,6 +63,7 @@ class AlnColInfo {
     std::vector<int> supergroups_;
     double pvalue_ = 100.0;
     double statistic_ = 0.0;
+    unsigned tables_ = 0;
     int last_group_ = -1;
     int distinct_ = 0;
     int position_;

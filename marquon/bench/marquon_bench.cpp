@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alignment/multi_align.h"
+#include "statistics/hypergeometric.h"
 #include "statistics/measures.h"
 #include "statistics/pseudocounts.h"
 #include "statistics/random.h"
@@ -161,5 +162,45 @@ void BM_RandMatrix(benchmark::State& state) {
                              : "mixed column, 5 rows x 10 groups, 500 sequences");
 }
 BENCHMARK(BM_RandMatrix)->Arg(0)->Arg(1);
+
+// One hypergeometric cell of variance about range(1) (n drawn from 4n with n marked), by
+// inversion (range(0) = 1), by ratio of uniforms (2) or the cheaper of the two (0): where
+// inversion stops paying.
+void BM_HypergeometricCell(benchmark::State& state) {
+    const auto way = static_cast<TPatefield::TCellDraw>(state.range(0));
+    // variance = n (1/4)(3/4)(3n)/(4n - 1), about 9n/64
+    const int n = static_cast<int>(static_cast<double>(state.range(1)) * 64.0 / 9.0 + 0.5);
+    TPatefield sampler(TPatefield::TRowDraw::ByCells, way);
+    TPhilox random(1, 0);
+    long long sum = 0;
+    for (auto _ : state) sum += sampler.draw_cell(n, n, 4 * n, random);
+    benchmark::DoNotOptimize(sum);
+    state.SetLabel(std::to_string(n) + " of " + std::to_string(4 * n));
+}
+BENCHMARK(BM_HypergeometricCell)
+    ->ArgsProduct({{1, 2}, {4, 16, 25, 36, 49, 64, 100, 400, 2500}})
+    ->Args({0, 36})
+    ->Args({0, 2500});
+
+// One random table of the hypergeometric null, 20 groups of range(1) / 20 sequences and five
+// rows of 40, 30, 15, 10 and 5 %, its cells drawn the cheaper way (range(0) = 0) or all by
+// inversion (1): the table's cost should not grow with the number of sequences.
+void BM_HypergeometricTable(benchmark::State& state) {
+    const auto way = static_cast<TPatefield::TCellDraw>(state.range(0));
+    const int sequences = static_cast<int>(state.range(1));
+    const unsigned rows = 5, cols = 20;
+    const int row_margins[rows] = {sequences * 40 / 100, sequences * 30 / 100, sequences * 15 / 100,
+                                   sequences * 10 / 100, sequences * 5 / 100};
+    std::vector<int> col_margins(cols, sequences / 20);
+    TPatefield sampler(TPatefield::TRowDraw::Cheaper, way);
+    TPhilox random(1, 0);
+    std::vector<float> cells(rows * cols);
+    for (auto _ : state) {
+        sampler.fill(rows, cols, row_margins, col_margins.data(), cells, random);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    state.SetLabel(std::to_string(sequences) + " sequences, 5 rows x 20 groups");
+}
+BENCHMARK(BM_HypergeometricTable)->ArgsProduct({{0, 1}, {500, 3000, 20000, 200000}});
 
 }  // namespace

@@ -1,10 +1,11 @@
 # Per-column test of a grouped alignment, as a user would run it in R: chisq.test with
 # simulated p-values (B random tables of fixed margins) on every column's bases-by-groups
 # table, then Benjamini-Hochberg. Writes "position<TAB>p<TAB>q" lines and prints the seconds
-# spent in the test loop.
+# spent reading the alignment and in the test loop, then in the loop alone (R's own timing).
 #   Rscript r_column_test.R alignment.aln output.tsv [B]
 args <- commandArgs(trailingOnly = TRUE)
 B <- if (length(args) >= 3) as.integer(args[3]) else 10000L
+start <- proc.time()[["elapsed"]]
 lines <- readLines(args[1])
 group <- 0L
 seq_group <- integer(0)
@@ -37,4 +38,5 @@ seconds <- system.time({
 q <- p.adjust(pvalues, method = "BH", n = ncol(chars))
 write.table(data.frame(positions, pvalues, q), args[2], sep = "\t", quote = FALSE,
             row.names = FALSE, col.names = FALSE)
-cat(sprintf("%.2f\n", seconds))
+total <- proc.time()[["elapsed"]] - start
+cat(sprintf("%.2f %.2f\n", total, seconds))

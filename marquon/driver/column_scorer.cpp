@@ -72,22 +72,30 @@ void TColumnScorer::score(unsigned i) {
         // Random and observed tables compared in double precision; the report keeps the
         // statistic as the measure gives it.
         whole_mutinfo_.set_margins(rows, cols, row_margins_.data(), col_margins_.data());
-        for (double& sample : samples_) {
+        const double whole = MWholeMutInfo::of_cells(rows, cols, table.cells());
+        TSequentialStop rule(whole, sampler_.stop_after());
+        unsigned drawn = 0;
+        while (drawn < kRandomTables) {
             sampler_.fill(rows, cols, row_margins_.data(), col_margins_.data(),
                           random_table_.cells());
-            sample = whole_mutinfo_(random_table_.cells());
+            const double sample = whole_mutinfo_(random_table_.cells());
+            samples_[drawn++] = sample;
+            if (rule.stops_at(sample)) break;
         }
-        set_statistics(column, MWholeMutInfo::of_cells(rows, cols, table.cells()), samples_.data(),
-                       kRandomTables);
+        set_statistics(column, whole, samples_.data(), drawn, rule);
         column.set_statistic(observed);
         return;
     }
-    for (double& sample : samples_) {
+    TSequentialStop rule(observed, sampler_.stop_after());
+    unsigned drawn = 0;
+    while (drawn < kRandomTables) {
         sampler_.fill(rows, cols, row_margins_.data(), col_margins_.data(), random_table_.cells());
         (*pseudocounts_)(rows, cols, random_table_.cells());
-        sample = statistic(random_table_, no_supergroups_);
+        const double sample = statistic(random_table_, no_supergroups_);
+        samples_[drawn++] = sample;
+        if (rule.stops_at(sample)) break;
     }
-    set_statistics(column, observed, samples_.data(), kRandomTables);
+    set_statistics(column, observed, samples_.data(), drawn, rule);
     if (model_ == TModel::LambdaMax) column.set_supergroups(supergroups_);
 }
 

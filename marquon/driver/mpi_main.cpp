@@ -47,13 +47,15 @@ T take(const std::vector<char>& bytes, std::size_t& at) {
     return value;
 }
 
-// One column's results in transit: index, state, statistic, p-value, supergroups, error text.
+// One column's results in transit: index, state, statistic, p-value, table count, supergroups,
+// error text.
 void pack(std::vector<char>& bytes, unsigned i, const TColumnOutcome& outcome,
           const AlnColInfo& column) {
     put(bytes, std::uint32_t{i});
     put(bytes, static_cast<std::int32_t>(outcome.state));
     put(bytes, column.statistic());
     put(bytes, column.p_value());
+    put(bytes, std::uint32_t{column.tables()});
     put(bytes, static_cast<std::uint32_t>(column.supergroups().size()));
     for (int g : column.supergroups()) put(bytes, static_cast<std::int32_t>(g));
     put(bytes, static_cast<std::uint32_t>(outcome.error.size()));
@@ -71,6 +73,7 @@ void unpack(const std::vector<char>& bytes, const MultiAlign& align,
         AlnColInfo& column = *align.column(i);
         const auto statistic = take<double>(bytes, at);
         const auto pvalue = take<double>(bytes, at);
+        const auto tables = take<std::uint32_t>(bytes, at);
         std::vector<int> supergroups(take<std::uint32_t>(bytes, at));
         for (int& g : supergroups) g = take<std::int32_t>(bytes, at);
         const auto length = take<std::uint32_t>(bytes, at);
@@ -79,6 +82,7 @@ void unpack(const std::vector<char>& bytes, const MultiAlign& align,
         if (outcome.state != TColumnOutcome::Scored) continue;
         column.set_statistic(statistic);
         column.set_p_value(pvalue);
+        column.set_tables(tables);
         if (!supergroups.empty()) column.set_supergroups(supergroups);
     }
 }

@@ -21,7 +21,8 @@ enum TLongOnly : int {
     kOptJobs,
     kReference,
     kVersion,
-    kQuiet
+    kQuiet,
+    kOptStopAfter
 };
 
 // Long names are tried in this order, as prefixes: new options go at the end, so that every
@@ -45,6 +46,7 @@ const cli::option kLongOptions[] = {
     {"reference", 1, nullptr, kReference},
     {"version", 0, nullptr, kVersion},
     {"quiet", 0, nullptr, kQuiet},
+    {"stop-after", 1, nullptr, kOptStopAfter},
     {nullptr, 0, nullptr, 0},
 };
 const char* const kShortOptions = "hm:o:p:tb:";
@@ -97,6 +99,7 @@ TCommandLine parse_options(int argc, char* argv[]) {
     bool fasta_given = false, groups_given = false, column_given = false, reference_given = false;
     std::string model_name, form_name;
     std::string null_name = "uniform", cutoff_name = "binomial", seed_text, jobs_text;
+    std::string stop_text;
     cli::optind = 1;
     for (int opt; (opt = cli::getopt_long(argc, argv, kShortOptions, kLongOptions)) != -1;) {
         switch (opt) {
@@ -159,6 +162,9 @@ TCommandLine parse_options(int argc, char* argv[]) {
                 return command;
             case kQuiet:
                 settings.quiet = true;
+                break;
+            case kOptStopAfter:
+                stop_text = cli::optarg;
                 break;
             case ':':
                 throw EFatalError("");  // the parser has named the option without its parameter
@@ -228,6 +234,12 @@ TCommandLine parse_options(int argc, char* argv[]) {
         if (!parse_count(jobs_text, 1024, false, jobs))
             throw EFatalError("\nWrong number of jobs: " + jobs_text);
         settings.jobs = static_cast<unsigned>(jobs);
+    }
+    unsigned long long stop_after = 0;
+    if (!stop_text.empty()) {
+        if (!parse_count(stop_text, ~0u, true, stop_after))
+            throw EFatalError("\nWrong number of tables to stop after: " + stop_text);
+        settings.stop_after = static_cast<unsigned>(stop_after);
     }
     return command;
 }

@@ -116,7 +116,8 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         const unsigned jobs =
             settings.jobs > 0 ? settings.jobs : std::max(1u, std::thread::hardware_concurrency());
         for (unsigned k = 0; k < std::max(1u, std::min(jobs, length)); ++k) {
-            streams.push_back(std::make_unique<THypergeometricSampler>(settings.seed));
+            streams.push_back(
+                std::make_unique<THypergeometricSampler>(settings.seed, settings.stop_after));
             samplers.push_back(streams.back().get());
         }
     }
@@ -141,7 +142,8 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     std::vector<AlnColInfo*>& scored = reporter.scored();
 
     double cutoff = 0.0;
-    double least = 1.0;  // smallest probability of the binomial estimator
+    double least = 1.0;      // smallest probability of the binomial estimator
+    bool line_open = false;  // a message on standard error waits for its line feed
     if (!graph_file) {
         cutoff = binomial_estimator(scored, length, nullptr, nullptr, &least);
     } else {
@@ -169,9 +171,11 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         std::cerr << "\nBenjamini-Hochberg at level " << number_text(settings.bh_level)
                   << " over M = " << scored.size() << " tests (the scored columns of " << length
                   << "): " << marked << " marked";
+        line_open = true;
     } else if (!scored.empty() && least >= 1.0) {
         std::cerr << "\nWarning binomial_estimator(): no p-value level is less likely than "
                      "certain under chance; the marks are not evidence against chance!";
+        line_open = true;
     }
 
     write_report(out, std::cout, settings.form, settings.model, settings.input_name, align, scored,
@@ -191,7 +195,10 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     for (std::optional<TOutputFile>* file : {&graph_file, &report_file, &plot_file})
         if (*file) files.push_back(&**file);
     commit_outputs(files);
-    if (style != TProgressStyle::None) progress << "\nOK!";
+    if (style != TProgressStyle::None)
+        progress << "\nOK!";
+    else if (line_open)
+        std::cerr << '\n';  // without "OK!" after it, the last message still ends its line
     check_standard_output();
     return 0;
 }

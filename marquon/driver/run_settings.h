@@ -34,4 +34,6 @@ struct TRunSettings {
     std::string reference_id;  // --reference: the sequence that numbers the columns
     bool quiet = false;        // --quiet: no progress and no closing "OK!"
     unsigned jobs = 0;         // --jobs; 0: one per core available
+    // --stop-after H: a column's hypergeometric tables stop once H reach its statistic; 0: never
+    unsigned stop_after = THypergeometricSampler::kDefaultStopAfter;
 };

@@ -124,6 +124,8 @@ void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
                               for (const unsigned n : state(i, g).counts) sequences += n;
                           o << sequences;
                       }});
+    fields.push_back(
+        {"tables", [&](std::ostream& o, std::size_t i) { o << columns[i]->tables(); }});
     for (int g = 0; g < groups; ++g) {
         const std::string label = group_label(align, g);
         fields.push_back({label + "_counts", [&, g](std::ostream& o, std::size_t i) {

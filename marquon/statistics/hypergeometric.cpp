@@ -28,6 +28,75 @@ int TPatefield::draw_cell(int draws, int marked, int total, TPhilox& random) {
     const int hi = std::min(draws, marked);
     if (lo == hi) return lo;
     reserve_total(total);
+    bool ratio = cell_draw_ == TCellDraw::RatioOfUniforms;
+    if (cell_draw_ == TCellDraw::Cheaper) {
+        // Inversion takes about as many steps as the standard deviation; ratio of uniforms a
+        // constant number of trials of a few logarithm lookups each. The variance
+        // draws marked (total - marked) (total - draws) / (total^2 (total - 1)) is compared
+        // without its division, which would cost as much as a step.
+        const double t = total;
+        ratio = static_cast<double>(draws) * marked * static_cast<double>(total - marked) *
+                    static_cast<double>(total - draws) >
+                kRatioVariance * t * t * (t - 1.0);
+    }
+    if (!ratio) return invert_cell(draws, marked, total, lo, hi, random);
+    // Drawn as the marked items among the smaller of the draws and the items left out, from the
+    // smaller of the marked and unmarked kinds, so that the support starts at 0.
+    const int few_draws = std::min(draws, total - draws);
+    const int few_marked = std::min(marked, total - marked);
+    int x = ratio_cell(few_draws, few_marked, total, random);
+    if (few_marked < marked) x = few_draws - x;  // the unmarked items were counted
+    if (few_draws < draws) x = marked - x;       // among the items left out
+    return x;
+}
+
+TPatefield::TRatioHat TPatefield::ratio_hat(int draws, int marked, int total) {
+    // Stadlober's table mountain (E. Stadlober, "The ratio of uniforms approach for generating
+    // discrete random variates", J. Comput. Appl. Math. 31 (1990) 181-189; the hypergeometric
+    // case in his 1989 report "Sampling from Poisson, binomial and hypergeometric distributions:
+    // ratio of uniforms as a simple and fast alternative"): centre mean + 1/2, width
+    // 2 sqrt(2/e) sqrt(variance + 1/2) + 3 - 2 sqrt(3/e), shown there to cover the Poisson,
+    // binomial and hypergeometric distributions.
+    constexpr double kWidthScale = 1.7155277699214135;  // 2 sqrt(2/e)
+    constexpr double kWidthShift = 0.8989161620588988;  // 3 - 2 sqrt(3/e)
+    const double share = static_cast<double>(marked) / total;
+    const double variance = static_cast<double>(draws) * share * (1.0 - share) *
+                            static_cast<double>(total - draws) / (total - 1.0);
+    TRatioHat hat;
+    hat.centre = static_cast<double>(draws) * share + 0.5;
+    hat.width = kWidthScale * std::sqrt(variance + 0.5) + kWidthShift;
+    hat.mode = static_cast<int>((static_cast<long long>(draws) + 1) * (marked + 1) /
+                                (static_cast<long long>(total) + 2));
+    return hat;
+}
+
+int TPatefield::ratio_cell(int draws, int marked, int total, TPhilox& random) {
+    // A point (u, v) uniform under the hat gives k = floor(centre + v / u), accepted when
+    // u^2 <= P(k) / P(mode): the accepted k follow the hypergeometric distribution exactly, after
+    // a number of trials whose expectation is bounded whatever the total.
+    const TRatioHat hat = ratio_hat(draws, marked, total);
+    const double* lf = log_factorial_.data();
+    const int rest = total - draws - marked;  // unmarked items left out when none is drawn
+    const int mode = hat.mode;
+    // -log P(mode) but for the terms common to every k.
+    const double mode_term = lf[mode] + lf[marked - mode] + lf[draws - mode] + lf[rest + mode];
+    const double end = std::min(draws, marked) + 1.0;  // the support is 0 .. end - 1
+    for (;;) {
+        const double u = 1.0 - random.uniform();  // on (0, 1]
+        const double v = random.uniform() - 0.5;
+        const double x = hat.centre + hat.width * v / u;
+        if (x < 0.0 || x >= end) continue;
+        const auto k = static_cast<int>(x);
+        // log(P(k) / P(mode)), at most 0.
+        const double log_f = mode_term - (lf[k] + lf[marked - k] + lf[draws - k] + lf[rest + k]);
+        // 2 log u <= u (4 - u) - 3 and 2 log u >= u - 1/u on (0, 1] spare most logarithms.
+        if (u * (4.0 - u) - 3.0 <= log_f) return k;
+        if (u * (u - log_f) >= 1.0) continue;
+        if (2.0 * std::log(u) <= log_f) return k;
+    }
+}
+
+int TPatefield::invert_cell(int draws, int marked, int total, int lo, int hi, TPhilox& random) {
     const int rest = total - draws - marked;  // unmarked items left out when x = 0 are drawn
     // Start at the rounded mean, a mode or next to one, and search outward from it.
     const double* lf = log_factorial_.data();

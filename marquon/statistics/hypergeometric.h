@@ -11,17 +11,22 @@
 // Patefield's algorithm (Applied Statistics AS 159): the rows are filled one by one, each from
 // its multivariate hypergeometric distribution given the rows before it; the last row follows
 // from the margins. A row is drawn cell by cell, each cell from its hypergeometric distribution
-// given the cells before it, by inversion outward from its mode (the last cell follows from the
-// row margin), or, when the row holds fewer items than that would cost, by dealing its items one
-// by one among the items the columns have left. Either way a row costs at most its cells or its
-// items, never the table's total. Holds a log-factorial table and its workspace.
+// given the cells before it (the last cell follows from the row margin): by inversion outward
+// from its mode when the cell's spread is small, otherwise by ratio of uniforms in constant
+// expected time. When the row holds fewer items than its cells would cost, its items are dealt
+// one by one among the items the columns have left instead. A table's cost thus does not grow
+// with its total. Holds a log-factorial table and its workspace.
 class TPatefield {
   public:
     // How the rows are drawn: the cheaper way per row, or always one way (for the tests).
     enum class TRowDraw { Cheaper, ByCells, ByItems };
+    // How a cell is drawn: the cheaper way for its spread, or always one way (for the tests).
+    enum class TCellDraw { Cheaper, Inversion, RatioOfUniforms };
 
     // A sampler with no workspace yet (it grows to the largest table met).
-    explicit TPatefield(TRowDraw row_draw = TRowDraw::Cheaper) : row_draw_(row_draw) {}
+    explicit TPatefield(TRowDraw row_draw = TRowDraw::Cheaper,
+                        TCellDraw cell_draw = TCellDraw::Cheaper)
+        : row_draw_(row_draw), cell_draw_(cell_draw) {}
 
     // Fills rows x cols row-major cells (resized when short) with a random table having exactly
     // the given non-negative margins (of equal totals), drawing from `random`.
@@ -31,6 +36,16 @@ class TPatefield {
     // `total` items of which `marked` are marked (draws, marked <= total); no value is drawn
     // from `random` when the outcome is certain.
     int draw_cell(int draws, int marked, int total, TPhilox& random);
+    // Hat of the ratio-of-uniforms draw of a cell (draws and marked at most half the total):
+    // the draw takes floor(centre + v / u) for (u, v) uniform on 0 < u <= 1, |v| <= width / 2,
+    // and accepts it with probability P(k) / P(mode); exact when every k of the support has
+    // max(|k - centre|, |k + 1 - centre|) sqrt(P(k) / P(mode)) <= width / 2.
+    struct TRatioHat {
+        double centre, width;
+        int mode;
+    };
+    // The hat of a cell.
+    static TRatioHat ratio_hat(int draws, int marked, int total);
     // A value uniform on 0 .. n-1 (1 <= n <= 2^31), exactly (multiply-shift with rejection).
     static std::uint32_t draw_below(std::uint32_t n, TPhilox& random) {
         // floor(x n / 2^32) is uniform once the products whose low word falls below 2^32 mod n
@@ -51,6 +66,12 @@ class TPatefield {
     }
     // Extends the log-factorial and reciprocal tables to n.
     void grow_tables(int n);
+    // A cell by inversion outward from its mean (lo < hi: the bounds of its support).
+    int invert_cell(int draws, int marked, int total, int lo, int hi, TPhilox& random);
+    // A cell by ratio of uniforms (draws and marked at most half the total, both above zero).
+    int ratio_cell(int draws, int marked, int total, TPhilox& random);
+    // Variance above which a cell is drawn by ratio of uniforms rather than by inversion.
+    static constexpr double kRatioVariance = 40.0;
     // Largest number of draws whose probability of none is taken as a product.
     static constexpr int kProductDraws = 8;
     // True when the margins are those of the last table (its filling order still holds).
@@ -71,6 +92,7 @@ class TPatefield {
     void row_by_items(int items, int pool, unsigned cols, float* row, TPhilox& random);
 
     TRowDraw row_draw_;
+    TCellDraw cell_draw_;
 
     std::vector<double> log_factorial_;  // log(k!) for k = 0 .. largest total met
     std::vector<double> reciprocal_;     // 1/k for k = 1 .. largest total met
@@ -85,14 +107,20 @@ class TPatefield {
 
 // The calibrated null: tables from the hypergeometric distribution by Patefield's algorithm,
 // each column drawing from its own stream (seed, column index), so that a column's tables do
-// not depend on which thread or process scores it, nor on the columns scored before it.
+// not depend on which thread or process scores it, nor on the columns scored before it. A
+// column's draws stop by the sequential rule once `stop_after` tables reach its statistic.
 class THypergeometricSampler : public ITableSampler {
   public:
     // Seed used when none is given.
     static constexpr std::uint64_t kDefaultSeed = 1;
 
-    // A sampler of the streams of `seed`.
-    explicit THypergeometricSampler(std::uint64_t seed) : seed_(seed), random_(seed, 0) {}
+    // Tables reaching the statistic after which a column's draws stop, when none is given.
+    static constexpr unsigned kDefaultStopAfter = 10;
+
+    // A sampler of the streams of `seed`, stopping a column after `stop_after` tables reach its
+    // statistic (0: never early).
+    explicit THypergeometricSampler(std::uint64_t seed, unsigned stop_after = kDefaultStopAfter)
+        : seed_(seed), stop_after_(stop_after), random_(seed, 0) {}
 
     // Moves to the stream of the column, at its first value.
     void start_column(unsigned column) override { random_.restart(seed_, column); }
@@ -102,9 +130,12 @@ class THypergeometricSampler : public ITableSampler {
               std::vector<float>& cells) override;
     // True: a calibrated null owes nothing to the single-precision arithmetic.
     bool double_precision_scores() const override { return true; }
+    // The h of the sequential rule.
+    unsigned stop_after() const override { return stop_after_; }
 
   private:
     std::uint64_t seed_;
+    unsigned stop_after_;
     TPhilox random_;
     TPatefield patefield_;
 };

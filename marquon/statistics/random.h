@@ -56,6 +56,9 @@ class ITableSampler {
     // True when the tables are to be measured in double precision from their whole-number cells
     // (MWholeMutInfo); false keeps the single-precision arithmetic of the program's own null.
     virtual bool double_precision_scores() const { return false; }
+    // Under the sequential rule (TSequentialStop), the number of random tables reaching the
+    // statistic after which a column's draws stop; 0: every column gets all its tables.
+    virtual unsigned stop_after() const { return 0; }
 };
 
 // The program's own null: `RandMatrix` on one TRandom15 stream that runs on across all columns

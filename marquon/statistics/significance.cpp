@@ -7,7 +7,7 @@
 
 void set_statistics(AlnColInfo& column, double stat, double* samples, unsigned n) {
     // A random score only rounding noise below the observed one is as large as it.
-    const double threshold = stat - kTieTolerance * std::fabs(stat);
+    const double threshold = tie_threshold(stat);
     unsigned below = 0;
     for (unsigned i = 0; i < n; ++i) below += samples[i] < threshold ? 1u : 0u;
     double pvalue = 0.0;
@@ -27,6 +27,18 @@ void set_statistics(AlnColInfo& column, double stat, double* samples, unsigned n
     }
     column.set_p_value(pvalue);
     column.set_statistic(stat);
+    column.set_tables(n);
+}
+
+void set_statistics(AlnColInfo& column, double stat, double* samples, unsigned n,
+                    const TSequentialStop& rule) {
+    if (!rule.stopped() || n >= kRandomTables) {
+        set_statistics(column, stat, samples, n);
+        return;
+    }
+    column.set_p_value(static_cast<double>(rule.h()) / n);
+    column.set_statistic(stat);
+    column.set_tables(n);
 }
 
 double binomial_estimator(std::vector<AlnColInfo*>& columns, unsigned length, int* k, double* probs,

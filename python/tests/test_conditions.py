@@ -1,5 +1,7 @@
 """Reaction conditions: set as given, refused with the library's message."""
 
+import warnings
+
 import pytest
 
 import veltrane
@@ -44,10 +46,8 @@ def test_salt_lowers_tm():
 @pytest.mark.parametrize("kw,message", [
     (dict(oligo=0), "This parameter has to be set up:[COlig]!"),
     (dict(na=0, mg=0), "At least one of thease parameters has to be set up: [Na+],[Mg++]!"),
-    (dict(mg=-0.001), "Wrong values!"),
-    (dict(top=-1e-6), "Wrong values!"),
-    (dict(na=float("nan")), "set_conditions()"),
-], ids=["no oligo", "no salt", "negative Mg", "negative top", "NaN sodium"])
+    (dict(na=0, mg=0.001, dntp=0.001), "no free cation"),
+], ids=["no oligo", "no salt", "no free cation"])
 def test_refused_conditions_raise_with_the_library_message(kw, message, capfd):
     with pytest.raises(ValueError) as e:
         veltrane.Reaction(**kw)
@@ -65,3 +65,75 @@ def test_refused_conditions_raise_with_the_library_message(kw, message, capfd):
 def test_unknown_factor_or_salt_model_raises(kw, message):
     with pytest.raises(ValueError, match=message):
         veltrane.Reaction(**kw)
+
+
+# Concentrations read and checked by the library's one rule: the program and the package take
+# the same words and refuse or warn with the same text (the program names its option, --na,
+# where the package names its keyword, na).
+CONCENTRATIONS = [
+    # (keyword, value, option, option text, outcome)
+    ("na", "50mM", "--na", "50mM", "ok"),
+    ("na", " 50 mM ", "--na", " 50 mM ", "ok"),
+    ("oligo", "250nM", "--oligo", "250nM", "ok"),
+    ("oligo", "0.25\u00b5M", "--oligo", "0.25\u00b5M", "ok"),
+    ("na", 50, "--na", "50", "refused"),
+    ("na", "50", "--na", "50", "refused"),
+    ("mg", 1.5, "--mg", "1.5", "refused"),
+    ("oligo", 250, "--oligo", "250", "refused"),
+    ("top", "0.5", "--top", "0.5", "refused"),
+    ("na", -1, "--na", "-1", "refused"),
+    ("mg", "-1mM", "--mg", "-1mM", "refused"),
+    ("na", float("nan"), "--na", "nan", "refused"),
+    ("na", "1e308", "--na", "1e308", "refused"),
+    ("na", "50mm", "--na", "50mm", "refused"),
+    ("mg", 0.5, "--mg", "0.5", "warning"),
+    ("dntp", "0.2", "--dntp", "0.2", "warning"),
+    ("oligo", 0.05, "--oligo", "0.05", "warning"),
+]
+
+
+@pytest.mark.parametrize("keyword,value,option,text,outcome", CONCENTRATIONS,
+                         ids=["%s=%r" % (c[0], c[1]) for c in CONCENTRATIONS])
+def test_concentrations_are_read_as_the_program_reads_them(keyword, value, option, text, outcome,
+                                                           cli):
+    s = "gcatgcaagtcagtcgatgc"
+    extra = ["--mg", "0.01"] if keyword == "na" and outcome == "refused" else []
+    rc, out, err = cli("tm", *extra, option, text, s)
+    said = err.rstrip("\n").split(option + ": ", 1)[-1]
+    kw = {keyword: value}
+    if extra:
+        kw["mg"] = 0.01
+    if outcome == "refused":
+        assert rc == 1 and out == ""
+        with pytest.raises(ValueError) as e:
+            veltrane.Reaction(**kw)
+        assert str(e.value) == "%s: %s" % (keyword, said)
+        return
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        with veltrane.Reaction(**kw) as r:
+            d = r.duplex(s, s)
+    assert rc == 0 and "Tm\t%.2f\tC\n" % d.Tm in out
+    if outcome == "warning":
+        assert err.startswith("veltrane: warning: %s: " % option)
+        assert [str(w.message) for w in caught] == ["%s: %s" % (keyword, said)]
+        assert caught[0].category is UserWarning and caught[0].filename == __file__
+    else:
+        assert err == "" and caught == []
+
+
+@pytest.mark.parametrize("kw,message", [
+    (dict(top=1e-6), "top without bottom: the strand concentrations are used only as a pair"),
+    (dict(bottom="1uM"), "bottom without top: the strand concentrations are used only as a pair"),
+])
+def test_one_strand_concentration_alone_is_refused(kw, message):
+    with pytest.raises(ValueError, match=message):
+        veltrane.Reaction(**kw)
+
+
+def test_units_give_the_numbers_they_stand_for():
+    with veltrane.Reaction(na="50mM", oligo="250nM") as a, \
+            veltrane.Reaction(na=0.05, oligo=2.5e-7) as b:
+        assert a.conditions() == b.conditions()
+    with pytest.raises(TypeError, match="na must be a number in mol/l or a text"):
+        veltrane.Reaction(na=b"50mM")

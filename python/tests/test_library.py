@@ -29,6 +29,15 @@ def test_library_unloaded_after_the_last_reaction(library):
         assert again.duplex(S, S).valid
 
 
+def test_library_unloaded_also_after_registering_while_a_reaction_is_open(tmp_path, library):
+    store = tmp_path / "registry"
+    with veltrane.Reaction() as r:
+        veltrane.register(registry=store, library=library)
+        veltrane.unregister(registry=store, library=library)
+        assert r.duplex(S, S).valid
+    assert not library_mapped(library)
+
+
 def test_refused_reaction_leaves_the_library_unloaded(library):
     with pytest.raises(ValueError):
         veltrane.Reaction(oligo=0)
@@ -132,3 +141,30 @@ def test_installed_package_finds_the_installed_library(tmp_path):
                          capture_output=True, text=True).stdout
     assert out == "%s True\n" % (site / "veltrane" / "__init__.py")
     assert str(prefix) in (tmp_path / "registry").read_text()
+
+
+def test_pip_installs_a_working_package(tmp_path, registry):
+    # `pip install ./python` as a Python user installs things, with the setuptools already on the
+    # machine and nothing fetched; the package installed that way finds the library through the
+    # registry.
+    import shutil
+    import subprocess
+    import sys
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    copy = tmp_path / "src"  # pip builds in the source folder: keep the checkout clean
+    shutil.copytree(source, copy, ignore=shutil.ignore_patterns("tests", "bench", "build",
+                                                                "*.egg-info", "__pycache__"))
+    site = tmp_path / "site"
+    done = subprocess.run([sys.executable, "-m", "pip", "install", "--quiet", "--no-index",
+                           "--no-build-isolation", "--no-deps", "--target", str(site), str(copy)],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    probe = ("import veltrane; "
+             "print(veltrane.__file__); "
+             "print(veltrane.Reaction(na='50mM').duplex('gcatgcaagtcagtcgatgc').valid)")
+    env = dict(os.environ, PYTHONPATH=str(site), VELTRANE_REGISTRY=registry)
+    ran = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, env=env,
+                         cwd=str(tmp_path))
+    assert ran.returncode == 0, ran.stderr
+    where, valid = ran.stdout.split()
+    assert where.startswith(str(site)) and valid == "True"

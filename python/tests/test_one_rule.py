@@ -32,9 +32,13 @@ IDS = ["self", "case", "gap column", "misaligned", "partner self", "partner", "m
 
 
 def shown(valid, dG, dH, dGc, dHc, dS, Tm, messages):
-    """The values as the program's reports print them."""
-    return (int(valid), "%.2f" % dG, "%.2f" % dH, "%.2f" % dGc, "%.2f" % dHc, "%.5f" % dS,
-            "%.2f" % Tm, int(messages))
+    """The values as the program's reports print them: NA for a value that is missing (None,
+    NaN); a result that is not valid has none."""
+    def text(v, decimals):
+        return "NA" if v is None or v != v else "%.*f" % (decimals, v)
+    values = (text(dG, 2), text(dH, 2), text(dGc, 2), text(dHc, 2), text(dS, 5), text(Tm, 2))
+    assert bool(valid) == all(v != "NA" for v in values)
+    return (int(valid),) + values + (int(messages),)
 
 
 def program_batch(cli, partner):
@@ -88,3 +92,34 @@ def test_every_form_gives_the_same_duplex(cli):
             else:
                 with pytest.raises(ValueError, match="the library rejected the duplex"):
                     r.duplex(s1, s2, partner=partner)
+
+
+def test_random_short_pairs_are_numbers_only_when_valid(cli):
+    # Short random pairs (2 to 20 columns, a strand and a mutated copy): about one in a hundred
+    # gives off no heat on forming or would melt below 0 K. Such a result is not valid, and
+    # every form shows its values as missing: NA in the program's table, None in Duplex, NaN
+    # in the array; the valid ones agree to the printed digits.
+    import random
+    rng = random.Random(22)
+    pairs = []
+    for _ in range(600):
+        s1 = "".join(rng.choice("acgt") for _ in range(rng.randint(2, 20)))
+        s2 = "".join(c if rng.random() < 0.75 else rng.choice("acgt") for c in s1)
+        pairs.append((s1, s2))
+    lines = "".join("r%d\t%s\t%s\n" % (k, s1, s2) for k, (s1, s2) in enumerate(pairs))
+    rc, out, err = cli("tm", "--na", "50mM", "--oligo", "250nM", "--factor", "4", "--batch", "-",
+                       stdin=lines)
+    assert rc == 0 and err == ""
+    table = [line.split("\t") for line in out.splitlines()[1:]]
+    with veltrane.Reaction(na="50mM", oligo="250nM", factor=4) as r:
+        listed = r.duplexes(pairs)
+        arr = r.duplexes(pairs, as_array=True)
+    unstable = 0
+    for row, d, a in zip(table, listed, arr):
+        assert shown(d.valid, d.dG, d.dH, d.dG_corrected, d.dH_corrected, d.dS, d.Tm,
+                     len(d.messages)) == (int(row[1]), *row[2:8], int(row[8])), row[0]
+        assert shown(a["valid"], a["dG"], a["dH"], a["dG_corrected"], a["dH_corrected"], a["dS"],
+                     a["Tm"], a["messages"]) == (int(row[1]), *row[2:8], int(row[8])), row[0]
+        if not d.valid and any("Reason=no stable duplex" in m for m in d.messages):
+            unstable += 1
+    assert unstable > 0, "the pairs never met a duplex that does not form"

@@ -102,8 +102,10 @@ def test_batch_equals_program_batch(cli):
     assert len(results) == len(pairs)
     for row, d in zip(rows, results):
         name, valid, dG, dH, dGc, dHc, dS, Tm, count = row
-        if dG == "NA":  # refused by the program before the library saw it
-            assert not d.valid and any("E_INPUT_NM" in t for t in d.messages)
+        if valid == "0":  # no values: NA in the table, None in Python
+            assert not d.valid and (dG, dH, dGc, dHc, dS, Tm) == ("NA",) * 6
+            assert (d.dG, d.dH, d.dG_corrected, d.dH_corrected, d.dS, d.Tm) == (None,) * 6
+            assert any("E_INPUT_NM" in t or "E_LOWID_NM" in t for t in d.messages), name
             continue
         assert (d.valid, "%.2f" % d.dG, "%.2f" % d.dH, "%.2f" % d.dG_corrected,
                 "%.2f" % d.dH_corrected, "%.5f" % d.dS, "%.2f" % d.Tm, len(d.messages)) == \
@@ -136,18 +138,54 @@ def test_array_holds_the_list_values():
         assert bool(row["valid"]) == d.valid
         assert int(row["columns"]) == d.columns and int(row["messages"]) == len(d.messages)
         for name in ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm"):
-            assert row[name] == numpy.float32(getattr(d, name)), name
+            if d.valid:
+                assert row[name] == numpy.float32(getattr(d, name)), name
+            else:  # missing: NaN in the array, None in the Duplex
+                assert numpy.isnan(row[name]) and getattr(d, name) is None, name
+    assert not arr["valid"][-1]
+    # Means over the array skip what is missing instead of taking -273.15 as a temperature.
+    assert numpy.nanmean(arr["Tm"]) == pytest.approx(numpy.mean(arr["Tm"][arr["valid"]]))
+
+
+BASES = " is not one of A, C, G, T, I or '-'"
+REFUSED = [
+    # (strand 1, strand 2, partner form, the library's words, the program's and Python's mend)
+    ("acgtnacgt", "acgtaacgt", False, "strand 1: 'n' at column 5" + BASES, None),
+    ("acgtacgt", "acgtacXt", False, "strand 2: 'X' at column 7" + BASES, None),
+    ("acgtacgt", "acgtXcgt", True,
+     "strand 2: 'X' at position 5 of the partner strand is not one of A, C, G, T or I", None),
+    ("", "", False, "no column to pair: the strands are empty or gaps only", None),
+    ("a" * 1001, "a" * 1001, False, "1,001 columns; at most 1,000 are taken", None),
+    # one column of ten pairs (the first a)
+    ("aaaaaaaaaa", "acgtgcgtgc", False, "the strands pair at 10 % of the columns between their "
+     "first and last pair; more than 50 % are needed", None),
+    ("gcatgcaagtcagtcgatgc", "gcatcgactgacttgcatgc", False, "the strands pair at 50 % of the "
+     "columns between their first and last pair; more than 50 % are needed; strand 2 reads "
+     "like the partner strand 5'->3'", ("--partner", "partner=True")),
+]
+
+
+@pytest.mark.parametrize("s1,s2,partner,words,mend", REFUSED,
+                         ids=["letter 1", "letter 2", "partner letter", "empty", "too long",
+                              "low identity", "partner written as aligned"])
+def test_refused_input_is_named_in_the_library_words(s1, s2, partner, words, mend, cli):
+    rc, out, err = cli("tm", *(["--partner"] if partner else []), "--", s1, s2)
+    said = words + (": give it with " + mend[0] if mend else "")
+    assert rc == 1 and err == "veltrane: %s\n" % said and "\nReason=%s\n" % words in out
+    with veltrane.Reaction() as r:
+        with pytest.raises(ValueError) as e:
+            r.duplex(s1, s2, partner=partner)
+        assert str(e.value) == "the library rejected the duplex: " + words + (
+            ": give it with " + mend[1] if mend else "")
+        [d] = r.duplexes([(s1, s2)], partner=partner)
+        assert not d.valid and d.messages[-1].endswith("Reason=" + words)
 
 
 @pytest.mark.parametrize("s1,s2,partner,text", [
-    ("acgtnacgt", "acgtaacgt", False, "Warnings= {7:E_INPUT_NM}"),
-    ("", "", False, "Warnings= {7:E_INPUT_NM}"),
-    ("a" * 1001, "a" * 1001, False, "Warnings= {7:E_INPUT_NM}"),
-    ("aaaaaaaaaa", "acgtgcgtgc", False, "Warnings= {8:E_LOWID_NM}"),
-    ("acgt\u00e9cgt", "acgtacgt", False, "Warnings= {7:E_INPUT_NM}"),
+    ("acgt\u00e9cgt", "acgtacgt", False, "strand 1: '?' at column 5" + BASES),
     ("acgtacgt", "acgtacg", False, "the two strands differ in length (8 and 7)"),
     ("acgtacgt", "acg-acgt", True, "the partner strand holds a gap"),
-], ids=["bad letter", "empty", "too long", "low identity", "not ASCII", "lengths", "partner gap"])
+], ids=["not ASCII", "lengths", "partner gap"])
 def test_rejected_input_raises_with_the_message(s1, s2, partner, text):
     with veltrane.Reaction() as r:
         with pytest.raises(ValueError) as e:
@@ -167,3 +205,29 @@ def test_result_is_immutable_and_closed_reaction_refuses():
     assert r.closed
     with pytest.raises(ValueError, match="closed"):
         r.duplex("acgt", "acgt")
+
+
+def test_python_calls_as_a_python_user_makes_them(cli):
+    primer = "GCATGCAAGTCAGTCGATGC"
+    with veltrane.Reaction() as r:
+        # One strand: its perfect complement is the partner, as for the program.
+        assert r.duplex(primer) == r.duplex(primer, primer)
+        with pytest.raises(ValueError, match="partner=True needs the partner strand"):
+            r.duplex(primer, partner=True)
+        # Pairs only: a flat list of strings is not a list of one-letter duplexes.
+        for bad in ([primer, primer], primer, [(primer,)], [(primer, primer, primer)],
+                    [(primer, 5)]):
+            with pytest.raises(TypeError):
+                r.duplexes(bad)
+        d = r.duplex(primer)
+        c = r.conditions()
+    # Values as the shortest decimals of the library's single-precision numbers: what the
+    # program prints with its decimals, and nothing after them.
+    rc, out, _ = cli("tm", "--factor", "4", primer)
+    printed = {line.split("\t")[0]: line.split("\t")[1] for line in out.splitlines()
+               if "\t" in line}
+    assert d.dH == -161.6 == float(printed["dH"]) and repr(d.dH) == "-161.6"
+    assert d.dG == float(printed["dG"]) and len(repr(d.dG)) <= 8
+    assert c["na"] == 1.0 and c["oligo"] == 0.0001
+    with veltrane.Reaction(na="50mM") as r:
+        assert r.conditions()["na"] == 0.05

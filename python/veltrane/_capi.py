@@ -37,6 +37,14 @@ IID_IMeltReaction = GUID.parse("7c1e5a93-2d48-4f0b-a6e3-91b04d2c8f57")
 IID_IMeltReaction2 = GUID.parse("39198b6e-f72f-4601-bdd1-31ca9f3027b6")
 IID_IMeltBatch = GUID.parse("cb82f520-0720-4be9-a225-615f091025ac")
 IID_IMeltBatch2 = GUID.parse("84f69a2d-4254-45c7-9719-6a9aaf01e398")
+IID_IMeltConditions = GUID.parse("c8d25e48-c2ba-42bc-8bc4-d0bb0ce163a5")
+
+# Quantities of IMeltConditions, by the keywords of Reaction.
+QUANTITIES = {"na": 0, "mg": 1, "dntp": 2, "oligo": 3, "top": 4, "bottom": 5}
+# The end of a low-identity refusal whose strand 2 pairs as the partner strand.
+PARTNER_HINT = "strand 2 reads like the partner strand 5'->3'"
+# What IMeltConditions answers.
+CONDITIONS_OK, CONDITIONS_WARNING, CONDITIONS_REFUSED = 0, 1, 2
 IID_IVeltraneRegistrar = GUID.parse("7dd07c2b-a955-4a14-83cd-72fbca9f88e9")
 CLSID_VeltraneRegistrar = GUID.parse("78336029-7e6e-4e59-8eb1-9ec5b5888f28")
 IID_IMeltFold = GUID.parse("2ff7d983-841f-439b-b472-1f8ed58463ec")
@@ -131,6 +139,11 @@ IMeltBatch2Vtbl = _slots(
     ("keep_error_text", (HRESULT, c_void_p, c_int32)),
     ("get_error_text", (c_uint32, c_void_p, c_void_p, c_uint32)))
 
+IMeltConditionsVtbl = _slots(
+    ("read_concentration", (c_int32, c_void_p, c_int32, c_char_p, POINTER(c_float), c_char_p,
+                            c_uint32)),
+    ("check_concentration", (c_int32, c_void_p, c_int32, c_float, c_char_p, c_uint32)),
+    ("read_parameter_file", (c_int32, c_void_p, c_char_p, c_char_p, c_uint32)))
 IVeltraneRegistrarVtbl = _slots(
     ("register_server", (HRESULT, c_void_p, c_char_p)),
     ("unregister_server", (HRESULT, c_void_p, c_char_p)),

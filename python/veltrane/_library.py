@@ -148,7 +148,10 @@ def _server_call(name, registry, library):
         finally:
             _capi.release(registrar.value, _capi.IVeltraneRegistrarVtbl)
     finally:
-        exports.close()
+        # This load's own reference goes whatever else is alive: objects of an open reaction
+        # keep the library mapped through the reactions' load, which unloads it after the last
+        # one (kept, this reference would map it for the process's life).
+        exports.close(force=True)
     return hr, buf.value.decode("utf-8", "replace").strip("\r\n")
 
 

@@ -5,9 +5,11 @@ chooses the strand factor of each duplex."""
 import array
 import collections
 import ctypes
+import numbers
 import operator
 import struct
 import threading
+import warnings
 from itertools import compress, repeat
 
 from . import _capi
@@ -21,9 +23,10 @@ class Duplex(collections.namedtuple("Duplex", _FIELDS)):
 
     valid: True when the values are usable; dG, dH: free energy and enthalpy, kcal/mol;
     dG_corrected, dH_corrected: the same with the MChip correction (equal to dG, dH without
-    one); dS: entropy, kcal/(mol K); Tm: melting temperature, degrees C (-273.15 when not
-    valid); columns: columns of the given alignment, gap-only columns left out; messages:
-    tuple of the library's message texts (each without its leading line feed)."""
+    one); dS: entropy, kcal/(mol K); Tm: melting temperature, degrees C; all six None when
+    the result is not valid (the veltrane program prints NA); columns: columns of the given
+    alignment, gap-only columns left out; messages: tuple of the library's message texts
+    (each without its leading line feed; the last one says why a result is not valid)."""
     __slots__ = ()
 
 
@@ -51,6 +54,33 @@ _RECORD_INTS = _capi.RECORD_SIZE // 4  # 32-bit words of a record
 _COUNT_INDEX = _capi.RECORD_OFFSETS[-1] // 4  # word of the message count
 _FIRST, _SECOND = operator.itemgetter(0), operator.itemgetter(1)
 _NO_MESSAGES = ((),)
+# The fields of a result that are missing (None, NaN) when it is not valid.
+_VALUE_FIELDS = ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm")
+_MISSING = (None,) * len(_VALUE_FIELDS)
+
+
+_FLOAT32 = struct.Struct("<f")
+
+
+def _tidy(value):
+    """The shortest decimal that reads back to the same single-precision number as value
+    (-161.6, not -161.60000610351562): the library computes in single precision. Six
+    significant digits hold the shortest form whenever it has six or fewer."""
+    for digits in (6, 7, 8, 9):
+        shorter = float("%.*g" % (digits, value))
+        if _FLOAT32.unpack(_FLOAT32.pack(shorter))[0] == value:
+            return shorter
+    return value
+
+
+def _shown(head):
+    """A record's fields as a Duplex holds them: the values without single-precision noise, and
+    None for the values of a result that is not valid, never the library's placeholders 0 and
+    -273.15."""
+    n = len(_MISSING)
+    if not head[0]:
+        return (False,) + _MISSING + head[1 + n:]
+    return (True,) + tuple(map(_tidy, head[1:1 + n])) + head[1 + n:]
 # Reaction keywords and the fields of the library's conditions record they set.
 _CONDITION_FIELDS = (("na", "Na"), ("mg", "Mg"), ("dntp", "dNTP"), ("oligo", "Olig"),
                      ("top", "OligTop"), ("bottom", "OligBot"))
@@ -94,7 +124,12 @@ class _Context:
             conditions = self.conditions()  # a new reaction's: the library's defaults
             for name, field in _CONDITION_FIELDS:
                 if values.get(name) is not None:
-                    setattr(conditions, field, values[name])
+                    setattr(conditions, field, self._concentration(name, values[name]))
+            if (conditions.OligTop > 0) != (conditions.OligBot > 0):
+                raise ValueError("%s: the strand concentrations are used only as a pair; give "
+                                 "both, or oligo for the total"
+                                 % ("top without bottom" if conditions.OligTop > 0
+                                    else "bottom without top"))
             if factor is not None:
                 conditions.OligCFactor = factor
             if not vt.set_conditions(self.reaction, ctypes.byref(conditions)):
@@ -108,6 +143,41 @@ class _Context:
         except BaseException:
             self.close()
             raise
+
+    def _concentration(self, name, value):
+        """value (a number in mol/l, or text such as "50mM") read and checked by the library's
+        rule, as the veltrane program reads its options: ValueError when refused, a
+        UserWarning when far outside what melting experiments use."""
+        reader = _query(self.reaction, _capi.IID_IMeltConditions)
+        if not reader:
+            raise LibraryError("the library does not offer IMeltConditions; it is older than "
+                               "this package")
+        try:
+            ct = _capi.table(reader, _capi.IMeltConditionsVtbl)
+            message = ctypes.create_string_buffer(512)
+            quantity = _capi.QUANTITIES[name]
+            if isinstance(value, str):
+                out = ctypes.c_float()
+                verdict = ct.read_concentration(reader, quantity, value.encode("utf-8"),
+                                                ctypes.byref(out), message, len(message))
+                mol_per_l = out.value
+            elif isinstance(value, numbers.Real) and not isinstance(value, bool):
+                mol_per_l = float(value)
+                verdict = ct.check_concentration(reader, quantity, mol_per_l, message,
+                                                 len(message))
+                if verdict == _capi.CONDITIONS_REFUSED and mol_per_l < 0:
+                    message.value += (" (%r)" % (value,)).encode()
+            else:
+                raise TypeError("%s must be a number in mol/l or a text with a unit such as "
+                                "'50mM'; got %r" % (name, value))
+        finally:
+            _capi.release(reader, _capi.IMeltConditionsVtbl)
+        said = "%s: %s" % (name, message.value.decode("utf-8", "replace"))
+        if verdict == _capi.CONDITIONS_REFUSED:
+            raise ValueError(said)
+        if verdict == _capi.CONDITIONS_WARNING:
+            warnings.warn(said, UserWarning, stacklevel=4)
+        return mol_per_l
 
     def _set_salt_model(self, name):
         reaction2 = _query(self.reaction, _capi.IID_IMeltReaction2)
@@ -156,7 +226,12 @@ class Reaction:
 
     Concentrations in mol/l: na [Na+], mg [Mg++], dntp dNTP, oligo total oligonucleotide;
     one left out (None) keeps the library's default (1 mol/l Na+, no Mg++ and dNTP,
-    0.0001 mol/l oligonucleotide). factor: 4 strands at equal concentration, 2 one strand
+    0.0001 mol/l oligonucleotide). Each is a number in mol/l or a text with a unit, as the
+    veltrane program takes them ("50mM", "250 nM", "0.25uM"; units M, mM, uM, µM, nM):
+    a value no solution can hold ([Na+] above 5 mol/l, [Mg++] or dNTP above 1, strands
+    above 0.1) raises ValueError naming the unit probably meant, and one far outside what
+    melting experiments use ([Mg++] above 0.2 mol/l, dNTP above 0.1, strands above 0.01)
+    is taken with a UserWarning. factor: 4 strands at equal concentration, 2 one strand
     in twofold excess, 1 one self-complementary strand; None (the default) lets the library
     take 1 for a duplex whose strand 1 is its own partner strand and the default 4 for any
     other, as the veltrane program does when no --factor is given. top, bottom:
@@ -223,9 +298,11 @@ class Reaction:
         with self._lock:
             self._check_open()
             c = self._main.conditions()
-        return {"na": c.Na, "mg": c.Mg, "dntp": c.dNTP, "oligo": c.Olig,
-                "factor": None if self._factor is None else c.OligCFactor, "top": c.OligTop,
-                "bottom": c.OligBot, "salt_model": self._salt_model}
+        return {"na": _tidy(c.Na), "mg": _tidy(c.Mg), "dntp": _tidy(c.dNTP),
+                "oligo": _tidy(c.Olig),
+                "factor": None if self._factor is None else c.OligCFactor,
+                "top": _tidy(c.OligTop), "bottom": _tidy(c.OligBot),
+                "salt_model": self._salt_model}
 
     def fold(self, strand):
         """The strand (a c g t in either case, 5' to 3', at most 2000 letters) folded on its
@@ -244,16 +321,24 @@ class Reaction:
                              "them (got %d letters)" % len(text))
         return _fold_of(record, structure)
 
-    def duplex(self, strand1, strand2, partner=False, net=False):
+    def duplex(self, strand1, strand2=None, partner=False, net=False):
         """Thermodynamics of one duplex: a Duplex, or with net=True a NetDuplex, which adds
         the net melting temperature with both strands folded on their own.
 
         strand2 is aligned under strand1 as the complement of the partner strand (a
         Watson-Crick pair shows as the same letter on both, '-' marks a gap); with
-        partner=True give the partner strand itself, 5' to 3'. Letters a c g t i in either
-        case. Input the library rejects (bad letters, unequal lengths, an empty or too long
+        partner=True give the partner strand itself, 5' to 3'. Without strand2 the partner
+        is strand1's perfect complement, as for the veltrane program with one strand.
+        Letters a c g t i in either case. Input the library rejects (bad letters, unequal lengths, an empty or too long
         alignment, too low identity, a gap in a partner strand) raises ValueError with the
         library's message."""
+        if strand2 is None:
+            if partner:
+                raise ValueError("partner=True needs the partner strand as strand2")
+            strand2 = strand1
+        if not isinstance(strand1, str) or not isinstance(strand2, str):
+            raise TypeError("the strands are texts; got %s and %s"
+                            % (type(strand1).__name__, type(strand2).__name__))
         if len(strand1) != len(strand2):
             raise ValueError("the two strands differ in length (%d and %d)"
                              % (len(strand1), len(strand2)))
@@ -269,9 +354,8 @@ class Reaction:
             if gap:
                 raise ValueError("the partner strand holds a gap; give the aligned strand 2 "
                                  "without partner=True")
-            raise ValueError("the library rejected the duplex: " +
-                             "; ".join(t.replace("\n", " ") for t in texts))
-        values = _HEAD.unpack_from(records, 0) + (texts,)
+            raise ValueError("the library rejected the duplex: " + _refusal(texts))
+        values = _shown(_HEAD.unpack_from(records, 0)) + (texts,)
         if net:
             return NetDuplex._make(values + after.result())
         return Duplex._make(values)
@@ -279,11 +363,19 @@ class Reaction:
     def duplexes(self, pairs, partner=False, as_array=False):
         """Many duplexes in one library call: a list of Duplex, one per (strand1, strand2)
         pair, in order (strands as in duplex()). Rejected input does not raise here: its
-        Duplex has valid False and the library's messages (a gap in a partner strand is
-        rejected as bad input). With as_array=True, a numpy structured array (fields as
-        Duplex, messages holding the number of messages), filled by the library in place.
+        Duplex has valid False, None values and the library's messages (a gap in a partner
+        strand is rejected as bad input). With as_array=True, a numpy structured array (fields
+        as Duplex, NaN for the values of a result that is not valid, messages holding the
+        number of messages), filled by the library in place.
         Python does no work per duplex beyond building the result objects of the list."""
+        if isinstance(pairs, str):
+            raise TypeError("duplexes() takes pairs (strand1, strand2), not one text")
         pairs = pairs if isinstance(pairs, (list, tuple)) else list(pairs)
+        for k, pair in enumerate(pairs):
+            if not isinstance(pair, (tuple, list)) or len(pair) != 2 or \
+                    not isinstance(pair[0], str) or not isinstance(pair[1], str):
+                raise TypeError("duplexes() takes pairs (strand1, strand2) of texts; item %d is "
+                                "%r" % (k, pair))
         if not pairs:
             return _empty_array() if as_array else []
         strands1 = list(map(_FIRST, pairs))
@@ -292,6 +384,10 @@ class Reaction:
             import numpy
             out = numpy.zeros(len(pairs), dtype=record_dtype())
             self._run(strands1, strands2, partner, False, out)
+            missing = ~out["valid"]
+            if missing.any():
+                for field in _VALUE_FIELDS:
+                    out[field][missing] = numpy.nan
             return out
         return _duplex_list(*self._run(strands1, strands2, partner, True))
 
@@ -368,7 +464,7 @@ class _NetFolding:
         s1, s2 = ctypes.create_string_buffer(n + 1), ctypes.create_string_buffer(n + 1)
         hr = ft.getTm_net_folded(context.fold, text1, text2, n,
                                  ctypes.byref(tm), ctypes.byref(r1), ctypes.byref(r2), s1, s2)
-        self.tm = tm.value if hr == _capi.S_OK else None
+        self.tm = _tidy(tm.value) if hr == _capi.S_OK else None
         self.fold1 = _fold_of(r1, s1) if r1.valid else None
         self.fold2 = _fold_of(r2, s2) if r2.valid else None
 
@@ -393,7 +489,19 @@ def _duplex_list(records, packets):
     for k in compress(range(n), counts):  # only the duplexes with messages
         messages[k] = (_read_packet(packets[k]),)
     return list(map(tuple.__new__, repeat(Duplex),
-                    map(operator.add, _HEAD.iter_unpack(records), messages)))
+                    map(operator.add, map(_shown, _HEAD.iter_unpack(records)), messages)))
+
+
+def _refusal(texts):
+    """Why the library refused a duplex, in its words (the "Reason=" line of its closing
+    message), with the keyword that mends a partner strand given in the aligned form."""
+    for text in reversed(texts):
+        if "\nReason=" in text:
+            reason = text.split("\nReason=", 1)[1]
+            if reason.endswith(_capi.PARTNER_HINT):
+                reason += ": give it with partner=True"
+            return reason
+    return "; ".join(t.replace("\n", " ") for t in texts)
 
 
 def _address(buffer):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "com/TNemMessagePacketImpl.h"
@@ -9,6 +10,7 @@
 #include "com/com_unknown.h"
 #include "dgdh/fatal.h"
 #include "platform/platform.h"
+#include "thd_correct/concentration.h"
 
 namespace NearestNeighbour {
 
@@ -18,6 +20,14 @@ constexpr float kAbsoluteZeroC = -273.15f;  // failure value of the melting temp
 
 // The flags IMeltBatch2 knows.
 constexpr uint32_t kKnownFlags = VELTRANE_DUPLEX_PARTNER | VELTRANE_DUPLEX_AUTO_FACTOR;
+
+// Copies text into message (cut to size, NUL-terminated) when there is room for anything.
+void put_message(const std::string& text, char* message, uint32_t size) {
+    if (message == nullptr || size == 0) return;
+    const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+    std::memcpy(message, text.data(), n);
+    message[n] = '\0';
+}
 
 // A strand structure (dG, dH) as a flag-free value.
 TdGdH structure(const float* dGdH) { return TdGdH(dGdH[0], dGdH[1]); }
@@ -44,7 +54,13 @@ HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
         AddRef();
         return S_OK;
     }
-    // IMeltFold is the third table.
+    // IMeltConditions is the third table.
+    if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltConditions)) {
+        *out = static_cast<IMeltConditions*>(this);
+        AddRef();
+        return S_OK;
+    }
+    // IMeltFold is the fourth table.
     if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltFold)) {
         *out = static_cast<IMeltFold*>(this);
         AddRef();
@@ -118,17 +134,37 @@ uint8_t TMeltReactionImpl::getMChip_corrections(float* g, float* h) {
 // --- duplex computation ----------------------------------------------------------
 
 bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const char* strand2,
-                            std::uint32_t length2, bool refused) {
+                            std::uint32_t length2, bool refused, const char* partner_given) {
+    // The lookups' and the realignment's lines about this duplex are shown only when its
+    // scoring failed (they say why): a realignment tried and dropped leaves no trace.
+    TDiagnosticHold hold;
     try {
-        if (length1 == length2 && !refused)
-            NearestNeighbour::compute_duplex(*model, strand1, strand2, length1, last);
-        else
-            last.refuse_input();
+        if (length1 != length2) {
+            last.refuse_input("the two strands differ in length (" + std::to_string(length1) +
+                              " and " + std::to_string(length2) + ")");
+        } else if (refused) {
+            std::uint32_t at = 0;
+            while (partner_given && at < length2 && partner_given[at] != '-') ++at;
+            last.refuse_input("strand 2: the partner strand holds a gap at position " +
+                              std::to_string(at + 1) + "; give it as the aligned strand 2");
+        } else {
+            NearestNeighbour::compute_duplex(*model, strand1, strand2, length1, last,
+                                             partner_given);
+        }
         if (!last.value.is_ok()) {
-            // One closing record carries the flags of the failed computation.
-            last.messages.emplace_back(last.value.flags, ST_CLOSING);
+            // One closing record carries the flags of the failed computation, and why.
+            TNemMessageInfo failure(last.value.flags, ST_CLOSING);
+            failure.reason = last.reason;
+            last.messages.push_back(failure);
+            show_diagnostics(hold);
+        } else if (const TVerdict v = verdict(); v != TVerdict::usable) {
+            // Scored without error, but no stable duplex: the closing record says why.
+            TNemMessageInfo failure(1, ST_CLOSING);
+            failure.reason = verdict_reason(v);
+            last.messages.push_back(failure);
         }
     } catch (const TFatalError& e) {
+        show_diagnostics(hold);
         // A broken invariant inside the model: no usable result.
         report(e.what(), "IMeltReaction::compute_duplex");
         last.value = TdGdH();
@@ -136,6 +172,7 @@ bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const ch
         last.messages.clear();
         return false;
     } catch (...) {
+        show_diagnostics(hold);
         // Out of memory in the middle of a computation: no usable result.
         last.value = TdGdH();
         last.value.mark(E_ERROR_NM);
@@ -216,7 +253,7 @@ HRESULT TMeltReactionImpl::compute_duplexes2(uint32_t count, uint32_t flags, con
         const std::uint8_t factor =
             automatic && self ? ThDCorrections::kSelfComplementary : base_factor;
         result_factor = factor == base_factor ? 0 : factor;
-        run(s1, n1, aligned2, n2, refused);
+        run(s1, n1, aligned2, n2, refused, partner ? s2 : nullptr);
         fill_record(results[k], s1, n1, aligned2, n2);
         if (choices) {
             TDuplexChoice& c = choices[k];
@@ -273,6 +310,19 @@ void TMeltReactionImpl::report(const std::string& text, const char* caption) {
     }
 }
 
+void TMeltReactionImpl::show_diagnostics(TDiagnosticHold& hold) {
+    if (keep_errors) {
+        try {
+            kept << hold.text();
+        } catch (...) {
+            // no memory for the text: the failure is told by the result all the same
+        }
+        hold.clear();
+        return;
+    }
+    hold.show();
+}
+
 void TMeltReactionImpl::reset() {
     last.value = TdGdH();
     last.messages.clear();
@@ -287,20 +337,48 @@ TdGdH TMeltReactionImpl::corrected() const {
     return d;
 }
 
-bool TMeltReactionImpl::valid() const {
-    if (last.value.is_zero() || !last.value.is_ok()) return false;
+TMeltReactionImpl::TVerdict TMeltReactionImpl::verdict() const {
+    const TdGdH& raw = last.value;
+    if (raw.is_zero() || !raw.is_ok()) return TVerdict::failed;
     const TdGdH d = corrected();
-    if (!std::isfinite(last.value.dG) || !std::isfinite(last.value.dH) || !std::isfinite(d.dG) ||
+    if (!std::isfinite(raw.dG) || !std::isfinite(raw.dH) || !std::isfinite(d.dG) ||
         !std::isfinite(d.dH))
-        return false;
-    // A melting temperature that is not a number is never reported as valid (where the salt
-    // model leaves it undefined, getTm reports the failure value instead).
-    if (!in_force().salt_defined(duplex_size())) return true;
-    // (No sodium and all magnesium bound by dNTP makes the default salt term -inf and the
-    // melting temperature -273.15: not a result either.)
+        return TVerdict::failed;
+    // A duplex forms on cooling only when forming it gives off heat; with dH >= 0 the two-state
+    // formula still yields a number, but not a melting temperature.
+    if (!(raw.dH < 0) || !(d.dH < 0)) return TVerdict::not_exothermic;
+    const ThDCorrections conditions = in_force();
+    if (!conditions.salt_defined(duplex_size())) return TVerdict::no_salt_value;
     float dS = 0;
-    const float tm = in_force().getTm(d, duplex_size(), dS);
-    return std::isfinite(tm) && std::isfinite(dS);
+    const float tm = conditions.getTm(d, duplex_size(), dS);
+    if (std::isnan(tm) || !std::isfinite(dS) || tm == HUGE_VALF) return TVerdict::failed;
+    // Tm = dH/(dS + R ln C): a denominator >= 0 puts it at or below 0 K (the strands never
+    // pair at any temperature).
+    if (!(tm > kAbsoluteZeroC)) return TVerdict::never_melts;
+    return TVerdict::usable;
+}
+
+std::string TMeltReactionImpl::verdict_reason(TVerdict v) const {
+    char text[200];
+    switch (v) {
+        case TVerdict::not_exothermic: {
+            const double dH = last.value.dH < 0 ? corrected().dH : last.value.dH;
+            std::snprintf(text, sizeof text,
+                          "no stable duplex: the enthalpy %+.2f kcal/mol%s is not negative", dH,
+                          last.value.dH < 0 ? " (corrected)" : "");
+            return text;
+        }
+        case TVerdict::never_melts:
+            return "no stable duplex: the melting temperature would lie at or below absolute "
+                   "zero (dS + R ln C is not negative)";
+        case TVerdict::no_salt_value:
+            return "no melting temperature: the salt model owczarzy2008 needs at least two base "
+                   "pairs and a free cation";
+        case TVerdict::usable:
+        case TVerdict::failed:
+            break;
+    }
+    return std::string();
 }
 
 int32_t TMeltReactionImpl::is_valid() { return valid() ? 1 : 0; }
@@ -370,6 +448,54 @@ HRESULT TMeltReactionImpl::getTm_net(const float* strand1, const float* strand2,
     }
     *out = tm;
     return (tm >= 0 && tm <= 100) ? S_OK : E_FAIL;
+}
+
+// --- conditions as a user writes them -------------------------------------------------
+
+int32_t TMeltReactionImpl::read_concentration(int32_t quantity, const char* text, float* mol_per_l,
+                                              char* message, uint32_t size) {
+    try {
+        if (text == nullptr || mol_per_l == nullptr) {
+            put_message("no text or no place for the value", message, size);
+            return kConcentrationRefused;
+        }
+        std::string said;
+        const int verdict = NearestNeighbour::read_concentration(quantity, text, *mol_per_l, said);
+        put_message(said, message, size);
+        return verdict;
+    } catch (...) {
+        put_message("out of memory", message, size);
+        return kConcentrationRefused;
+    }
+}
+
+int32_t TMeltReactionImpl::check_concentration(int32_t quantity, float mol_per_l, char* message,
+                                               uint32_t size) {
+    try {
+        std::string said;
+        const int verdict = NearestNeighbour::check_concentration(quantity, mol_per_l, said);
+        put_message(said, message, size);
+        return verdict;
+    } catch (...) {
+        put_message("out of memory", message, size);
+        return kConcentrationRefused;
+    }
+}
+
+int32_t TMeltReactionImpl::read_parameter_file(const char* path, char* message, uint32_t size) {
+    try {
+        if (path == nullptr) {
+            put_message("no file name", message, size);
+            return kConcentrationRefused;
+        }
+        std::string said;
+        const int verdict = corrections.read_conditions_file(path, said);
+        put_message(said, message, size);
+        return verdict;
+    } catch (...) {
+        put_message("out of memory", message, size);
+        return kConcentrationRefused;
+    }
 }
 
 // --- salt model ----------------------------------------------------------------------

@@ -2,9 +2,9 @@
 // IMeltReaction (and IMeltReaction2, its salt-model extension): one melting-reaction context.
 // Borrows the shared energy model and owns its conditions, the result of its last duplex
 // computation and that computation's messages. The same object answers IMeltBatch and IMeltBatch2
-// (many duplexes per call, either strand form, the strand factor chosen per duplex) and IMeltFold
-// (single strands folded). The duplex itself is computed by duplex/duplex.h, a fold by
-// fold/fold.h.
+// (many duplexes per call, either strand form, the strand factor chosen per duplex),
+// IMeltConditions (conditions as a user writes them) and IMeltFold (single strands folded). The
+// duplex itself is computed by duplex/duplex.h, a fold by fold/fold.h.
 #include <atomic>
 #include <cstdint>
 #include <sstream>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dgdh/TdGdH.h"
+#include "dgdh/diagnostics.h"
 #include "duplex/duplex.h"
 #include "nemtor/TNemMessageInfo.h"
 #include "nemtor/TNemtor.h"
@@ -20,7 +21,10 @@
 
 namespace NearestNeighbour {
 
-class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2, public IMeltFold {
+class TMeltReactionImpl final : public IMeltReaction2,
+                                public IMeltBatch2,
+                                public IMeltConditions,
+                                public IMeltFold {
   public:
     // A context over model (may be null: then nothing can be computed); count 1, default
     // conditions.
@@ -28,7 +32,7 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2, publi
 
     HRESULT QueryInterface(REFIID iid,
                            void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2),
-                                                  // IMeltFold
+                                                  // IMeltConditions, IMeltFold
     uint32_t AddRef() override;                   // new count
     uint32_t Release() override;                  // new count; deletes itself at 0
 
@@ -73,6 +77,13 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2, publi
     uint32_t get_error_text(char* buffer,
                             uint32_t size) override;  // kept text of the last call that had one
 
+    int32_t read_concentration(int32_t quantity, const char* text, float* mol_per_l, char* message,
+                               uint32_t size) override;  // IMeltConditions: text to mol/l, checked
+    int32_t check_concentration(int32_t quantity, float mol_per_l, char* message,
+                                uint32_t size) override;  // the limits of a concentration
+    int32_t read_parameter_file(const char* path, char* message,
+                                uint32_t size) override;  // exactly the named .prm file
+
     HRESULT fold(const char* strand, uint32_t length, TFoldRecord* result,
                  char* structure) override;  // IMeltFold: one strand at the conditions
     HRESULT getTm_net_folded(const char* strand1, const char* strand2, uint32_t length,
@@ -93,14 +104,26 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2, publi
     const std::vector<TNemMessageInfo>& last_messages() const { return last.messages; }
 
   private:
-    // Result non-zero, without error, finite, and its melting temperature under the current
-    // conditions finite.
-    bool valid() const;
+    // What the last result is under the current conditions.
+    enum class TVerdict {
+        usable,          // a stable duplex with a melting temperature
+        failed,          // zero, flagged as an error, or not finite
+        not_exothermic,  // enthalpy (raw or corrected) not negative: no stable duplex
+        never_melts,     // melting temperature at or below absolute zero: no stable duplex
+        no_salt_value,   // the salt model in force gives no value for this duplex
+    };
+    TVerdict verdict() const;
+    // The reason a verdict other than usable or failed is given, in words.
+    std::string verdict_reason(TVerdict v) const;
+    // Result non-zero, without error, finite, exothermic, and its melting temperature under the
+    // current conditions above absolute zero.
+    bool valid() const { return verdict() == TVerdict::usable; }
     // The duplex of strands of lengths length1 and length2 into last (unequal lengths and a
     // refused strand form are bad input), with the closing message of a failure; false when
     // memory ran out (no messages then).
+    // partner_given: strand 2 as given in the partner form (strand2 is then its aligned form).
     bool run(const char* strand1, std::uint32_t length1, const char* strand2, std::uint32_t length2,
-             bool refused = false);
+             bool refused = false, const char* partner_given = nullptr);
     // One batch record from last and the derived values.
     void fill_record(TDuplexRecord& r, const char* strand1, std::uint32_t length1,
                      const char* strand2, std::uint32_t length2);
@@ -114,6 +137,8 @@ class TMeltReactionImpl final : public IMeltReaction2, public IMeltBatch2, publi
     void begin_report();
     // A message box of a failure: kept when asked to, else written on standard error.
     void report(const std::string& text, const char* caption);
+    // Diagnostic lines of a failed scoring: kept when asked to, else written on standard error.
+    void show_diagnostics(TDiagnosticHold& hold);
 
     ThDCorrections corrections;         // conditions and their corrections
     std::atomic<std::int32_t> refs{1};  // reference count

@@ -1,5 +1,7 @@
 #include "duplex/duplex.h"
 
+#include <cstdio>
+
 #include "nemtor/TThermODyn.h"
 #include "realign/TReAlign.h"
 
@@ -29,6 +31,59 @@ char complement(char c) {
         default:
             return c;
     }
+}
+
+// A number with a comma between thousands ("1,001").
+std::string grouped(std::uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
+        out += digits[k];
+    }
+    return out;
+}
+
+// A strand character as a message shows it: itself when printable ASCII, else \xNN.
+std::string shown_letter(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) return std::string(1, c);
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02x", u);
+    return text;
+}
+
+// Identity of two aligned strands (lower case) over the columns from the first to the last
+// where both have a letter; overhangs leave the denominator, internal gaps count.
+float aligned_identity(const char* s1, const char* s2, std::uint32_t n) {
+    std::uint32_t first = 0, last = 0, matches = 0;
+    bool paired = false;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        if (s1[k] == s2[k] && s1[k] != '-') ++matches;
+        if (s1[k] == '-' || s2[k] == '-') continue;
+        if (!paired) first = k;
+        paired = true;
+        last = k;
+    }
+    const std::uint32_t span = paired ? last - first + 1 : n;
+    return static_cast<float>(matches) / static_cast<float>(span);
+}
+
+// Why the strands were refused as letters: the first character that is not a strand letter,
+// with its strand and column (for a partner strand, its place in the strand as given).
+std::string bad_letter_reason(const char* s1, const char* s2, std::uint32_t len,
+                              const char* partner_given) {
+    if (len > 0 && (s1 == nullptr || s2 == nullptr)) return "no strand given";
+    const char* const bases = " is not one of A, C, G, T, I or '-'";
+    for (std::uint32_t i = 0; i < len; ++i) {
+        if (!strand_letter(lower(s1[i])))
+            return "strand 1: '" + shown_letter(s1[i]) + "' at column " + grouped(i + 1) + bases;
+        if (strand_letter(lower(s2[i]))) continue;
+        if (partner_given != nullptr)
+            return "strand 2: '" + shown_letter(partner_given[len - 1 - i]) + "' at position " +
+                   grouped(len - i) + " of the partner strand is not one of A, C, G, T or I";
+        return "strand 2: '" + shown_letter(s2[i]) + "' at column " + grouped(i + 1) + bases;
+    }
+    return "a letter is not one of A, C, G, T, I or '-'";
 }
 
 }  // namespace
@@ -76,12 +131,13 @@ std::uint32_t given_columns(const char* strand1, const char* strand2, std::uint3
     return n;
 }
 
-void TDuplexResult::refuse_input() {
+void TDuplexResult::refuse_input(const std::string& why) {
     value = TdGdH();
     value.mark(E_ERROR_NM);
     value.mark(E_INPUT_NM);
     messages.clear();
     columns = pairs = gc_pairs = 0;
+    reason = why;
 }
 
 bool compact_columns(const char* s1, const char* s2, std::uint32_t len, TPaddedStrands& out,
@@ -112,10 +168,11 @@ bool compact_columns(const char* s1, const char* s2, std::uint32_t len, TPaddedS
 }
 
 void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::uint32_t len,
-                    TDuplexResult& out) {
+                    TDuplexResult& out, const char* partner_given) {
     out.value = TdGdH();
     out.messages.clear();
     out.pairs = out.gc_pairs = 0;
+    out.reason.clear();
 
     TPaddedStrands given;
     std::uint32_t matches = 0;
@@ -123,6 +180,7 @@ void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::u
         out.columns = static_cast<std::uint32_t>(given.columns());
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_INPUT_NM);
+        out.reason = bad_letter_reason(s1, s2, len, partner_given);
         return;
     }
     const auto n = static_cast<std::uint32_t>(given.columns());
@@ -130,6 +188,9 @@ void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::u
     if (n == 0 || n > kMaxColumns) {
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_INPUT_NM);
+        out.reason = n == 0
+                         ? "no column to pair: the strands are empty or gaps only"
+                         : grouped(n) + " columns; at most " + grouped(kMaxColumns) + " are taken";
         return;
     }
 
@@ -148,6 +209,24 @@ void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::u
     if (identity <= 0.5f) {
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_LOWID_NM);
+        char text[120];
+        std::snprintf(text, sizeof text,
+                      "the strands pair at %.0f %% of the columns between their first and last "
+                      "pair; more than 50 %% are needed",
+                      100.0 * identity);
+        out.reason = text;
+        // An aligned strand 2 written as the partner strand itself: read that way, it pairs.
+        if (partner_given == nullptr) {
+            std::vector<char> as_partner(len);
+            bool gapless = true;
+            for (std::uint32_t k = 0; k < len; ++k) gapless = gapless && s2[k] != '-';
+            if (gapless && partner_to_aligned(s2, len, as_partner.data())) {
+                std::vector<char> a1(len);
+                for (std::uint32_t k = 0; k < len; ++k) a1[k] = lower(s1[k]);
+                if (aligned_identity(a1.data(), as_partner.data(), len) > 0.5f)
+                    out.reason += std::string("; ") + kPartnerHint;
+            }
+        }
         return;
     }
 

@@ -10,6 +10,7 @@
 #include "nemtor/TNemMessageInfo.h"
 #include "nemtor/TNemtor.h"
 #include "nemtor/padded_strands.h"
+#include "veltrane/veltrane.h"
 
 namespace NearestNeighbour {
 
@@ -49,19 +50,27 @@ struct TDuplexResult {
     std::uint32_t columns = 0;              // columns of the duplex scored
     std::uint32_t pairs = 0;                // its base pairs
     std::uint32_t gc_pairs = 0;             // G.C pairs among them
+    std::string reason;                     // why the input was refused, in words; else empty
 
-    // Starts over as bad input (E_INPUT_NM), no messages, no columns.
-    void refuse_input();
+    // Starts over as bad input (E_INPUT_NM) for the given reason, no messages, no columns.
+    void refuse_input(const std::string& why);
 };
 
 // Computes the duplex of two aligned strands of length columns into out: letters a c g t i in
 // either case and '-', gap-only columns dropped, 1 to kMaxColumns columns (else E_INPUT_NM),
 // identity above one half between the first and the last column where both strands have a letter
 // (else E_LOWID_NM); the given alignment is scored and, when doubtful, realigned, the realignment
-// adopted when strictly more stable or when the given scoring failed. The failure messages are
+// adopted when strictly more stable or when the given scoring failed. A refusal says why in
+// out.reason: the strand, letter and column of a letter that is not a base, the column limit,
+// the identity (and, for an aligned strand 2 that pairs when read as the partner strand,
+// kPartnerHint). partner_given, when strand 2 was given as the partner strand and converted, is
+// that strand as given (letters are then named at their place in it). The failure messages are
 // the caller's to add. Lookups never throw; a broken invariant raises TFatalError, memory
 // exhaustion std::bad_alloc.
 void compute_duplex(const TNemtor& model, const char* strand1, const char* strand2,
-                    std::uint32_t length, TDuplexResult& out);
+                    std::uint32_t length, TDuplexResult& out, const char* partner_given = nullptr);
+
+// The words a low-identity refusal ends with when strand 2 pairs as the partner strand.
+constexpr const char* kPartnerHint = VELTRANE_PARTNER_HINT;
 
 }  // namespace NearestNeighbour

@@ -14,10 +14,10 @@
 #include <string_view>
 
 #include "cli/batch_writer.h"
-#include "cli/concentration.h"
 #include "cli/duplex_io.h"
 #include "cli/line_reader.h"
 #include "duplex/duplex.h"
+#include "thd_correct/concentration.h"
 
 namespace {
 
@@ -98,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             require(line.find('\n') == std::string_view::npos);
             float c = 0;
-            if (parse_concentration(line, c, error)) require(std::isfinite(c));
+            if (NearestNeighbour::read_concentration(NearestNeighbour::kQOligo, line, c, error) !=
+                NearestNeighbour::kConcentrationRefused)
+                require(std::isfinite(c) && c >= 0 && c <= 0.1f);
             if (line.empty() || line.front() == '#') continue;
             std::string_view id, s1, s2;
             ++rows;

@@ -1,17 +1,20 @@
 // Fuzz target of the reaction conditions: the first byte chooses between a parameter file
-// (the rest of the input, read by reset_all) and a raw 28-byte record (set_conditions). Either
-// way the conditions are refused and left unchanged, or accepted with finite, non-negative
-// values and finite derived terms.
+// (the rest of the input, read by reset_all, or by the exact reader of the program's --prm),
+// a raw 28-byte record (set_conditions) and a concentration word. Either way the conditions
+// are refused and left unchanged, or accepted with finite, non-negative values and finite
+// derived terms; a concentration word read is finite, not negative and within the limits.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "dgdh/fatal.h"
 #include "fuzz/fuzz_support.h"
 #include "thd_correct/ThDCorrections.h"
+#include "thd_correct/concentration.h"
 
 namespace {
 
@@ -47,13 +50,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TReactionConditions before = t.get_conditions();
     const double rlnc = t.RlnC(), lnna = t.lnNa();
     bool accepted = false;
-    if (data[0] % 2 == 0) {
+    if (data[0] % 4 == 0) {
         file.write(data + 1, size - 1);
         try {
             accepted = t.reset_all(file.path().c_str());
         } catch (const NearestNeighbour::TFatalError&) {
             accepted = false;
         }
+    } else if (data[0] % 4 == 2) {
+        file.write(data + 1, size - 1);
+        std::string said;
+        accepted =
+            t.read_conditions_file(file.path(), said) != NearestNeighbour::kConcentrationRefused;
+    } else if (data[0] % 4 == 3) {
+        const std::string word(reinterpret_cast<const char*>(data + 1), size - 1);
+        float value = -1;
+        std::string said;
+        const int verdict =
+            NearestNeighbour::read_concentration(data[0] / 4 % 6, word, value, said);
+        require(verdict == NearestNeighbour::kConcentrationRefused ||
+                    (std::isfinite(value) && value >= 0 && value <= 5.0f),
+                "a concentration word read is a possible concentration");
+        require(verdict == NearestNeighbour::kConcentrationOk || !said.empty(),
+                "a refusal or a warning says why");
+        return 0;
     } else {
         TReactionConditions c;
         std::memset(&c, 0, sizeof c);

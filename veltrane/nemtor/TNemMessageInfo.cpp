@@ -66,6 +66,7 @@ void TNemMessageInfo::to_text(std::string& out) const {
         }
         out += "}";
     }
+    if (!reason.empty()) out += "\nReason=" + reason;
 }
 
 }  // namespace NearestNeighbour

@@ -27,6 +27,7 @@ struct TNemMessageInfo {
     std::int32_t pos2 = -1;  // second column, -1 none
     std::int32_t len1 = 0;   // columns of the motif before pos1 (opening pair excluded)
     std::int32_t len2 = 0;   // the same for pos2
+    std::string reason;      // why a computation failed, in words; empty for a motif
 
     TNemMessageInfo() = default;
     // A record of the given flags and state, not yet placed.
@@ -45,7 +46,8 @@ struct TNemMessageInfo {
     // (start1, start2, end1, end2) of the motif.
     void coordinates(std::int32_t& start1, std::int32_t& start2, std::int32_t& end1,
                      std::int32_t& end2) const;
-    // Replaces out with the text form ("\nState=...\nCord=(...)\nResult=...[\nWarnings= {...}]").
+    // Replaces out with the text form
+    // ("\nState=...\nCord=(...)\nResult=...[\nWarnings= {...}][\nReason=...]").
     void to_text(std::string& out) const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "dgdh/diagnostics.h"
 #include "dgdh/fatal.h"
 
 namespace NearestNeighbour {
@@ -124,8 +125,7 @@ TdGdH TThermODyn::score5term(int k) const {
     if (!pair_at(k)) {
         t = k + 1;
         if (!pair_at(t)) {
-            std::fputs("\nError TThermODyn::score5term(): wrong 5'-dangling end accounted!",
-                       stderr);
+            diagnostic("\nError TThermODyn::score5term(): wrong 5'-dangling end accounted!");
             return TdGdH();
         }
         e = model.dangle5(s_, TPos{t, t});
@@ -145,8 +145,7 @@ TdGdH TThermODyn::score3term(int k) const {
     if (!pair_at(k)) {
         t = k - 1;
         if (!pair_at(t)) {
-            std::fputs("\nError TThermODyn::score3term(): wrong 3'-dangling end accounted!",
-                       stderr);
+            diagnostic("\nError TThermODyn::score3term(): wrong 3'-dangling end accounted!");
             return TdGdH();
         }
         e = model.dangle3(s_, TPos{t, t});

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dgdh/diagnostics.h"
 #include "dgdh/fatal.h"
 #include "dgdh/units.h"
 #include "nemtor/TNemMessageInfo.h"
@@ -16,8 +17,8 @@ namespace NearestNeighbour {
 
 namespace {
 
-// Writes a diagnostic line (it starts with its own line feed) to the standard error stream.
-void report(const char* message) { std::fputs(message, stderr); }
+// Writes a diagnostic line (it starts with its own line feed).
+void report(const char* message) { diagnostic(message); }
 
 // (0, 0) with the error bit.
 TdGdH error_result() {
@@ -97,13 +98,15 @@ TdGdH sim2_letters(const TNemTables& tables, char ax, char ay, char mx, char my,
     const int c1 = class_as_g(ax, ay, r), c2 = class_as_g(bx, by, r);
     int m = mismatch_as_g_marked(mx, my, r);
     if (c1 < 0 || c1 > 5 || c2 < 0 || c2 > 5 || m < 0) {
-        std::fprintf(stderr, "\nError TdGdH TNemtor::%s()const: unrecognized base pair!", where);
+        report(("\nError TdGdH TNemtor::" + std::string(where) + "()const: unrecognized base pair!")
+                   .c_str());
         return error_result();
     }
     if (m == 12) {
         // The two loop letters are a Watson-Crick pair: the motif is a stacked run, not a loop.
-        std::fprintf(stderr, "\nError TdGdH TNemtor::%s()const: the letters of the 1x1 loop pair!",
-                     where);
+        report(("\nError TdGdH TNemtor::" + std::string(where) +
+                "()const: the letters of the 1x1 loop pair!")
+                   .c_str());
         return error_result();
     }
     if (tables.sim2_dg.transposed(c1, c2)) m = swap_mismatch(m);

@@ -1,9 +1,15 @@
 #include "params/SimpleParams.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "datafiles/scanners.h"
@@ -100,6 +106,50 @@ void read_line(char* line, const TPrmEntry* table) {
         if (same_name(name, name_len, row->name)) store_value(*row, p);
 }
 
+// True when path names a folder.
+bool is_directory(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Stores one whole-number value of an exact file's line into row; false with the reason.
+bool store_exact(const TPrmEntry& row, const std::string& name, const char* after_name,
+                 std::string& error) {
+    if (row.type != PRM_FLOAT && row.type != PRM_INT) {
+        store_value(row, after_name);
+        return true;
+    }
+    const char* p = after_name;
+    while (*p != '\0' && !is_ident(*p) && *p != '-' && *p != '+' && *p != '.') ++p;
+    const std::string value(p);
+    char* end = nullptr;
+    errno = 0;
+    if (row.type == PRM_FLOAT) {
+        const double v = std::strtod(value.c_str(), &end);
+        if (end == value.c_str() || *end != '\0') {
+            error = name + ": '" + value +
+                    "' is not a number; values in a parameter file are bare numbers in mol/l "
+                    "(no unit)";
+            return false;
+        }
+        if (!std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38) {
+            error = name + ": '" + value + "' is not a finite single-precision number";
+            return false;
+        }
+        *static_cast<float*>(row.target) = static_cast<float>(v);
+        return true;
+    }
+    const long v = std::strtol(value.c_str(), &end, 10);
+    if (end == value.c_str() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) {
+        error = name + ": '" + value + "' is not a whole number";
+        return false;
+    }
+    *static_cast<std::int32_t*>(row.target) = static_cast<std::int32_t>(v);
+    return true;
+}
+
 }  // namespace
 
 std::string prm_path(const std::string& path) {
@@ -114,10 +164,52 @@ int read_prm(const char* path, const TPrmEntry* table) {
     // Closed also when a value raises a fatal condition (an integer without its value).
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(prm_path(path).c_str(), "r"),
                                                             &std::fclose);
-    if (f == nullptr) return 0;
+    if (f == nullptr || is_directory(prm_path(path).c_str())) return 0;
     char line[kLinePiece];
-    while (std::fgets(line, kLinePiece, f.get()) != nullptr) read_line(line, table);
+    bool first = true;
+    while (std::fgets(line, kLinePiece, f.get()) != nullptr) {
+        // A UTF-8 byte-order mark is not part of the first name.
+        const bool mark = first && std::strncmp(line, kByteOrderMark, 3) == 0;
+        read_line(mark ? line + 3 : line, table);
+        first = false;
+    }
     return 1;
+}
+
+bool read_prm_exact(const std::string& path, const TPrmEntry* table, std::string& error) {
+    if (is_directory(path.c_str())) {
+        error = "'" + path + "' is a directory, not a parameter file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open the parameter file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        if (number == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
+        while (!line.empty() && is_space(line.back())) line.pop_back();
+        std::size_t k = 0;
+        while (k < line.size() && is_space(line[k])) ++k;
+        if (k == line.size() || line.compare(k, 2, "//") == 0) continue;
+        std::size_t end = k;
+        while (end < line.size() && is_ident(line[end])) ++end;
+        if (end == k || table == nullptr) continue;
+        const std::string name = line.substr(k, end - k);
+        for (const TPrmEntry* row = table; row->type != PRM_END; ++row) {
+            if (!same_name(name.data(), name.size(), row->name)) continue;
+            if (!store_exact(*row, name, line.c_str() + end, error)) {
+                error = "line " + std::to_string(number) + ": " + error;
+                return false;
+            }
+        }
+    }
+    if (in.bad()) {
+        error = "cannot read the parameter file '" + path + "'";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace NearestNeighbour

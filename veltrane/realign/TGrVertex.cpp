@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "dgdh/diagnostics.h"
+
 namespace ReAlignment {
 
 TGrVertex::TGrVertex(TVertexNumbers& numbers) : cursor(links.end()), serial_(numbers.next()) {}
@@ -67,7 +69,7 @@ bool TGrVertex::has_messages() const { return false; }
 void TGrVertex::get_messages(std::vector<NearestNeighbour::TNemMessageInfo>& /*list*/) const {}
 
 void TGrVertex::set_message(unsigned /*offset*/, int /*flags*/) {
-    std::fputs("\nTGrVertex::set_message(): no realization!", stderr);
+    NearestNeighbour::diagnostic("\nTGrVertex::set_message(): no realization!");
 }
 
 bool TGrVertex::find_link(const TGrVertex* target, char& kind, TAlignWeight& weight) const {

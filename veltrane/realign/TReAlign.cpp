@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "dgdh/diagnostics.h"
 #include "dgdh/fatal.h"
 
 namespace ReAlignment {
@@ -93,7 +94,8 @@ TReAlign::TReAlign(const char* strand1, const char* strand2, int column_count,
     scorer.emplace(model, NearestNeighbour::TStrands{seq1.data() + 1, seq2.data() + 1}, n1, n2);
 
     if (stems.empty()) {
-        std::fputs("\nError TReAlign::TReAlign(): The alignment identity is too low!", stderr);
+        NearestNeighbour::diagnostic(
+            "\nError TReAlign::TReAlign(): The alignment identity is too low!");
         return;
     }
 

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "dgdh/fatal.h"
 #include "params/SimpleParams.h"
+#include "thd_correct/concentration.h"
 
 namespace NearestNeighbour {
 
@@ -29,6 +31,16 @@ bool concentrations_usable(const TReactionConditions& c) {
         if (!std::isfinite(v) || v < 0) return false;
     return true;
 }
+
+// Magnesium is given but the dNTP bind all of it, and there is no sodium: no free cation
+// screens the phosphates, so no salt model gives an entropy and no melting temperature exists.
+bool no_free_cation(const TReactionConditions& c) {
+    return !(c.Na > 0) && c.Mg > 0 && !(c.Mg > c.dNTP);
+}
+
+constexpr const char* kNoFreeCation =
+    "(): no free cation: [Na+] is 0 and the dNTP bind all of the [Mg++]; no melting "
+    "temperature exists under these conditions!";
 
 }  // namespace
 
@@ -87,6 +99,10 @@ void ThDCorrections::update_derived() {
 }
 
 int ThDCorrections::set_conditions(const TReactionConditions& c) {
+    if (no_free_cation(c)) {
+        *messages_ << "\nError ThDCorrections::set_conditions" << kNoFreeCation;
+        return 2;
+    }
     if (!(c.Na > 0) && !(c.Mg > 0 && c.Mg >= c.dNTP)) {
         *messages_
             << "\nError ThDCorrections::set_conditions(): At least one of thease parameters has to "
@@ -128,6 +144,8 @@ bool ThDCorrections::reset_all(const char* path) {
         raise_fatal(
             "\nError ThDCorrections::reset_all(): At least one of thease parameters has to be set "
             "up: [Na+],[Mg++]!");
+    if (no_free_cation(c))
+        raise_fatal(std::string("\nError ThDCorrections::reset_all") + kNoFreeCation);
     if (!(c.Olig > 0))
         raise_fatal(
             "\nError ThDCorrections::reset_all(): This parameter has to be set up:[COlig]!");
@@ -138,6 +156,58 @@ bool ThDCorrections::reset_all(const char* path) {
     cond_ = c;
     update_derived();
     return true;
+}
+
+int ThDCorrections::read_conditions_file(const std::string& path, std::string& error) {
+    error.clear();
+    const std::string suffix = ".prm";
+    if (path.size() <= suffix.size() ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        error = "'" + path + "' is not a parameter file: its name must end in .prm";
+        return kConcentrationRefused;
+    }
+    TReactionConditions c = cond_;
+    std::int32_t factor = -1;  // not given: the factor in force stays
+    const TPrmEntry table[] = {
+        {PRM_FLOAT, "Na", &c.Na},           {PRM_FLOAT, "Mg", &c.Mg},
+        {PRM_FLOAT, "Olig", &c.Olig},       {PRM_FLOAT, "OligTop", &c.OligTop},
+        {PRM_FLOAT, "OligBot", &c.OligBot}, {PRM_FLOAT, "dNTP", &c.dNTP},
+        {PRM_INT, "OligCFactor", &factor},  {PRM_END, nullptr, nullptr}};
+    if (!read_prm_exact(path, table, error)) {
+        if (error.compare(0, 5, "line ") == 0) error = path + ": " + error;
+        return kConcentrationRefused;
+    }
+    const auto refuse = [&](const std::string& why) {
+        error = path + ": " + why;
+        return kConcentrationRefused;
+    };
+    if (factor != -1 && factor != kSelfComplementary && factor != 2 && factor != 4)
+        return refuse("OligCFactor " + std::to_string(factor) +
+                      ": the strand factor is 1 (one self-complementary strand), 2 (one strand "
+                      "in excess) or 4 (equal strands)");
+    if (factor != -1) c.OligCFactor = static_cast<std::uint8_t>(factor);
+    const std::pair<const char*, float> values[] = {{"Na", c.Na},           {"Mg", c.Mg},
+                                                    {"dNTP", c.dNTP},       {"Olig", c.Olig},
+                                                    {"OligTop", c.OligTop}, {"OligBot", c.OligBot}};
+    std::string warnings, said;
+    for (int q = kQNa; q <= kQBot; ++q) {
+        const int verdict = check_concentration(q, values[q].second, said);
+        if (verdict == kConcentrationRefused)
+            return refuse(std::string(values[q].first) + ": " + said);
+        if (verdict == kConcentrationWarning)
+            warnings +=
+                (warnings.empty() ? "" : "\n") + path + ": " + values[q].first + ": " + said;
+    }
+    if (!(c.Na > 0) && !(c.Mg > 0)) return refuse("neither Na nor Mg is given; one is needed");
+    if (no_free_cation(c))
+        return refuse(
+            "no free cation: Na is 0 and the dNTP bind all of the Mg; no melting "
+            "temperature exists under these conditions");
+    if (!(c.Olig > 0)) return refuse("Olig, the total strand concentration, is not given");
+    cond_ = c;
+    update_derived();
+    error = warnings;
+    return warnings.empty() ? kConcentrationOk : kConcentrationWarning;
 }
 
 void ThDCorrections::setMChip_corrections(std::uint8_t type) {

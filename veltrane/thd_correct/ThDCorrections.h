@@ -3,6 +3,7 @@
 // correction and the melting-temperature solvers of a duplex.
 #include <cstdint>
 #include <iostream>
+#include <string>
 
 #include "dgdh/TdGdH.h"
 #include "dgdh/units.h"
@@ -56,6 +57,11 @@ class ThDCorrections {
     // Reads the conditions from a ".prm" file; false when it cannot be opened; bad values raise
     // TFatalError. Either failure leaves the conditions unchanged.
     bool reset_all(const char* path);
+    // Reads the conditions from exactly the file named path, which must end in ".prm": numbers
+    // without units, OligCFactor 1, 2 or 4, every concentration checked as check_concentration
+    // checks it. Returns a TConcentrationVerdict: refused (conditions unchanged, error says
+    // why), warning (taken; error holds the warnings, one per line) or ok.
+    int read_conditions_file(const std::string& path, std::string& error);
     // Copy of the current conditions.
     TReactionConditions get_conditions() const { return cond_; }
 

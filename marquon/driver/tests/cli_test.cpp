@@ -147,6 +147,19 @@ TEST(Cli, GoldenReports) {
         {"lambdam_table",
          {"-m", "lambdam", "-o", "table", "--binomest=" + graph, "fixture.aln"},
          true},
+        // The hypergeometric null pins its draw with every table drawn, and the sequential
+        // rule through the tables field.
+        {"hyper_table",
+         {"--null", "hypergeometric", "--seed", "7", "--stop-after", "0", "-o", "table",
+          "fixture.aln"},
+         false},
+        {"hyper_tsv",
+         {"--null", "hypergeometric", "--seed", "7", "--stop-after", "0", "-o", "tsv",
+          "fixture.aln"},
+         false},
+        {"hyper_sequential_tsv",
+         {"--null", "hypergeometric", "--seed", "7", "-o", "tsv", "fixture.aln"},
+         false},
     };
     for (const GoldenRun& g : runs) {
         std::remove(graph.c_str());

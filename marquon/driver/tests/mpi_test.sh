@@ -23,6 +23,7 @@ run_case() {
 }
 run_case hypergeometric --null hypergeometric -o table
 run_case hypergeometric-lambdam --null hypergeometric --seed 11 --jobs 2 -m lambdam -o xml
+run_case hypergeometric-tsv --null hypergeometric --stop-after 3 -o tsv
 run_case uniform -o table
-[ "$failed" -eq 0 ] && echo "3 passed, 0 failed"
+[ "$failed" -eq 0 ] && echo "4 passed, 0 failed"
 exit "$failed"

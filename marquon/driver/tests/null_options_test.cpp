@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,7 +75,8 @@ TEST(HypergeometricNull, ExactSmallCases) {
         double p;
     } cases[] = {{priv, 1.0 / 301}, {split, 2.0 / 252}};
     for (const auto& c : cases) {
-        const RunResult r = hyper({c.file});
+        // All 10000 tables: the sequential rule's estimate h/k would be rougher.
+        const RunResult r = hyper({"--stop-after", "0", c.file});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<Line> lines = table_lines(r.out);
         ASSERT_EQ(lines.size(), 1u);
@@ -123,12 +126,23 @@ TEST(HypergeometricNull, NoSignalGivesPValuesSpreadOverTheUnitInterval) {
 }
 
 TEST(HypergeometricNull, ReportsDoNotDependOnThreadsAndFollowTheSeed) {
-    for (const char* model : {"mutinfo", "lambdam"}) {
-        const RunResult one = hyper({"--jobs", "1", "-m", model, "fixture.aln"});
+    // Table reports of both models, and the tab-separated one whose `tables` field shows where
+    // each column's draws stopped.
+    for (const char* model : {"mutinfo", "lambdam", "tsv"}) {
+        const std::vector<std::string> form =
+            std::string(model) == "tsv" ? std::vector<std::string>{"-o", "tsv"}
+                                        : std::vector<std::string>{"-m", model, "-o", "table"};
+        auto with = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), form.begin(), form.end());
+            args.insert(args.begin(), {"--null", "hypergeometric"});
+            args.push_back("fixture.aln");
+            return run(args);
+        };
+        const RunResult one = with({"--jobs", "1"});
         ASSERT_EQ(one.status, 0) << one.err;
         for (const char* jobs : {"2", "3", "64"}) {
-            if (std::string(model) == "lambdam" && std::string(jobs) != "3") continue;
-            const RunResult r = hyper({"--jobs", jobs, "-m", model, "fixture.aln"});
+            if (std::string(model) != "mutinfo" && std::string(jobs) != "3") continue;
+            const RunResult r = with({"--jobs", jobs});
             EXPECT_EQ(r.out, one.out) << model << jobs;
             EXPECT_EQ(r.err, one.err) << model << jobs;
         }
@@ -139,6 +153,129 @@ TEST(HypergeometricNull, ReportsDoNotDependOnThreadsAndFollowTheSeed) {
     const RunResult other = hyper({"--seed", "18446744073709551615", "fixture.aln"});
     ASSERT_EQ(other.status, 0);
     EXPECT_NE(other.out, one.out);
+}
+
+// Fields of the tab-separated report's lines after the header: position, p_value, tables.
+struct TsvLine {
+    int pos;
+    std::string p;
+    unsigned tables;
+};
+
+std::vector<TsvLine> tsv_lines(const std::string& report) {
+    std::vector<TsvLine> lines;
+    std::istringstream in(report);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line.find("\tsequences\ttables\t"), line.find("\tsequences"));
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+        if (f.size() < 8) break;
+        lines.push_back({std::stoi(f[0]), f[2], static_cast<unsigned>(std::stoul(f[7]))});
+    }
+    return lines;
+}
+
+TEST(SequentialRule, StopsAfterHTablesReachTheStatistic) {
+    // Two groups of 20. Column 1: one c among 39 a. Every random table puts the c in one group
+    // or the other, and both score the same (equal groups), so every table reaches the
+    // statistic: the draws stop at k = h with p = h/h = 1. Column 2: all a in one group, all c
+    // in the other; a table as extreme has probability 2 / C(40, 20) = 1.4e-11, so none of the
+    // 10000 comes: all are drawn and p falls below their resolution.
+    std::vector<std::string> a(20, "aa"), b(20, "ac");
+    a[0] = "ca";
+    const std::string file = write_alignment("rule.aln", {{"A", a}, {"B", b}});
+    const struct {
+        std::vector<std::string> h;
+        unsigned k;
+    } cases[] = {{{}, 10},
+                 {{"--stop-after", "3"}, 3},
+                 {{"--stop-after=1"}, 1},
+                 {{"--stop-after", "0"}, 10000},
+                 {{"--stop-after", "4294967295"}, 10000}};
+    for (const char* model : {"mutinfo", "lambdam"})
+        for (const auto& c : cases) {
+            std::vector<std::string> args = {"--null", "hypergeometric", "-m", model, "-o", "tsv"};
+            args.insert(args.end(), c.h.begin(), c.h.end());
+            args.push_back(file);
+            const RunResult r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::vector<TsvLine> lines = tsv_lines(r.out);
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[0].tables, c.k) << model << c.k;
+            EXPECT_EQ(lines[0].p, "1") << model << c.k;
+            EXPECT_EQ(lines[1].tables, 10000u) << model << c.k;
+            EXPECT_LT(std::stod(lines[1].p), 1e-4) << model << c.k;
+        }
+    // The uniform null is not sequential: every column gets all its tables whatever H is.
+    for (const TsvLine& line : tsv_lines(run({"--stop-after", "1", "-o", "tsv", file}).out))
+        EXPECT_EQ(line.tables, 10000u);
+}
+
+TEST(SequentialRule, StoppedColumnsGetHOverK) {
+    // On the fixture, every column stopped early has p = h / k exactly (printed with six
+    // digits), and the columns near p = 0.001 (k about 10000) are drawn whole.
+    for (const char* h : {"10", "2"}) {
+        const RunResult r =
+            run({"--null", "hypergeometric", "--stop-after", h, "-o", "tsv", "fixture.aln"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        int stopped = 0, whole = 0;
+        for (const TsvLine& line : tsv_lines(r.out)) {
+            ASSERT_GE(line.tables, std::stoul(h));
+            ASSERT_LE(line.tables, 10000u);
+            if (line.tables == 10000) {
+                ++whole;
+                continue;
+            }
+            ++stopped;
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%g", std::stod(h) / line.tables);
+            EXPECT_EQ(line.p, expected) << line.pos;
+        }
+        EXPECT_GT(stopped, 5) << h;
+        EXPECT_GT(whole, 0) << h;
+    }
+}
+
+TEST(SequentialRule, ShuffledLabelsMarkAlmostNothing) {
+    // 300 columns of 240 sequences in 6 groups, half of them strongly tied to the groups (the
+    // group's own base in 90 % of its sequences), then the group labels shuffled: no column
+    // carries signal. Under the default h, Benjamini-Hochberg marks at most 1 % of them. The
+    // p-values of the other half, drawn independently column by column, are valid: at most
+    // a + 3 sd of them at or below each level a. (The tied columns all follow the one shuffle,
+    // so their p-values move together and are no sample of independent draws.)
+    std::mt19937 random(11);
+    const int sequences = 240, columns = 300, groups = 6;
+    std::vector<std::string> seqs(sequences, std::string(columns, 'a'));
+    for (int j = 0; j < columns; ++j)
+        for (int s = 0; s < sequences; ++s) {
+            const bool tied = j % 2 == 0 && random() % 10 != 0;
+            seqs[s][j] =
+                tied ? "acgtacgt"[(s * groups / sequences + j) % 4] : "aaaacccggt"[random() % 10];
+        }
+    std::vector<int> label(sequences);
+    for (int s = 0; s < sequences; ++s) label[s] = s * groups / sequences;
+    std::shuffle(label.begin(), label.end(), random);
+    std::vector<std::pair<std::string, std::vector<std::string>>> grouped(groups);
+    for (int g = 0; g < groups; ++g) grouped[g].first = "G" + std::to_string(g + 1);
+    for (int s = 0; s < sequences; ++s) grouped[label[s]].second.push_back(seqs[s]);
+    const std::string file = write_alignment("shuffled.aln", grouped);
+
+    const RunResult r = hyper({"--cutoff", "bh", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Line> lines = table_lines(r.out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(columns));
+    int marked = 0;
+    for (const Line& l : lines) marked += l.marked ? 1 : 0;
+    EXPECT_LE(marked, columns / 100);
+    const int free = columns / 2;
+    for (const double level : {0.01, 0.05, 0.1, 0.25, 0.5}) {
+        int below = 0;
+        for (const Line& l : lines) below += l.pos % 2 == 0 && l.p <= level ? 1 : 0;
+        EXPECT_LE(below, free * level + 3 * std::sqrt(free * level * (1 - level)) + 1) << level;
+    }
 }
 
 TEST(Cutoff, DefaultRunsAreUnchangedByTheDefaultsSpelledOut) {
@@ -208,6 +345,9 @@ TEST(Cutoff, OptionErrors) {
         {{"--seed", "18446744073709551616"}, "\nWrong seed: 18446744073709551616"},
         {{"--jobs", "0"}, "\nWrong number of jobs: 0"},
         {{"--jobs", "+2"}, "\nWrong number of jobs: +2"},
+        {{"--stop-after", "1.5"}, "\nWrong number of tables to stop after: 1.5"},
+        {{"--stop-after", "1e3"}, "\nWrong number of tables to stop after: 1e3"},
+        {{"--stop-after", "4294967296"}, "\nWrong number of tables to stop after: 4294967296"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;

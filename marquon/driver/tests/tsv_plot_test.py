@@ -17,7 +17,8 @@ import xml.etree.ElementTree as ET
 
 EXE, EXAMPLES, SCRATCH = sys.argv[1:4]
 SVG_NS = "{http://www.w3.org/2000/svg}"
-FIXED = ["position", "statistic", "p_value", "p_value_max", "q_value", "significant", "sequences"]
+FIXED = ["position", "statistic", "p_value", "p_value_max", "q_value", "significant", "sequences",
+         "tables"]
 GROUPS = ["Clade 1", "Clade 2", "Clade 3", "Clade 4"]
 
 
@@ -73,10 +74,11 @@ class TsvAndPlot(unittest.TestCase):
             self.assertAlmostEqual(bound, max(p, 1e-4), delta=1e-5 * bound)
             p_max.append(bound)
             self.assertIn(r[5], ("TRUE", "FALSE"))
+            self.assertEqual(r[7], "10000")  # the uniform null draws every table
             # Counts of all groups add up to the sequences present in the column.
             total = 0
             for g in range(4):
-                counts, consensus, klass = r[7 + 3 * g: 10 + 3 * g]
+                counts, consensus, klass = r[8 + 3 * g: 11 + 3 * g]
                 for item in filter(None, counts.split(",")):
                     total += int(item.lstrip("ACGTRYKMSWNgap"))
                 self.assertIn(klass, ("fixed_private", "fixed_shared", "not_fixed", ""))
@@ -117,7 +119,7 @@ class TsvAndPlot(unittest.TestCase):
             "a <- commandArgs(TRUE); d <- read.delim(a[1]); b <- read.delim(a[2]);"
             "stopifnot(nrow(d) == %d, ncol(d) == %d, is.numeric(d$position), is.numeric(d$statistic),"
             " is.numeric(d$p_value), is.numeric(d$p_value_max), is.numeric(d$q_value),"
-            " is.logical(d$significant), is.integer(d$sequences),"
+            " is.logical(d$significant), is.integer(d$sequences), is.integer(d$tables),"
             " isTRUE(all.equal(p.adjust(d$p_value_max, 'BH'), d$q_value, tolerance = 1e-5)),"
             " isTRUE(all.equal(p.adjust(b$p_value_max, 'BH'), b$q_value, tolerance = 1e-5)),"
             " identical(b$significant, b$q_value <= 0.01), any(b$significant), !all(b$significant));"

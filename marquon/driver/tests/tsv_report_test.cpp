@@ -50,12 +50,14 @@ TEST(TsvReport, LambdaMaxTable) {
     // t t | c c | nothing (Three has ended).
     const double p[] = {0.0, 0.02, 0.5, 3e-5};
     const double stat[] = {1.5, 0.5, 0.1, 0.9};
+    const unsigned tables[] = {10000, 10000, 20, 10000};
     const std::vector<std::vector<int>> supergroups = {{0, 1, 2}, {0, 0, 1}, {}, {0, 1, -1}};
     std::vector<AlnColInfo*> columns;
     for (unsigned i = 0; i < 4; ++i) {
         AlnColInfo* column = align.column(i);
         column->set_p_value(p[i]);
         column->set_statistic(stat[i]);
+        column->set_tables(tables[i]);
         column->set_supergroups(supergroups[i]);
         columns.push_back(column);
     }
@@ -63,25 +65,26 @@ TEST(TsvReport, LambdaMaxTable) {
     write_tsv(out, TModel::LambdaMax, align, columns, 0.02, 1e-4);
     // q-values, Benjamini-Hochberg over the p-values at their bound, 1e-4 1e-4 0.02 0.5 (m = 4):
     // 0.5*4/4 = 0.5; 0.02*4/3 = 0.0266667; 1e-4*4/2 = 2e-4; min(1e-4*4/1, 2e-4) = 2e-4.
-    EXPECT_EQ(out.str(),
-              "position\tstatistic\tp_value\tp_value_max\tq_value\tsignificant\tsequences"
-              "\tOne_counts\tOne_consensus\tOne_class\tTwo_counts\tTwo_consensus\tTwo_class"
-              "\tThree_counts\tThree_consensus\tThree_class\tsupergroups\n"
-              "1\t1.5\t0\t0.0001\t0.0002\tTRUE\t6\tA2\tA\tfixed_private\tC2\tC\tfixed_private"
-              "\tG2\tG\tfixed_private\tOne | Two | Three\n"
-              "2\t0.5\t0.02\t0.02\t0.0266667\tTRUE\t6\tA2\tA\tfixed_shared\tA2\tA\tfixed_shared"
-              "\tC2\tC\tfixed_private\tOne+Two | Three\n"
-              "3\t0.1\t0.5\t0.5\t0.5\tFALSE\t6\tA1,G1\tR\tnot_fixed\tA1,G1\tR\tnot_fixed"
-              "\tY2\tY\tnot_fixed\t\n"
-              "4\t0.9\t3e-05\t0.0001\t0.0002\tTRUE\t4\tT2\tT\tfixed_private\tC2\tC\tfixed_private"
-              "\t\t\t\tOne | Two\n");
+    EXPECT_EQ(
+        out.str(),
+        "position\tstatistic\tp_value\tp_value_max\tq_value\tsignificant\tsequences"
+        "\ttables\tOne_counts\tOne_consensus\tOne_class\tTwo_counts\tTwo_consensus\tTwo_class"
+        "\tThree_counts\tThree_consensus\tThree_class\tsupergroups\n"
+        "1\t1.5\t0\t0.0001\t0.0002\tTRUE\t6\t10000\tA2\tA\tfixed_private\tC2\tC\tfixed_private"
+        "\tG2\tG\tfixed_private\tOne | Two | Three\n"
+        "2\t0.5\t0.02\t0.02\t0.0266667\tTRUE\t6\t10000\tA2\tA\tfixed_shared\tA2\tA\tfixed_shared"
+        "\tC2\tC\tfixed_private\tOne+Two | Three\n"
+        "3\t0.1\t0.5\t0.5\t0.5\tFALSE\t6\t20\tA1,G1\tR\tnot_fixed\tA1,G1\tR\tnot_fixed"
+        "\tY2\tY\tnot_fixed\t\n"
+        "4\t0.9\t3e-05\t0.0001\t0.0002\tTRUE\t4\t10000\tT2\tT\tfixed_private\tC2\tC\tfixed_private"
+        "\t\t\t\tOne | Two\n");
 
     // Mutual information has no supergroups field; no column at all leaves the header alone.
     std::ostringstream header;
     write_tsv(header, TModel::MutInfo, align, {}, 0.02, 1e-4);
     EXPECT_EQ(header.str(),
               "position\tstatistic\tp_value\tp_value_max\tq_value\tsignificant\tsequences"
-              "\tOne_counts\tOne_consensus\tOne_class\tTwo_counts\tTwo_consensus\tTwo_class"
+              "\ttables\tOne_counts\tOne_consensus\tOne_class\tTwo_counts\tTwo_consensus\tTwo_class"
               "\tThree_counts\tThree_consensus\tThree_class\n");
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "statistics/philox.h"
@@ -133,6 +135,97 @@ TEST(Patefield, TablesFollowFishersDistributionExactly) {
             SCOPED_TRACE(static_cast<int>(way));
             expect_fisher_distribution(c.rows, c.cols, way);
         }
+}
+
+// log of the hypergeometric probability of x marked among `draws` of `total` with `marked`
+// marked: C(marked, x) C(total - marked, draws - x) / C(total, draws).
+double log_hypergeometric(int x, int draws, int marked, int total) {
+    auto log_choose = [](int n, int k) {
+        return std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0);
+    };
+    return log_choose(marked, x) + log_choose(total - marked, draws - x) - log_choose(total, draws);
+}
+
+TEST(Patefield, CellsFollowTheHypergeometricDistributionExactly) {
+    // 200000 cells per case against the exact probabilities: every value within 5 standard
+    // deviations of its expected count, and Pearson's X^2 over the values expected at least 5
+    // times below df + 5 sqrt(2 df) (a wrong hat or a wrong symmetry shows in both).
+    struct Case {
+        int draws, marked, total;
+        TPatefield::TCellDraw way;
+    };
+    using W = TPatefield::TCellDraw;
+    const Case cases[] = {
+        {9, 5, 12, W::RatioOfUniforms},          // variance 0.6: the hat is tightest here
+        {40, 3, 100, W::RatioOfUniforms},        // few marked
+        {1480, 1000, 3000, W::RatioOfUniforms},  // variance 166.7, no symmetry used
+        {2000, 2500, 3000, W::RatioOfUniforms},  // more than half drawn and marked
+        {700, 2400, 3000, W::RatioOfUniforms},   // more than half marked only
+        {2600, 300, 3000, W::RatioOfUniforms},   // more than half drawn only
+        {400, 200, 800, W::Cheaper},             // variance 50: ratio of uniforms
+        {300, 150, 600, W::Cheaper},             // variance 37.6: inversion
+        {1480, 1000, 3000, W::Inversion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.draws) + " of " + std::to_string(c.total) + ", " +
+                     std::to_string(c.marked) + " marked, way " +
+                     std::to_string(static_cast<int>(c.way)));
+        TPatefield sampler(TPatefield::TRowDraw::ByCells, c.way);
+        TPhilox random(77, 1);
+        const int lo = std::max(0, c.draws + c.marked - c.total);
+        const int hi = std::min(c.draws, c.marked);
+        std::vector<int> seen(static_cast<std::size_t>(hi + 1), 0);
+        const int n = 200000;
+        for (int i = 0; i < n; ++i) {
+            const int x = sampler.draw_cell(c.draws, c.marked, c.total, random);
+            ASSERT_GE(x, lo);
+            ASSERT_LE(x, hi);
+            ++seen[static_cast<std::size_t>(x)];
+        }
+        double chi2 = 0.0;
+        int df = -1;
+        for (int x = lo; x <= hi; ++x) {
+            const double p = std::exp(log_hypergeometric(x, c.draws, c.marked, c.total));
+            const double mean = n * p;
+            EXPECT_NEAR(seen[x], mean, 5 * std::sqrt(mean * (1 - p)) + 1) << x;
+            if (mean < 5) continue;
+            chi2 += (seen[x] - mean) * (seen[x] - mean) / mean;
+            ++df;
+        }
+        EXPECT_LT(chi2, df + 5 * std::sqrt(2.0 * df));
+    }
+}
+
+TEST(Patefield, RatioOfUniformsHatCoversTheDistribution) {
+    // The ratio-of-uniforms draw is exact when its hat covers every value: for each k of the
+    // support, max(|k - centre|, |k + 1 - centre|) sqrt(P(k) / P(mode)) <= width / 2, and no
+    // value is more likely than the mode. Checked with the exact probabilities on small totals,
+    // middling ones and the large variances where the hat is tightest (about 0.995 of the
+    // bound at 9877 drawn of 20000 with 9686 marked).
+    struct Case {
+        int draws, marked, total;
+    };
+    std::vector<Case> cases = {{9877, 9686, 20000}, {7347, 8737, 20000}, {1, 1, 2},
+                               {30, 2, 3000},       {1500, 1500, 3000},  {1, 5000, 10000}};
+    for (int total = 2; total <= 40; ++total)
+        for (int marked = 1; 2 * marked <= total; ++marked)
+            for (int draws = 1; 2 * draws <= total; ++draws)
+                cases.push_back({draws, marked, total});
+    double tightest = 0.0;
+    for (const Case& c : cases) {
+        const TPatefield::TRatioHat hat = TPatefield::ratio_hat(c.draws, c.marked, c.total);
+        const double log_mode = log_hypergeometric(hat.mode, c.draws, c.marked, c.total);
+        for (int k = 0; k <= std::min(c.draws, c.marked); ++k) {
+            const double log_ratio = log_hypergeometric(k, c.draws, c.marked, c.total) - log_mode;
+            ASSERT_LE(log_ratio, 1e-9) << c.draws << " " << c.marked << " " << c.total;
+            const double reach =
+                std::max(std::fabs(k - hat.centre), std::fabs(k + 1 - hat.centre)) *
+                std::exp(log_ratio / 2) / (hat.width / 2);
+            ASSERT_LE(reach, 1.0) << c.draws << " " << c.marked << " " << c.total << " " << k;
+            tightest = std::max(tightest, reach);
+        }
+    }
+    EXPECT_GT(tightest, 0.99);  // the hat is not wider than it needs to be
 }
 
 TEST(Patefield, ChoosesTheCheaperWayPerRowAndKeepsTheFirstOrderOfItems) {

@@ -106,6 +106,48 @@ TEST(SetStatistics, RandomPermutationsOfTheColumnTieWithIt) {
     EXPECT_GT(extreme, 0u);
 }
 
+TEST(SequentialStop, HandWorkedColumns) {
+    // Statistic 1.0; scores at or within 1e-5 below it reach it (0.999995 does, 0.99998 not).
+    // Scores 0.2 1.0 0.5 0.999995 0.99998 3.0 0.1 1.0 ...: the 1st, 2nd, 3rd and 4th reaching
+    // scores are tables 2, 4, 6 and 8. So h = 1 stops at k = 2 with p = 1/2, h = 3 at k = 6
+    // with p = 3/6, h = 4 at k = 8 with p = 4/8. h = 0 never stops: all 10000 tables, of which
+    // 4 + (10000 - 8) / 4 = 2502 reach (the pattern 0.1 1.0 0.3 0.2 repeats after table 8),
+    // p = 2502 / 10000 as without the rule. h = 3000 is never met: p = 0.2502 again.
+    std::vector<double> scores = {0.2, 1.0, 0.5, 0.999995, 0.99998, 3.0, 0.1, 1.0};
+    while (scores.size() < kRandomTables)
+        for (double s : {0.1, 1.0, 0.3, 0.2}) scores.push_back(s);
+    const struct {
+        unsigned h, k;
+        double p;
+    } cases[] = {{1, 2, 0.5}, {3, 6, 0.5}, {4, 8, 0.5}, {0, 10000, 0.2502}, {3000, 10000, 0.2502}};
+    for (const auto& c : cases) {
+        TSequentialStop rule(1.0, c.h);
+        std::vector<double> samples;
+        while (samples.size() < kRandomTables) {
+            samples.push_back(scores[samples.size()]);
+            if (rule.stops_at(samples.back())) break;
+        }
+        AlnColInfo column(0);
+        set_statistics(column, 1.0, samples.data(), static_cast<unsigned>(samples.size()), rule);
+        EXPECT_EQ(samples.size(), c.k) << c.h;
+        EXPECT_EQ(column.tables(), c.k) << c.h;
+        EXPECT_DOUBLE_EQ(column.p_value(), c.p) << c.h;
+        EXPECT_EQ(column.statistic(), 1.0);
+    }
+    // Stopped on the last table, or never reaching the statistic: the p-value of all tables,
+    // bit for bit (the share 1 - 9990/10000, or the normal tail).
+    std::vector<double> last(kRandomTables, 0.0);
+    for (unsigned i = kRandomTables - 10; i < kRandomTables; ++i) last[i] = 2.0;
+    TSequentialStop rule(1.0, 10);
+    for (const double& s : last) EXPECT_EQ(rule.stops_at(s), &s == &last.back());
+    AlnColInfo stopped(0), plain(0);
+    std::vector<double> copy = last;
+    set_statistics(stopped, 1.0, last.data(), kRandomTables, rule);
+    set_statistics(plain, 1.0, copy.data(), kRandomTables);
+    EXPECT_EQ(stopped.p_value(), plain.p_value());
+    EXPECT_EQ(stopped.tables(), kRandomTables);
+}
+
 TEST(BinomialEstimator, WorkedExample) {
     std::vector<std::unique_ptr<AlnColInfo>> owned;
     std::vector<AlnColInfo*> list;

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "cli/batch_writer.h"
-#include "cli/concentration.h"
 #include "cli/duplex_io.h"
 #include "cli/help_examples.h"
 #include "cli/line_reader.h"
@@ -100,19 +99,42 @@ struct TTmOptions {
 
 bool factor_given(const TTmOptions& o) { return o.factor_option->count() > 0; }
 
-// Reads the concentrations given on the command line into o.conditions; refuses what
-// no reaction can have (not finite, negative [Na+]).
-int read_concentrations(TTmOptions& o) {
+// Writes a warning of the library about the conditions, one line each.
+void warn(const std::string& prefix, const char* text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        std::fprintf(stderr, "veltrane: warning: %s%s\n", prefix.c_str(), line.c_str());
+}
+
+// The quantity of IMeltConditions that a concentration option sets.
+int32_t quantity_of(float TReactionConditions::*field) {
+    if (field == &TReactionConditions::Na) return VELTRANE_QUANTITY_NA;
+    if (field == &TReactionConditions::Mg) return VELTRANE_QUANTITY_MG;
+    if (field == &TReactionConditions::dNTP) return VELTRANE_QUANTITY_DNTP;
+    if (field == &TReactionConditions::OligTop) return VELTRANE_QUANTITY_TOP;
+    if (field == &TReactionConditions::OligBot) return VELTRANE_QUANTITY_BOT;
+    return VELTRANE_QUANTITY_OLIGO;
+}
+
+// Reads the concentrations given on the command line into o.conditions as the library reads
+// them: refuses what no solution can hold, warns about what no melting experiment uses.
+int read_concentrations(IMeltConditions* reader, TTmOptions& o) {
     for (const TConcentrationOption& c : o.concentrations) {
         if (c.option->count() == 0) continue;
         float value = 0;
-        std::string error;
-        if (!parse_concentration(c.text, value, error))
-            return fail(c.option->get_name() + ": " + error);
-        if (c.field == &TReactionConditions::Na && value < 0)
-            return fail("--na: [Na+] cannot be negative (" + c.text + ")");
+        char message[512] = "";
+        const int32_t verdict = reader->read_concentration(quantity_of(c.field), c.text.c_str(),
+                                                           &value, message, sizeof message);
+        if (verdict == VELTRANE_CONDITIONS_REFUSED)
+            return fail(c.option->get_name() + ": " + message);
+        if (verdict == VELTRANE_CONDITIONS_WARNING) warn(c.option->get_name() + ": ", message);
         o.conditions.*c.field = value;
     }
+    return 0;
+}
+
+// Refuses a strand factor other than 1, 2 and 4.
+int check_factor(const TTmOptions& o) {
     if (factor_given(o) && o.factor != 1 && o.factor != 2 && o.factor != 4)
         return fail(
             "--factor " + std::to_string(o.factor) +
@@ -122,11 +144,17 @@ int read_concentrations(TTmOptions& o) {
 }
 
 // Sets the reaction's conditions from the options (over a parameter file when given).
-int apply_conditions(IMeltReaction* reaction, const TTmOptions& o) {
+int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, const TTmOptions& o) {
     TReactionConditions c = o.conditions;
     c.OligCFactor = static_cast<uint8_t>(o.factor);
     if (!o.prm.empty()) {
-        if (!reaction->reset_all(o.prm.c_str())) return fail_after_library_message();
+        // Exactly the file named, read by the library's rule.
+        std::vector<char> message(4096, '\0');
+        const int32_t verdict = reader->read_parameter_file(o.prm.c_str(), message.data(),
+                                                            static_cast<uint32_t>(message.size()));
+        if (verdict == VELTRANE_CONDITIONS_REFUSED)
+            return fail(std::string("--prm: ") + message.data());
+        if (verdict == VELTRANE_CONDITIONS_WARNING) warn("--prm: ", message.data());
         // Options given on the command line override the file.
         TReactionConditions file;
         reaction->get_conditions(&file);
@@ -149,6 +177,12 @@ int apply_conditions(IMeltReaction* reaction, const TTmOptions& o) {
     TReactionConditions used;
     if (factor_given(o) && reaction->get_conditions(&used)->OligCFactor != o.factor)
         return fail("this library does not take the strand factor " + std::to_string(o.factor));
+    // One strand's concentration alone is not used: refuse it rather than ignore it.
+    reaction->get_conditions(&used);
+    if ((used.OligTop > 0) != (used.OligBot > 0))
+        return fail(std::string(used.OligTop > 0 ? "--top without --bot" : "--bot without --top") +
+                    ": the strand concentrations are used only as a pair; give both, or --oligo "
+                    "for the total");
     if (o.salt_model_option->count() > 0) {
         const int32_t model = o.salt_model == "owczarzy2008" ? VELTRANE_SALT_MODEL_OWCZARZY2008
                                                              : VELTRANE_SALT_MODEL_DEFAULT;
@@ -204,6 +238,23 @@ bool write_out(const std::string& text) {
         return true;
     fail(std::string("cannot write the output: ") + std::strerror(errno ? errno : EIO));
     return false;
+}
+
+// The reason the library gave for refusing a duplex (the "Reason=" line of its closing
+// message), with the option that mends a partner strand given in the aligned form.
+std::string refusal_reason(const std::vector<std::string>& messages, const TTmOptions& o) {
+    static const std::string label = "\nReason=";
+    for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
+        const std::size_t at = m->find(label);
+        if (at == std::string::npos) continue;
+        std::string reason = m->substr(at + label.size());
+        const std::string hint = VELTRANE_PARTNER_HINT;
+        if (!o.partner && reason.size() >= hint.size() &&
+            reason.compare(reason.size() - hint.size(), hint.size(), hint) == 0)
+            reason += ": give it with --partner";
+        return reason;
+    }
+    return std::string();
 }
 
 // The values of a fold record and its dot-bracket text, as the reports show them.
@@ -282,6 +333,11 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
         net = add_net(fold.get(), r.strand1, r.strand2, r.values);
     }
     if (!write_out(single_report(r, format_of(o.format)))) return 1;
+    // Input the library refused: say why on standard error too, in the library's words.
+    if (choice.refused) {
+        const std::string why = refusal_reason(r.messages, o);
+        if (!why.empty()) fail(why);
+    }
     if (!r.values.valid) return 1;
     if (net == E_INVALIDARG)
         return fail("no net melting temperature: a strand holds letters other than a c g t");
@@ -366,7 +422,7 @@ struct TFoldOptions {
 
 // Creates the reaction of a run with the conditions of o; 0, or the exit status of a failure.
 int open_reaction(TTmOptions& o, TLibrary& lib, TComPtr<IMeltReaction>& reaction) {
-    if (const int rc = read_concentrations(o)) return rc;
+    if (const int rc = check_factor(o)) return rc;
     // Check the registration before loading: an unregistered library cannot find its data.
     std::string path, error;
     if (!veltrane::client::registered_library(path, error))
@@ -378,7 +434,13 @@ int open_reaction(TTmOptions& o, TLibrary& lib, TComPtr<IMeltReaction>& reaction
         std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
         return fail(std::string("cannot create a reaction object (") + code + ")");
     }
-    return apply_conditions(reaction.get(), o);
+    TComPtr<IMeltConditions> reader;
+    if (reaction->QueryInterface(IID_IMeltConditions, reader.put_void()) != S_OK)
+        return fail(
+            "this library does not read conditions (no IMeltConditions); it is older "
+            "than this program");
+    if (const int rc = read_concentrations(reader.get(), o)) return rc;
+    return apply_conditions(reaction.get(), reader.get(), o);
 }
 
 // Folds one strand; false when the library could not (a message then).
@@ -539,7 +601,7 @@ int main(int argc, char** argv) {
         "partner\n"
         "strand itself, 5' to 3'. With STRAND1 alone its perfect complement is the partner.\n"
         "Concentrations are in mol/l, or carry a unit: " +
-            std::string(kConcentrationUnits) + ".");
+            std::string(VELTRANE_CONCENTRATION_UNITS) + ".");
     tm->add_option("strands", o.strands, "STRAND1 [STRAND2]");
     tm->add_option(
         "--batch", o.batch,
@@ -571,15 +633,20 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"text", "tsv", "json"}))
         ->capture_default_str();
 
-    // Strands are positional whatever their first character: everything after `tm` (or
-    // `fold`) that is not one of its options goes behind a "--".
+    // Strands are positional whatever their first character: everything after `tm` that
+    // is not one of its options goes behind a "--".
     std::vector<std::string> words(argv, argv + argc);
     for (std::size_t k = 1; k < words.size(); ++k) {
         if (words[k].empty() || words[k][0] == '-') continue;  // the program's own options
         if (words[k] != "tm" && words[k] != "fold") break;
-        std::vector<std::string> rest =
-            strands_positional(words[k] == "tm" ? *tm : *fold,
-                               {words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end()});
+        std::vector<std::string> unknown;
+        std::vector<std::string> rest = strands_positional(
+            words[k] == "tm" ? *tm : *fold,
+            {words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end()}, &unknown);
+        if (!unknown.empty()) {
+            fail("unknown option " + unknown.front() + " (see veltrane " + words[k] + " --help)");
+            return static_cast<int>(CLI::ExitCodes::ExtrasError);
+        }
         words.resize(k + 1);
         words.insert(words.end(), rest.begin(), rest.end());
         break;

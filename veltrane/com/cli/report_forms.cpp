@@ -24,22 +24,36 @@ void append_fixed_or_na(std::string& out, double value, int decimals) {
         out += "NA";
 }
 
+// The values a report shows, with their names and decimals. A result that is not valid has
+// none: its fields are missing (NA, null), never the library's placeholders 0 and -273.15.
+struct TShownValue {
+    const char* name;
+    float value;
+    int decimals;
+    const char* unit;
+};
+void shown_values(const TDuplexValues& v, TShownValue (&out)[6]) {
+    out[0] = {"dG", v.dGdH[0], 2, "kcal/mol"};
+    out[1] = {"dH", v.dGdH[1], 2, "kcal/mol"};
+    out[2] = {"dG_corrected", v.corrected[0], 2, "kcal/mol"};
+    out[3] = {"dH_corrected", v.corrected[1], 2, "kcal/mol"};
+    out[4] = {"dS", v.dS, 5, "kcal/(mol K)"};
+    out[5] = {"Tm", v.Tm, 2, "C"};
+}
+
 // The fields the table and the JSON forms share, after the id.
 void append_json_values(std::string& out, const TDuplexValues& v) {
     append_json_key(out, "valid");
     append_int(out, v.valid);
-    append_json_key(out, "dG");
-    append_json_number(out, v.dGdH[0], 2);
-    append_json_key(out, "dH");
-    append_json_number(out, v.dGdH[1], 2);
-    append_json_key(out, "dG_corrected");
-    append_json_number(out, v.corrected[0], 2);
-    append_json_key(out, "dH_corrected");
-    append_json_number(out, v.corrected[1], 2);
-    append_json_key(out, "dS");
-    append_json_number(out, v.dS, 5);
-    append_json_key(out, "Tm");
-    append_json_number(out, v.Tm, 2);
+    TShownValue values[6];
+    shown_values(v, values);
+    for (const TShownValue& s : values) {
+        append_json_key(out, s.name);
+        if (v.valid)
+            append_json_number(out, s.value, s.decimals);
+        else
+            out += "null";
+    }
     if (v.net) {
         append_json_key(out, "Tm_net");
         append_json_number(out, v.Tm_net, 2);
@@ -102,18 +116,16 @@ void append_fold_table_row(std::string& out, std::string_view id, const TFoldVal
 
 void append_table_row(std::string& out, std::string_view id, const TDuplexValues& v) {
     out.append(id);
-    out += v.valid ? "\t1\t" : "\t0\t";
-    append_fixed(out, v.dGdH[0], 2);
-    out += '\t';
-    append_fixed(out, v.dGdH[1], 2);
-    out += '\t';
-    append_fixed(out, v.corrected[0], 2);
-    out += '\t';
-    append_fixed(out, v.corrected[1], 2);
-    out += '\t';
-    append_fixed(out, v.dS, 5);
-    out += '\t';
-    append_fixed(out, v.Tm, 2);
+    out += v.valid ? "\t1" : "\t0";
+    TShownValue values[6];
+    shown_values(v, values);
+    for (const TShownValue& s : values) {
+        out += '\t';
+        if (v.valid)
+            append_fixed(out, s.value, s.decimals);
+        else
+            out += "NA";
+    }
     out += '\t';
     if (v.net) {
         append_fixed_or_na(out, v.Tm_net, 2);
@@ -143,15 +155,16 @@ std::string text_report(const TSingleResult& r) {
     if (r.self_complementary) out += "factor 1 (self-complementary)\n";
     std::snprintf(line, sizeof line, "valid\t%d\n", v.valid);
     out += line;
-    std::snprintf(line, sizeof line, "dG\t%.2f\tkcal/mol\ndH\t%.2f\tkcal/mol\n", double(v.dGdH[0]),
-                  double(v.dGdH[1]));
-    out += line;
-    std::snprintf(line, sizeof line, "dG_corrected\t%.2f\tkcal/mol\ndH_corrected\t%.2f\tkcal/mol\n",
-                  double(v.corrected[0]), double(v.corrected[1]));
-    out += line;
-    std::snprintf(line, sizeof line, "dS\t%.5f\tkcal/(mol K)\nTm\t%.2f\tC\n", double(v.dS),
-                  double(v.Tm));
-    out += line;
+    TShownValue values[6];
+    shown_values(v, values);
+    for (const TShownValue& s : values) {
+        if (v.valid)
+            std::snprintf(line, sizeof line, "%s\t%.*f\t%s\n", s.name, s.decimals, double(s.value),
+                          s.unit);
+        else
+            std::snprintf(line, sizeof line, "%s\tNA\t%s\n", s.name, s.unit);
+        out += line;
+    }
     if (v.net) {
         out += "Tm_net\t";
         append_fixed_or_na(out, v.Tm_net, 2);

@@ -1,5 +1,7 @@
 #include "cli/strand_arguments.h"
 
+#include <string_view>
+
 namespace veltrane_cli {
 
 namespace {
@@ -25,10 +27,18 @@ const CLI::Option* named_option(const CLI::App& sub, const std::string& word, bo
     return nullptr;
 }
 
+// True when word could be a strand: only a, c, g, t, i and '-' in either case.
+bool strand_like(const std::string& word) {
+    for (const char c : word)
+        if (std::string_view("acgtiACGTI-").find(c) == std::string_view::npos) return false;
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> strands_positional(const CLI::App& sub,
-                                            const std::vector<std::string>& words) {
+                                            const std::vector<std::string>& words,
+                                            std::vector<std::string>* unknown) {
     std::vector<std::string> options, strands;
     for (std::size_t k = 0; k < words.size(); ++k) {
         const std::string& w = words[k];
@@ -39,6 +49,10 @@ std::vector<std::string> strands_positional(const CLI::App& sub,
         }
         bool has_value = false;
         const CLI::Option* opt = named_option(sub, w, has_value);
+        if (!opt && w.size() > 2 && w.compare(0, 2, "--") == 0 && !strand_like(w)) {
+            if (unknown) unknown->push_back(w);  // an option this program does not have
+            continue;
+        }
         if (!opt) {
             strands.push_back(w);
             continue;

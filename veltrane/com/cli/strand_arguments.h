@@ -9,8 +9,12 @@ namespace veltrane_cli {
 // The words after `tm`, reordered for the option parser: the options of sub (with their
 // values) first, then "--", then every other word in its order. So a strand that begins
 // with a gap ("-TGCC") is a strand, not an unknown option. A word is an option when it is
-// one of sub's names ("--na", "--na=0.05", "-h"); words after a "--" are strands.
+// one of sub's names ("--na", "--na=0.05", "-h"), or when it starts with "--" and holds a
+// character that no strand has (anything but a, c, g, t, i and '-' in either case): such a
+// word is an unknown option, listed in unknown (when given) and left out. Words after a "--"
+// are strands.
 std::vector<std::string> strands_positional(const CLI::App& sub,
-                                            const std::vector<std::string>& words);
+                                            const std::vector<std::string>& words,
+                                            std::vector<std::string>* unknown = nullptr);
 
 }  // namespace veltrane_cli

@@ -48,7 +48,7 @@ check "different lengths refused" [ "$(rc lengths)" = 1 ]
 run failed tm acgtnacgt acgtaacgt
 check "failed exit status" [ "$(rc failed)" = 1 ]
 check "failed message text" grep -qF "Warnings= {7:E_INPUT_NM}" "$work/failed.out"
-check "failed Tm" grep -qx "Tm	-273.15	C" "$work/failed.out"
+check "failed values are missing, not numbers" grep -qx "Tm	NA	C" "$work/failed.out"
 
 # Conditions: the library's own message on rejection; salt lowers Tm.
 run noolig tm --oligo 0 "$s1" "$s1"
@@ -64,7 +64,7 @@ run prm_override tm --prm "$work/cond.prm" --na 1 "$s1" "$s1"
 check "options override the parameter file" [ "$(tm_of prm_override)" = "$(tm_of single)" ]
 run prm_missing tm --prm "$work/missing.prm" "$s1" "$s1"
 check "missing parameter file" [ "$(rc prm_missing)" = 1 ]
-check "missing parameter file message" grep -qF "unable to open the input file $work/missing.prm" "$work/prm_missing.err"
+check "missing parameter file message" grep -qF "veltrane: --prm: cannot open the parameter file '$work/missing.prm': No such file or directory" "$work/prm_missing.err"
 run mchip tm --mchip 1 "$s1" "$s1"
 check "mchip corrects dG" grep -qx "dG_corrected	$(awk -F'\t' '$1 == "dG" { printf "%.2f", $2 + 3.2 }' "$work/single.out")	kcal/mol" "$work/mchip.out"
 run help tm --help

@@ -1,6 +1,7 @@
 # Installs the veltrane component into a prefix inside the build tree, builds a C and a
 # C++ client against the installed header only, and runs them and the installed program
-# with a private registry store.
+# with a private registry store; then builds a C host linked against the installed library
+# both ways a host finds it (pkg-config, and find_package(veltrane CONFIG)) and runs it.
 foreach(v BUILD_DIR WORK_DIR SOURCE_DIR C_COMPILER CXX_COMPILER LIBDIR)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "consumer test: ${v} not set")
@@ -29,7 +30,9 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --component veltrane --prefix ${pref
 
 foreach(f include/veltrane/veltrane.h include/veltrane/client.h include/veltrane/TReactionConditions.h
           include/veltrane/TDuplexRecord.h
-          ${LIBDIR}/libveltrane.so ${LIBDIR}/mfold/stack.dgd bin/veltrane)
+          ${LIBDIR}/libveltrane.so ${LIBDIR}/mfold/stack.dgd bin/veltrane
+          ${LIBDIR}/pkgconfig/veltrane.pc ${LIBDIR}/cmake/veltrane/veltraneConfig.cmake
+          ${LIBDIR}/cmake/veltrane/veltraneConfigVersion.cmake share/man/man1/veltrane.1)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -58,3 +61,30 @@ if(NOT rows MATCHES "${prefix}/${LIBDIR}/libveltrane.so")
   message(FATAL_ERROR "registered path is not the installed library: ${rows}")
 endif()
 run(${env} ${prefix}/bin/veltrane unregister)
+
+# A host linked against the library, found through pkg-config ...
+find_program(PKG_CONFIG NAMES pkgconf pkg-config REQUIRED)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig
+                        ${PKG_CONFIG} --cflags --libs veltrane
+                RESULT_VARIABLE rc OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0 OR NOT pc_flags MATCHES "-lveltrane")
+  message(FATAL_ERROR "pkg-config does not know veltrane (${rc}): ${pc_flags}")
+endif()
+separate_arguments(pc_list UNIX_COMMAND "${pc_flags}")
+run(${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${extra}
+    ${SOURCE_DIR}/linked/linked.c ${pc_list} -Wl,-rpath,${prefix}/${LIBDIR}
+    -o ${WORK_DIR}/linked_pkgconfig)
+file(REMOVE ${registry})
+run(${env} ${WORK_DIR}/linked_pkgconfig)
+
+# ... and through the CMake package.
+set(generator_arg)
+if(GENERATOR)
+  set(generator_arg -G ${GENERATOR})
+endif()
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/linked -B ${WORK_DIR}/linked_cmake ${generator_arg}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
+    "-DCMAKE_C_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}")
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/linked_cmake)
+file(REMOVE ${registry})
+run(${env} ${WORK_DIR}/linked_cmake/linked)

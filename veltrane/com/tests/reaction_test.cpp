@@ -137,7 +137,8 @@ TEST(ComReactionInput, EmptyAlignmentPacketCarriesStateTenAndInputError) {
     std::string text(static_cast<std::size_t>(m->get_text_length()) + 1, '\0');
     ASSERT_EQ(m->get_text(&text[0], static_cast<uint32_t>(text.size())), 1);
     EXPECT_STREQ(text.c_str(),
-                 "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}");
+                 "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}"
+                 "\nReason=no column to pair: the strands are empty or gaps only");
     m->Release();
     p->Release();
 }
@@ -463,15 +464,14 @@ TEST(ComReactionSaltModel, ChoiceReachesTheDerivedValues) {
     ASSERT_EQ(r->getTm_net(unstable, unstable, &out), S_OK);
     EXPECT_NEAR(out, expected, 0.05) << "strands that do not fold: the two-state value";
 
-    // No free cation at all: the model has no value, and nothing is reported as computed.
+    // No free cation at all: no model gives a value, so the conditions are refused with the
+    // reason and the reaction keeps its own.
     c.Na = 0, c.Mg = 0.002f, c.dNTP = 0.002f;
-    ASSERT_EQ(r->set_conditions(&c), 1);
-    EXPECT_EQ(r->is_valid(), 1) << "the duplex itself is still valid";
-    EXPECT_EQ(r->getTm(&dS), -273.15f);
-    EXPECT_EQ(dS, 0.0f);
-    EXPECT_EQ(r->getTm_net(unstable, unstable, &out), E_FAIL);
-    EXPECT_EQ(r->get_dGm_net(unstable, unstable, 37.0f, &out), E_FAIL);
-    EXPECT_EQ(out, 0.0f);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(r->set_conditions(&c), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no free cation"), std::string::npos);
+    EXPECT_EQ(r->is_valid(), 1);
+    EXPECT_NEAR(r->getTm(&dS), expected, 0.05);
 }
 
 // Duplexes summed by hand from the shipped tables at 1 M Na+, oligo 1e-4 mol/l (kcal/mol;

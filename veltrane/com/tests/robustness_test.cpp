@@ -202,16 +202,16 @@ TEST(ReactionRefusals, BrokenParameterFilesAreRefusedAndChangeNothing) {
 // Coefficients that make the corrected values or the melting temperature undefined leave
 // no valid result: every derived value fails as for a failed duplex.
 TEST(ReactionRefusals, UndefinedMeltingTemperatureIsNeverValid) {
-    // No sodium and all magnesium bound by dNTP: the default salt term is ln 0 = -inf.
-    {
+    // No sodium and all magnesium bound by dNTP (the default salt term would be ln 0 = -inf):
+    // refused under either salt model, with the reason.
+    for (const int32_t model : {VELTRANE_SALT_MODEL_DEFAULT, VELTRANE_SALT_MODEL_OWCZARZY2008}) {
         Reaction r;
+        ASSERT_EQ(r->set_salt_model(model), S_OK);
         TReactionConditions c = veltrane::client::default_conditions();
         c.Na = 0, c.Mg = 0.002f, c.dNTP = 0.002f;
-        ASSERT_EQ(r->set_conditions(&c), 1);
-        EXPECT_EQ(r->compute_duplex(perfect25(), perfect25(), 25, 0, 0, nullptr), 0);
-        EXPECT_EQ(r->is_valid(), 0);
-        float dS = 1;
-        EXPECT_EQ(r->getTm(&dS), -273.15f);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(r->set_conditions(&c), 0) << model;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("no free cation"), std::string::npos);
     }
     const float nan = std::nanf(""), inf = INFINITY;
     const struct {
@@ -236,6 +236,123 @@ TEST(ReactionRefusals, UndefinedMeltingTemperatureIsNeverValid) {
         EXPECT_EQ(r->getTm(&dS), -273.15f);
         EXPECT_EQ(dS, 0.0f);
     }
+}
+
+// The text of the one closing record of the last computation ("" when there is none).
+std::string closing_reason(INemMessagePacket* packet) {
+    std::string reason;
+    for (int32_t k = 0; packet && k < packet->count(); ++k) {
+        INemMessage* m = nullptr;
+        if (!packet->get_message(k, &m)) continue;
+        if (m->get_state() == 10) {
+            std::string text(static_cast<std::size_t>(m->get_text_length()) + 1, '\0');
+            m->get_text(&text[0], static_cast<uint32_t>(text.size()));
+            const std::size_t at = text.find("\nReason=");
+            if (at != std::string::npos) reason = text.substr(at + 8, text.find('\0') - at - 8);
+        }
+        m->Release();
+    }
+    return reason;
+}
+
+// A duplex that gives off no heat on forming, or whose melting temperature would lie at or
+// below 0 K, is not a result: not valid, values zero, Tm -273.15, and a closing record
+// that says why. Values by hand from the shipped tables (1 M Na+, 1e-4 mol/l, factor 4):
+//  A/A: initiation 1.96/0.2 and a terminal A.T penalty 0.05/2.2 at each end: dG 2.06,
+//    dH +4.60 kcal/mol.
+//  the perfect 25-mer with the MChip dG offset -1000: dG' = dG - 1000 far below dH (about
+//    -200), so dS = (dH - dG')/310.15 > 0 > -R ln C and Tm = dH/(dS + R ln C) < 0 K.
+//  one column under the magnesium model: its 1/(2(Nbp - 1)) term has no value.
+TEST(ReactionRefusals, NoStableDuplexIsNeverValid) {
+    const float g_off[2] = {1, -1000}, h_same[2] = {1, 0};
+    const struct {
+        const char *what, *s1, *s2;
+        float na;
+        int32_t model;
+        const float* g;
+        const char* reason;
+    } cases[] = {
+        {"one A.T column", "A", "A", 1, 0, nullptr,
+         "no stable duplex: the enthalpy +4.60 kcal/mol is not negative"},
+        {"positive enthalpy at 50 mM", "taatccgaaatc", "tagtaccagata", 0.05f, 0, nullptr,
+         "no stable duplex: the enthalpy +7.90 kcal/mol is not negative"},
+        {"melting below absolute zero", perfect25(), perfect25(), 1, 0, g_off,
+         "no stable duplex: the melting temperature would lie at or below absolute zero "
+         "(dS + R ln C is not negative)"},
+        {"one G.C column, magnesium model", "g", "g", 1, 1, nullptr,
+         "no stable duplex: the enthalpy +0.20 kcal/mol is not negative"},
+        {"one pair in a gapped duplex, magnesium model", "gcgc", "g---", 1, 1, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reaction r;
+        TReactionConditions cond = veltrane::client::default_conditions();
+        cond.Na = c.na;
+        ASSERT_EQ(r->set_conditions(&cond), 1);
+        ASSERT_EQ(r->set_salt_model(c.model), S_OK);
+        if (c.g) r->setMChip_user_corrections(c.g, h_same);
+        INemMessagePacket* packet = nullptr;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(
+            r->compute_duplex(c.s1, c.s2, static_cast<uint32_t>(std::strlen(c.s1)), 0, 0, &packet),
+            0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(r->is_valid(), 0);
+        float v[2] = {1, 1}, dS = 1;
+        EXPECT_EQ(r->get_dGdH(v), 0);
+        EXPECT_EQ(v[1], 0.0f);
+        EXPECT_EQ(r->getTm(&dS), -273.15f);
+        EXPECT_EQ(dS, 0.0f);
+        if (c.reason)
+            EXPECT_EQ(closing_reason(packet), c.reason);
+        else
+            EXPECT_NE(closing_reason(packet), "");
+        if (packet) packet->Release();
+    }
+}
+
+// Random short pairs (2 to 20 columns, a strand and a mutated copy): a result is valid
+// exactly when its enthalpy is negative and its melting temperature, recomputed here from
+// dG and dH in double precision, lies above 0 K; a valid result writes nothing on standard
+// error (inosine duplexes included, whose realignment attempts meet missing parameters).
+TEST(ReactionRefusals, RandomShortPairsAreValidOnlyWhenTheyMelt) {
+    std::uint32_t state = 12345;
+    auto next = [&state](std::uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    int refused_unstable = 0, valid_count = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const char* letters = trial % 2 ? "acgti" : "acgt";
+        const std::uint32_t n = 2 + next(19), kinds = trial % 2 ? 5 : 4;
+        std::string s1, s2;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            s1 += letters[next(kinds)];
+            s2 += next(4) == 0 ? letters[next(kinds)] : s1.back();
+        }
+        Reaction r;
+        testing::internal::CaptureStderr();
+        const int32_t valid = r->compute_duplex(s1.c_str(), s2.c_str(), n, 0, 0, nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const TdGdH& d = r->last_result();
+        if (!d.is_ok() || d.is_zero()) {
+            EXPECT_EQ(valid, 0) << s1 << " " << s2;
+            continue;
+        }
+        // Factor 4 at 1e-4 mol/l and 1 M Na+ (no salt term).
+        const double tm_kelvin = d.dH / ((d.dH - d.dG) / 310.15 + 1.9872e-3 * std::log(1e-4 / 4));
+        const bool melts = d.dH < 0 && tm_kelvin > 1e-3;
+        EXPECT_EQ(valid, melts ? 1 : 0)
+            << s1 << " " << s2 << " dH " << d.dH << " Tm " << tm_kelvin - 273.15;
+        if (valid) {
+            ++valid_count;
+            EXPECT_EQ(err, "") << s1 << " " << s2;
+        } else {
+            ++refused_unstable;
+        }
+    }
+    EXPECT_GT(refused_unstable, 0) << "the pairs never met an unstable duplex";
+    EXPECT_GT(valid_count, 1000);
 }
 
 }  // namespace

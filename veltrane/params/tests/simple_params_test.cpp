@@ -170,3 +170,55 @@ TEST(PrmPath, ReplacesTheExtensionOfTheLastComponent) {
     };
     for (const auto& c : cases) EXPECT_EQ(prm_path(c.path), c.prm) << c.path;
 }
+
+// The legacy reader skips a byte-order mark and reads nothing from a folder named like the file.
+TEST_F(ParamsFile, ByteOrderMarkIsSkippedAndAFolderIsNotAFile) {
+    EXPECT_EQ(read("\xEF\xBB\xBFNa 0.05\nOlig 2e-7\n"), 1);
+    EXPECT_FLOAT_EQ(na, 0.05f);
+    EXPECT_FLOAT_EQ(olig, 2e-7f);
+    reset();
+    fs::create_directory(dir_ / "run.prm");
+    EXPECT_EQ(read_prm((dir_ / "run").string().c_str(), table), 0);
+    EXPECT_FLOAT_EQ(na, -1.0f);
+}
+
+// The exact reader opens the name as given and takes only whole numbers.
+TEST_F(ParamsFile, ExactReaderTakesTheNamedFileAndWholeNumbers) {
+    std::ofstream(dir_ / "my.prm") << "Na 1\n";  // what "my.cond.v2" once stood for
+    const struct {
+        const char* text;
+        bool ok;
+        float na;
+        const char* error;
+    } cases[] = {
+        {"Na 0.05\n", true, 0.05f, ""},
+        {"\xEF\xBB\xBFNa=0.05\r\n", true, 0.05f, ""},
+        {"// note\n  na   0.05  \nUnknown 7mM\n", true, 0.05f, ""},
+        {"Na 50mM\n", false, -1,
+         "line 1: Na: '50mM' is not a number; values in a parameter file are bare numbers in mol/l "
+         "(no unit)"},
+        {"Olig 1e-7\nNa 0.05 M\n", false, -1, "line 2: Na: '0.05 M' is not a number"},
+        {"Na\n", false, -1, "line 1: Na: '' is not a number"},
+        {"Na 1e39\n", false, -1, "line 1: Na: '1e39' is not a finite single-precision number"},
+        {"OligCFactor 4.0\n", false, -1, "line 1: OligCFactor: '4.0' is not a whole number"},
+        {"OligCFactor 99999999999\n", false, -1,
+         "line 1: OligCFactor: '99999999999' is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        reset();
+        std::ofstream(dir_ / "my.cond.v2.prm", std::ios::binary) << c.text;
+        std::string error;
+        EXPECT_EQ(read_prm_exact((dir_ / "my.cond.v2.prm").string(), table, error), c.ok);
+        EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << error;
+        if (c.ok) {
+            EXPECT_FLOAT_EQ(na, c.na);
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(read_prm_exact(dir_.string(), table, error));
+    EXPECT_EQ(error, "'" + dir_.string() + "' is a directory, not a parameter file");
+    EXPECT_FALSE(read_prm_exact((dir_ / "absent.prm").string(), table, error));
+    EXPECT_EQ(error, "cannot open the parameter file '" + (dir_ / "absent.prm").string() +
+                         "': No such file or directory");
+}

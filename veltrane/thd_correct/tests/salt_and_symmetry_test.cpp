@@ -98,9 +98,8 @@ TEST(OwczarzySaltModel, ChoiceAndUndefinedCases) {
     const Case cases[] = {
         {"pairs not known", conditions(1, 0, 1e-4f), TDuplexSize(20)},
         {"one pair", conditions(0, 0.002f, 1e-4f), TDuplexSize(1, 1, 1)},
-        {"all magnesium bound by dNTP, no Na", conditions(0, 0.002f, 1e-4f, 4, 0.002f), kD20Size},
-        // (A negative [Na+] never gets this far: set_conditions refuses it, see
-        // SetConditionsRefusals.)
+        // (A negative [Na+], or no sodium with all magnesium bound by dNTP, never gets this
+        // far: set_conditions refuses it, see SetConditionsRefusals.)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

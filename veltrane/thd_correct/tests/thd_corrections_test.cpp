@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "dgdh/fatal.h"
+#include "thd_correct/concentration.h"
 #include "thd_correct/ThDCorrections.h"
 #include "conditions.h"
 
@@ -92,6 +93,9 @@ TEST(ThDCorrections, SetConditionsRefusals) {
     const std::string olig =
         "\nError ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!";
     const std::string wrong = "\nError ThDCorrections::set_conditions(): Wrong values!";
+    const std::string no_cation =
+        "\nError ThDCorrections::set_conditions(): no free cation: [Na+] is 0 and the dNTP bind "
+        "all of the [Mg++]; no melting temperature exists under these conditions!";
     struct Case {
         const char* what;
         TReactionConditions c;
@@ -101,7 +105,9 @@ TEST(ThDCorrections, SetConditionsRefusals) {
     const Case cases[] = {
         {"no salt", conditions(0, 0, 1e-6f), 1, na_mg},
         {"negative Na, no Mg", conditions(-1, 0, 1e-6f), 1, na_mg},
-        {"Mg below dNTP without Na", conditions(0, 0.0015f, 1e-6f, 4, 0.002f), 1, na_mg},
+        // Every magnesium ion bound by dNTP and no sodium: no salt model gives a value.
+        {"Mg below dNTP without Na", conditions(0, 0.0015f, 1e-6f, 4, 0.002f), 2, no_cation},
+        {"Mg equal to dNTP without Na", conditions(0, 0.001f, 1e-6f, 4, 0.001f), 2, no_cation},
         {"salt checked before oligo", conditions(0, 0, 0), 1, na_mg},
         {"no oligo", conditions(0.05f, 0, 0), 1, olig},
         {"negative oligo", conditions(0.05f, 0, -1e-6f), 1, olig},
@@ -332,21 +338,25 @@ TEST_F(ResetAllTest, FactorFromFile) {
     }
 }
 
-// set_conditions refuses [Mg++] < [dNTP] without sodium; reset_all accepts it, then
-// drops Mg and dNTP and keeps the previous lnNa because [Na+] is not positive.
-TEST_F(ResetAllTest, DiffersFromSetConditions) {
-    const TReactionConditions c = conditions(0, 0.0015f, 1e-6f, 4, 0.002f);
-    ThDCorrections a;
-    ASSERT_EQ(a.set_conditions(conditions(0.5f, 0, 1e-6f)), 0);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(a.set_conditions(c), 1);
-    testing::internal::GetCapturedStderr();
-
-    ThDCorrections b;
-    ASSERT_EQ(b.set_conditions(conditions(0.5f, 0, 1e-6f)), 0);
-    ASSERT_TRUE(b.reset_all(file("mgonly", "Na 0\nMg 0.0015\ndNTP 0.002\n").c_str()));
-    EXPECT_TRUE(same_bytes(b.get_conditions(), conditions(0, 0, 1e-6f, 4, 0)));
-    EXPECT_EQ(b.lnNa(), std::log(double(0.5f)));
+// [Mg++] at or below [dNTP] without sodium leaves no free cation: set_conditions and the
+// parameter file both refuse it (the file once dropped Mg and dNTP and kept the previous
+// lnNa, so the melting temperatures came from conditions nobody gave).
+TEST_F(ResetAllTest, NoFreeCationIsRefusedLikeSetConditions) {
+    for (const char* text : {"Na 0\nMg 0.0015\ndNTP 0.002\n", "Na 0\nMg 0.001\ndNTP 0.001\n"}) {
+        SCOPED_TRACE(text);
+        ThDCorrections b;
+        ASSERT_EQ(b.set_conditions(conditions(0.5f, 0, 1e-6f)), 0);
+        const TReactionConditions before = b.get_conditions();
+        try {
+            b.reset_all(file("mgonly", text).c_str());
+            ADD_FAILURE() << "accepted";
+        } catch (const NearestNeighbour::TFatalError& e) {
+            EXPECT_NE(std::string(e.what()).find("reset_all(): no free cation"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(same_bytes(b.get_conditions(), before));
+        EXPECT_EQ(b.lnNa(), std::log(double(0.5f)));
+    }
 }
 
 TEST_F(ResetAllTest, MissingFileIsReportedWithThePathAsGiven) {
@@ -415,3 +425,63 @@ TEST_F(ResetAllTest, BadContentsAreRefusedAndChangeNothing) {
 }
 
 }  // namespace
+
+// Concentrations as a user writes them: bare numbers are mol/l, units scale by an exact power
+// of ten; what no solution holds is refused and what no melting experiment uses is a warning,
+// both naming the unit probably meant. The limits are compared in single precision.
+TEST(Concentrations, ReadCheckedAndHinted) {
+    using namespace NearestNeighbour;
+    const struct {
+        int quantity;
+        const char* text;
+        int verdict;
+        float value;
+        const char* message;
+    } cases[] = {
+        {kQNa, "0.05", kConcentrationOk, 0.05f, ""},
+        {kQNa, " 50mM ", kConcentrationOk, 0.05f, ""},
+        {kQNa, "50 mM", kConcentrationOk, 0.05f, ""},
+        {kQOligo, "250nM", kConcentrationOk, 2.5e-7f, ""},
+        {kQOligo, "0.25\xC2\xB5M", kConcentrationOk, 2.5e-7f, ""},
+        {kQNa, "5", kConcentrationOk, 5.0f, ""},
+        {kQMg, "0.2", kConcentrationOk, 0.2f, ""},
+        {kQDntp, "0.1", kConcentrationOk, 0.1f, ""},
+        {kQTop, "0.01", kConcentrationOk, 0.01f, ""},
+        {kQNa, "50", kConcentrationRefused, -1,
+         "50 mol/l is not a possible concentration; did you mean 50mM?"},
+        {kQMg, "1.001", kConcentrationRefused, -1,
+         "1.001 mol/l is not a possible concentration; did you mean 1.001mM?"},
+        {kQOligo, "250", kConcentrationRefused, -1,
+         "250 mol/l is not a possible concentration; did you mean 250nM?"},
+        {kQBot, "0.5", kConcentrationRefused, -1,
+         "0.5 mol/l is not a possible concentration; did you mean 0.5uM?"},
+        {kQMg, "0.5", kConcentrationWarning, 0.5f,
+         "0.5 mol/l is far above what melting experiments use for [Mg2+] (at most 0.2 mol/l); "
+         "computed as given; did you mean 0.5mM?"},
+        {kQDntp, "0.2", kConcentrationWarning, 0.2f,
+         "0.2 mol/l is far above what melting experiments use for [dNTP] (at most 0.1 mol/l); "
+         "computed as given; did you mean 0.2mM?"},
+        {kQOligo, "0.02", kConcentrationWarning, 0.02f,
+         "0.02 mol/l is far above what melting experiments use for the total strand concentration "
+         "(at most 0.01 mol/l); computed as given; did you mean 0.02uM?"},
+        {kQNa, "-1", kConcentrationRefused, -1, "[Na+] cannot be negative (-1)"},
+        {kQTop, "-2nM", kConcentrationRefused, -1,
+         "the strand 1 concentration cannot be negative (-2nM)"},
+        {kQNa, "1e308", kConcentrationRefused, -1,
+         "'1e308' is beyond single precision (at most 3.40282e+38 mol/l); no concentration is "
+         "that large"},
+        {kQNa, "nan", kConcentrationRefused, -1, "'nan' is not a finite concentration"},
+        {kQNa, "50mm", kConcentrationRefused, -1,
+         "'50mm' has the unit 'mm', which is not a concentration unit; accepted units: M, mM, uM, "
+         "\xC2\xB5M, nM (a bare number is mol/l)"},
+        {7, "1", kConcentrationRefused, -1, "unknown concentration 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        float value = -1;
+        std::string message;
+        EXPECT_EQ(read_concentration(c.quantity, c.text, value, message), c.verdict);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(message, c.message);
+    }
+}

@@ -102,6 +102,7 @@ same_reports = [
     ("one strand is the partner form", ["tm", primer], ["tm", "--partner", primer, revcomp(primer)]),
     ("50mM is 0.05", ["tm", "--na", "50mM", primer], ["tm", "--na", "0.05", primer]),
     ("50 mM with a space", ["tm", "--na", "50 mM", primer], ["tm", "--na", "0.05", primer]),
+    ("a trailing space like a leading one", ["tm", "--na", "50mM ", primer], ["tm", "--na", " 50mM", primer]),
     ("--na=50mM", ["tm", "--na=50mM", primer], ["tm", "--na", "0.05", primer]),
     ("1M is the default", ["tm", "--na", "1M", primer], ["tm", primer]),
     ("1.5mM Mg", ["tm", "--na", "0", "--mg", "1.5mM", primer], ["tm", "--na", "0", "--mg", "0.0015", primer]),
@@ -128,6 +129,60 @@ with open(os.path.join(WORK, "cond.prm"), "w") as f:
     f.write("Na=0.05\nOlig=2.5e-7\n")
 check("parameter file in mol/l equals units", run("tm", "--prm", "cond.prm", primer)[1] ==
       run("tm", "--na", "50mM", "--oligo", "250nM", primer)[1])
+
+# Possible but unusual values: computed as given, one warning line naming the unit meant.
+warned = [
+    (["--mg", "0.5"], "--mg: 0.5 mol/l is far above what melting experiments use for [Mg2+] (at most 0.2 "
+                      "mol/l); computed as given; did you mean 0.5mM?"),
+    (["--mg", "1.5mM", "--dntp", "0.2"], "--dntp: 0.2 mol/l is far above what melting experiments use for [dNTP] "
+                                          "(at most 0.1 mol/l); computed as given; did you mean 0.2mM?"),
+    (["--oligo", "0.05"], "--oligo: 0.05 mol/l is far above what melting experiments use for "
+                          "the total strand concentration (at most 0.01 mol/l); computed as given; did you mean 0.05uM?"),
+]
+for extra, message in warned:
+    rc, out, err = run("tm", *extra, primer)
+    check(f"warned {extra}", rc == 0 and err == f"veltrane: warning: {message}\n" and
+          fields(out).get("valid") == "1", f"rc {rc}, {err!r}")
+for limit in (["--na", "5"], ["--mg", "0.2"], ["--dntp", "0.1"], ["--oligo", "0.01"]):
+    rc, _, err = run("tm", *limit, primer)
+    check(f"at the limit: no warning {limit}", rc == 0 and err == "", err)
+
+# --prm reads exactly the file named, or says why not.
+def prm(name, text):
+    path = os.path.join(WORK, name)
+    with open(path, "wb") as f:
+        f.write(text)
+    return name
+
+same_prm = run("tm", "--na", "50mM", "--oligo", "250nM", primer)[1]
+prm("my.prm", b"Na 1\n")  # the file the name up to its first dot used to stand for
+for name, text in ((prm("bom.prm", b"\xef\xbb\xbfNa 0.05\nOlig 2.5e-7\n"), "a byte-order mark is skipped"),
+                   (prm("my.cond.v2.prm", b"Na 0.05\r\nOlig 2.5e-7\r\n"), "dots in the name, CRLF lines")):
+    rc, out, err = run("tm", "--prm", name, primer)
+    check(f"parameter file: {text}", rc == 0 and out == same_prm and err == "", f"{rc} {err!r}")
+os.makedirs(os.path.join(WORK, "folder.prm"), exist_ok=True)
+prm("cond.txt", b"Na 0.05\n")
+prm_refused = [
+    ("cond.txt", "--prm: 'cond.txt' is not a parameter file: its name must end in .prm"),
+    ("my.cond.v2", "--prm: 'my.cond.v2' is not a parameter file: its name must end in .prm"),
+    ("folder.prm", "--prm: 'folder.prm' is a directory, not a parameter file"),
+    ("absent.prm", "--prm: cannot open the parameter file 'absent.prm': No such file or directory"),
+    (prm("unit.prm", b"Na 50mM\n"), "--prm: unit.prm: line 1: Na: '50mM' is not a number; values in a "
+                                     "parameter file are bare numbers in mol/l (no unit)"),
+    (prm("factor3.prm", b"Na 0.05\nOligCFactor 3\n"), "--prm: factor3.prm: OligCFactor 3: the strand factor is 1"),
+    (prm("factor.prm", b"OligCFactor 4.0\n"), "--prm: factor.prm: line 1: OligCFactor: '4.0' is not a whole number"),
+    (prm("molar.prm", b"Na 50\n"), "--prm: molar.prm: Na: 50 mol/l is not a possible concentration; did you "
+                                    "mean 50mM?"),
+    (prm("nocation.prm", b"Na 0\nMg 0.001\ndNTP 0.001\n"), "--prm: nocation.prm: no free cation"),
+]
+for name, message in prm_refused:
+    rc, out, err = run("tm", "--prm", name, primer)
+    check(f"parameter file refused: {name}", rc == 1 and out == "" and f"veltrane: {message}" in err,
+          f"{rc} {err!r}")
+rc, out, err = run("tm", "--prm", prm("mg.prm", b"Mg 0.5\n"), primer)
+check("parameter file warns like the options", rc == 0 and err == "veltrane: warning: --prm: mg.prm: Mg: 0.5 "
+      "mol/l is far above what melting experiments use for [Mg2+] (at most 0.2 mol/l); computed as given; did you "
+      "mean 0.5mM?\n", err)
 
 # Values that are given explicitly (not just equal to another form).
 f = fields(run("tm", primer)[1])
@@ -164,8 +219,12 @@ for args in (["tm", primer], ["tm", "--na", "50mM", "--mg", "1.5mM", primer, pro
     for k in ("columns", "valid"):
         check(f"json {k} matches text {args}", str(j.get(k)) == t.get(k))
     for k in ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm"):
-        check(f"json {k} matches text {args}", j.get(k) is not None and abs(j[k] - float(t[k])) < 1e-9,
-              f"{j.get(k)} != {t.get(k)}")
+        if t.get("valid") == "1":
+            check(f"json {k} matches text {args}", j.get(k) is not None and abs(j[k] - float(t[k])) < 1e-9,
+                  f"{j.get(k)} != {t.get(k)}")
+        else:  # a result that is not valid has no values: NA in the text and the table, null in JSON
+            check(f"json {k} of a failed duplex is null and the text's NA {args}",
+                  k in j and j[k] is None and t.get(k) == "NA" and row.get(k) == "NA", f"{j.get(k)} / {t.get(k)}")
     texts = text_out.split("\nmessages\t", 1)[1].split("\n", 1)[1] if "\nmessages\t" in text_out else ""
     check(f"json messages are the text's {args}",
           isinstance(j.get("messages"), list) and len(j["messages"]) == int(t.get("messages", -1)) and
@@ -182,14 +241,26 @@ refused = [
     (["--na", "nan"], "--na: 'nan' is not a finite concentration"),
     (["--na", "inf"], "--na: 'inf' is not a finite concentration"),
     (["--na", "-inf", "--mg", "0.01"], "--na: '-inf' is not a finite concentration"),
-    (["--na", "1e400"], "--na: '1e400' is not a finite concentration"),
-    (["--na", "1e39"], "--na: '1e39' is not a finite concentration"),   # beyond single precision
+    (["--na", "1e400"], "--na: '1e400' is beyond single precision"),
+    (["--na", "1e39"], "--na: '1e39' is beyond single precision"),
+    (["--na", "1e308"], "--na: '1e308' is beyond single precision (at most 3.40282e+38 mol/l)"),
     (["--mg", "NaN"], "--mg: 'NaN' is not a finite concentration"),
     (["--oligo", "inf"], "--oligo: 'inf' is not a finite concentration"),
-    (["--dntp", "1e400mM"], "--dntp: '1e400mM' is not a finite concentration"),
+    (["--dntp", "1e400mM"], "--dntp: '1e400mM' is beyond single precision"),
     (["--top", "nan"], "--top: 'nan' is not a finite concentration"),
     (["--na", "-1", "--mg", "0.01"], "--na: [Na+] cannot be negative (-1)"),
     (["--na", "-50mM", "--mg", "0.01"], "--na: [Na+] cannot be negative (-50mM)"),
+    (["--mg", "-1mM"], "--mg: [Mg2+] cannot be negative (-1mM)"),
+    (["--oligo", "-1"], "--oligo: the total strand concentration cannot be negative (-1)"),
+    # Bare numbers are mol/l: what no solution holds is refused, with the unit probably meant.
+    (["--na", "50"], "--na: 50 mol/l is not a possible concentration; did you mean 50mM?"),
+    (["--na", "5.1"], "--na: 5.1 mol/l is not a possible concentration; did you mean 5.1mM?"),
+    (["--mg", "1.5"], "--mg: 1.5 mol/l is not a possible concentration; did you mean 1.5mM?"),
+    (["--dntp", "2"], "--dntp: 2 mol/l is not a possible concentration; did you mean 2mM?"),
+    (["--oligo", "250"], "--oligo: 250 mol/l is not a possible concentration; did you mean 250nM?"),
+    (["--oligo", "0.25"], "--oligo: 0.25 mol/l is not a possible concentration; did you mean 0.25uM?"),
+    (["--top", "1", "--bot", "1e-6"], "--top: 1 mol/l is not a possible concentration; did you mean 1uM?"),
+    (["--na", "50000mM"], "--na: 50 mol/l is not a possible concentration; did you mean 50mM?"),
     (["--na", "50mm"], "--na: '50mm' has the unit 'mm', which is not a concentration unit; " + units),
     (["--oligo", "5pM"], "--oligo: '5pM' has the unit 'pM', which is not a concentration unit; " + units),
     (["--na", "50 mol"], "--na: '50 mol' has the unit 'mol', which is not a concentration unit; " + units),
@@ -200,6 +271,9 @@ refused = [
     (["--factor", "0"], "--factor 0: the strand factor is 1"),
     (["--factor", "8"], "--factor 8: the strand factor is 1"),
     (["--partner"], "--partner needs the partner strand as STRAND2"),
+    (["--bot", "1uM"], "--bot without --top: the strand concentrations are used only as a pair; give "
+                       "both, or --oligo for the total"),
+    (["--top", "1uM"], "--top without --bot: the strand concentrations are used only as a pair"),
 ]
 for extra, message in refused:
     rc, out, err = run("tm", *extra, primer)
@@ -209,6 +283,13 @@ for args, message in ((["tm", "a", "b", "c"], "tm needs STRAND1 [STRAND2], or --
                       (["tm", "--batch", "x.tsv", primer], "give either STRAND1 [STRAND2] or --batch FILE")):
     rc, out, err = run(*args)
     check(f"refused {args}", rc == 1 and message in err, err)
+# A word that starts with "--" and holds letters no strand has is an option this program lacks.
+for word in ("--unknown", "--na5=1", "--Partner"):
+    rc, out, err = run("tm", word, primer)
+    check(f"unknown option {word}", rc == 109 and out == "" and
+          err == f"veltrane: unknown option {word} (see veltrane tm --help)\n", f"{rc} {err!r}")
+rc, out, err = run("tm", "--acgt", "--acgt")
+check("a strand written like an option is still a strand", rc == 0 and "strand1\t--acgt" in out, err)
 rc, _, err = run("tm", "--format", "xml", primer)
 check("unknown report form refused", rc != 0 and "xml" in err, err)
 
@@ -446,6 +527,19 @@ rc, _, err = run("unregister")
 check("unregister again reports the missing entries", rc == 1 and "entries found were removed" in err, err)
 rc, _, err = run("register")
 check("registering again works", rc == 0, err)
+
+# ---- the manual page names every command and option the program has -------------------------
+
+import re
+manual = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "veltrane.1"),
+              encoding="utf-8").read().replace("\\-", "-")
+for command in ("register", "unregister", "tm"):
+    check(f"manual page: command {command}", f".B {command}" in manual)
+    rc, text, _ = run(command, "--help")
+    for option in sorted(set(re.findall(r"^\s+(--[a-z-]+)", text, re.M))):
+        check(f"manual page: {command} {option}", option in manual)
+for heading in ("STRAND CONVENTIONS", "REPORT FORMS", "EXIT STATUS", "EXAMPLES"):
+    check(f"manual page: {heading}", f".SH {heading}" in manual)
 
 if failures:
     print("\n".join("FAILED: " + f for f in failures))

@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     if (message->lpVtbl->get_text(message, text, (uint32_t)length) != 0) return 1;
     if (message->lpVtbl->get_text(message, text, (uint32_t)length + 1) != 1) return 1;
     if (strcmp(text,
-               "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}") != 0)
+               "\nState=10:UNKNOWN\nCord=(0,0,0,0)\nResult=ERROR\nWarnings= {7:E_INPUT_NM}"
+               "\nReason=no column to pair: the strands are empty or gaps only") != 0)
         return 1;
     message->lpVtbl->Release(message);
     if (packet->lpVtbl->is_empty(packet) != 0) return 1;

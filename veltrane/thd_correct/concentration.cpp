@@ -1,0 +1,162 @@
+#include "thd_correct/concentration.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "veltrane/veltrane.h"
+
+namespace NearestNeighbour {
+
+namespace {
+
+struct TUnit {
+    std::string_view name;
+    long double per_mol;  // units in one mol/l
+};
+
+// "µ" is accepted both as the micro sign (U+00B5) and as the Greek letter mu (U+03BC).
+constexpr TUnit kUnits[] = {
+    {"", 1.0L},          {"M", 1.0L},         {"mM", 1e3L}, {"uM", 1e6L},
+    {"\xC2\xB5M", 1e6L}, {"\xCE\xBCM", 1e6L}, {"nM", 1e9L},
+};
+
+// What each quantity is called in messages, its limits in mol/l, and the range melting
+// experiments use (the unit hint picks a unit that puts the value inside it).
+struct TLimits {
+    const char* name;
+    double impossible_above;  // no solution holds more
+    double unusual_above;     // 0: no warning
+    double typical_low, typical_high;
+    bool strands;  // a strand concentration: nM and uM before mM in the hint
+};
+
+// Sodium chloride dissolves to about 6 mol/l; magnesium chloride to about 5, but a melting
+// buffer with 1 mol/l of it (or of dNTP, or 0.1 mol/l of oligonucleotide) is no longer one.
+// Melting experiments stay within 1 mol/l Na+, 0.2 mol/l Mg2+ (0.6 in the widest salt
+// studies), 0.1 mol/l dNTP and 10 mmol/l of strands; the hint ranges are the common buffers.
+constexpr TLimits kLimits[] = {
+    {"[Na+]", 5.0, 0.0, 1e-3, 1.0, false},
+    {"[Mg2+]", 1.0, 0.2, 1e-5, 0.1, false},
+    {"[dNTP]", 1.0, 0.1, 1e-5, 0.05, false},
+    {"the total strand concentration", 0.1, 0.01, 1e-8, 1e-5, true},
+    {"the strand 1 concentration", 0.1, 0.01, 1e-8, 1e-5, true},
+    {"the strand 2 concentration", 0.1, 0.01, 1e-8, 1e-5, true},
+};
+
+// The value as a short decimal (%g with up to 6 digits).
+std::string shortest(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+// The value written with the unit it was probably meant in: the first unit that puts it in the
+// typical range of its quantity (nM, uM, mM for strands; mM, uM for salts).
+std::string meant(const TLimits& l, double v) {
+    static constexpr std::pair<const char*, double> salts[] = {{"mM", 1e-3}, {"uM", 1e-6}};
+    static constexpr std::pair<const char*, double> strands[] = {
+        {"nM", 1e-9}, {"uM", 1e-6}, {"mM", 1e-3}};
+    const auto* first = l.strands ? strands : salts;
+    const std::size_t n = l.strands ? 3 : 2;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double in_mol = v * first[k].second;
+        if (in_mol >= l.typical_low && in_mol <= l.typical_high)
+            return shortest(v) + first[k].first;
+    }
+    return shortest(v) + first[0].first;
+}
+
+static_assert(kQNa == VELTRANE_QUANTITY_NA && kQMg == VELTRANE_QUANTITY_MG &&
+                  kQDntp == VELTRANE_QUANTITY_DNTP && kQOligo == VELTRANE_QUANTITY_OLIGO &&
+                  kQTop == VELTRANE_QUANTITY_TOP && kQBot == VELTRANE_QUANTITY_BOT,
+              "quantities as the public header numbers them");
+static_assert(kConcentrationOk == VELTRANE_CONDITIONS_OK &&
+                  kConcentrationWarning == VELTRANE_CONDITIONS_WARNING &&
+                  kConcentrationRefused == VELTRANE_CONDITIONS_REFUSED,
+              "verdicts as the public header numbers them");
+
+}  // namespace
+
+bool known_quantity(int quantity) { return quantity >= kQNa && quantity <= kQBot; }
+
+int check_concentration(int quantity, float mol_per_l, std::string& message) {
+    message.clear();
+    if (!known_quantity(quantity)) {
+        message = "unknown concentration " + std::to_string(quantity);
+        return kConcentrationRefused;
+    }
+    const TLimits& l = kLimits[quantity];
+    const double v = mol_per_l;
+    if (!std::isfinite(v)) {
+        message = "'" + shortest(v) + "' is not a finite concentration";
+        return kConcentrationRefused;
+    }
+    if (v < 0) {
+        message = std::string(l.name) + " cannot be negative";
+        return kConcentrationRefused;
+    }
+    // Limits compared in single precision: a user's "0.2" is the float 0.2, not above 0.2.
+    if (mol_per_l > static_cast<float>(l.impossible_above)) {
+        message = shortest(v) + " mol/l is not a possible concentration; did you mean " +
+                  meant(l, v) + "?";
+        return kConcentrationRefused;
+    }
+    if (l.unusual_above > 0 && mol_per_l > static_cast<float>(l.unusual_above)) {
+        message = shortest(v) + " mol/l is far above what melting experiments use for " + l.name +
+                  " (at most " + shortest(l.unusual_above) +
+                  " mol/l); computed as given; did you mean " + meant(l, v) + "?";
+        return kConcentrationWarning;
+    }
+    return kConcentrationOk;
+}
+
+int read_concentration(int quantity, std::string_view text, float& mol_per_l,
+                       std::string& message) {
+    message.clear();
+    const std::string copy(text);
+    // Spaces around the word are not part of it: " 50mM" and "50mM " read as "50mM".
+    std::size_t begin = 0, end = copy.size();
+    while (begin < end && copy[begin] == ' ') ++begin;
+    while (end > begin && copy[end - 1] == ' ') --end;
+    const std::string word = copy.substr(begin, end - begin);
+    // The number is read as a long double and narrowed once, so that every bare number keeps
+    // its exact single-precision value.
+    char* stop = nullptr;
+    const long double number = std::strtold(word.c_str(), &stop);
+    if (stop == word.c_str()) {
+        message = "'" + copy + "' is not a concentration; give a number in mol/l or with a unit: " +
+                  VELTRANE_CONCENTRATION_UNITS;
+        return kConcentrationRefused;
+    }
+    std::string_view unit(stop);
+    while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);  // "50 mM" as one word
+    const TUnit* found = nullptr;
+    for (const TUnit& u : kUnits)
+        if (u.name == unit) found = &u;
+    if (!found) {
+        message =
+            "'" + copy + "' has the unit '" + std::string(unit) +
+            "', which is not a concentration unit; accepted units: " + VELTRANE_CONCENTRATION_UNITS;
+        return kConcentrationRefused;
+    }
+    // Division by an exact power of ten rounds once: 50mM is the same number as 0.05.
+    const long double value = number / found->per_mol;
+    if (!std::isfinite(value)) {
+        message = "'" + copy + "' is not a finite concentration";
+        return kConcentrationRefused;
+    }
+    if (std::fabs(value) > FLT_MAX) {
+        message = "'" + copy + "' is beyond single precision (at most " + shortest(FLT_MAX) +
+                  " mol/l); no concentration is that large";
+        return kConcentrationRefused;
+    }
+    const float narrowed = static_cast<float>(value);
+    const int verdict = check_concentration(quantity, narrowed, message);
+    if (verdict == kConcentrationRefused && narrowed < 0) message += " (" + copy + ")";
+    if (verdict != kConcentrationRefused) mol_per_l = narrowed;
+    return verdict;
+}
+
+}  // namespace NearestNeighbour
