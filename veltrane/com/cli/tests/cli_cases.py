@@ -533,7 +533,7 @@ check("registering again works", rc == 0, err)
 import re
 manual = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "veltrane.1"),
               encoding="utf-8").read().replace("\\-", "-")
-for command in ("register", "unregister", "tm"):
+for command in ("register", "unregister", "tm", "fold"):
     check(f"manual page: command {command}", f".B {command}" in manual)
     rc, text, _ = run(command, "--help")
     for option in sorted(set(re.findall(r"^\s+(--[a-z-]+)", text, re.M))):
