@@ -345,22 +345,35 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     return 0;
 }
 
-int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
-    const bool from_stdin = o.batch == "-";
-    const int fd = from_stdin ? STDIN_FILENO : open(o.batch.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("cannot open the batch file " + o.batch + ": " + std::strerror(errno));
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (!from_stdin) close(fd);
-        return fail("cannot read the batch file " + o.batch + ": " + std::strerror(EISDIR));
+// The batch input: standard input for "-", else the named file; closed when it goes.
+struct TBatchInput {
+    int fd = -1;
+    bool own = false;
+    TBatchInput() = default;
+    TBatchInput(const TBatchInput&) = delete;
+    TBatchInput& operator=(const TBatchInput&) = delete;
+    ~TBatchInput() {
+        if (own) close(fd);
     }
-    struct TCloser {
-        int fd;
-        bool own;
-        ~TCloser() {
-            if (own) close(fd);
-        }
-    } closer{fd, !from_stdin};
+};
+
+// Opens the batch input named `path` (not a folder) into `input`: 0, or the failure's status.
+int open_batch(const std::string& path, TBatchInput& input) {
+    const bool from_stdin = path == "-";
+    input.fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input.fd < 0)
+        return fail("cannot open the batch file " + path + ": " + std::strerror(errno));
+    input.own = !from_stdin;
+    struct stat st {};
+    if (fstat(input.fd, &st) == 0 && S_ISDIR(st.st_mode))
+        return fail("cannot read the batch file " + path + ": " + std::strerror(EISDIR));
+    return 0;
+}
+
+int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
+    TBatchInput input;
+    if (const int status = open_batch(o.batch, input)) return status;
+    const int fd = input.fd;
 
     TBatchWriter out(stdout, format_of(o.format) == TFormat::json ? TFormat::json : TFormat::tsv,
                      o.net ? TBatchWriter::TRows::net : TBatchWriter::TRows::duplex);
@@ -454,21 +467,9 @@ bool fold_one(IMeltFold* fold, std::string_view strand, TFoldValues& v, HRESULT&
 }
 
 int run_fold_batch(IMeltFold* fold, const TFoldOptions& f) {
-    const bool from_stdin = f.batch == "-";
-    const int fd = from_stdin ? STDIN_FILENO : open(f.batch.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("cannot open the batch file " + f.batch + ": " + std::strerror(errno));
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (!from_stdin) close(fd);
-        return fail("cannot read the batch file " + f.batch + ": " + std::strerror(EISDIR));
-    }
-    struct TCloser {
-        int fd;
-        bool own;
-        ~TCloser() {
-            if (own) close(fd);
-        }
-    } closer{fd, !from_stdin};
+    TBatchInput input;
+    if (const int status = open_batch(f.batch, input)) return status;
+    const int fd = input.fd;
     TBatchWriter out(stdout, format_of(f.format) == TFormat::json ? TFormat::json : TFormat::tsv,
                      TBatchWriter::TRows::fold);
     TLineReader in(fd, [&out] { out.flush(); });
