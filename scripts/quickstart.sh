@@ -28,3 +28,6 @@ echo
 echo "== the same with a C.C mismatch (strand 2 in the aligned convention) =="
 ./install/bin/veltrane tm --na 50mM --mg 1.5mM --dntp 0.2mM --oligo 250nM \
     gcatgcaagtcagtcgatgc gcatgcaagtgagtcgatgc
+echo
+echo "== a hairpin check of one oligo at 50 mM Na+ (the strand folded on its own) =="
+./install/bin/veltrane fold --na 50mM GCGCTTTTTGCGC
