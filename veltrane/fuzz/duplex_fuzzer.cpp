@@ -19,17 +19,11 @@ namespace {
 
 using NearestNeighbour::TMeltReactionImpl;
 using NearestNeighbour::TNemtor;
+using veltrane_fuzz::data_directory;
 using veltrane_fuzz::require;
 
 // Strand letters: mostly bases, inosine and gaps, with upper case and a letter to refuse.
 char letter(std::uint8_t b) { return "acgtacgtacgti--AGn"[b % 18]; }
-
-// The shipped data directory: $MV_TEST_DATA/veltrane/data/mfold when set, else the source tree's.
-std::string data_directory() {
-    if (const char* root = std::getenv("MV_TEST_DATA"))
-        return std::string(root) + "/veltrane/data/mfold";
-    return VELTRANE_DATA_DIR;
-}
 
 }  // namespace
 

@@ -17,17 +17,11 @@ namespace {
 
 using NearestNeighbour::TMeltReactionImpl;
 using NearestNeighbour::TNemtor;
+using veltrane_fuzz::data_directory;
 using veltrane_fuzz::require;
 
 // Strand letters: mostly bases, some upper case, a gap and letters to refuse.
 char letter(std::uint8_t b) { return "acgtacgtacgtACGTacgtn-i"[b % 23]; }
-
-// The shipped data directory: $MV_TEST_DATA/veltrane/data/mfold when set, else the source tree's.
-std::string data_directory() {
-    if (const char* root = std::getenv("MV_TEST_DATA"))
-        return std::string(root) + "/veltrane/data/mfold";
-    return VELTRANE_DATA_DIR;
-}
 
 // Pairs of a dot-bracket text, or -1 when it is not balanced or holds another character.
 int balanced_pairs(const std::string& s) {

@@ -49,4 +49,13 @@ inline void require(bool holds, const char* property) {
     std::abort();
 }
 
+#ifdef VELTRANE_DATA_DIR
+// The shipped data directory: $MV_TEST_DATA/veltrane/data/mfold when set, else the source tree's.
+inline std::string data_directory() {
+    if (const char* root = std::getenv("MV_TEST_DATA"))
+        return std::string(root) + "/veltrane/data/mfold";
+    return VELTRANE_DATA_DIR;
+}
+#endif
+
 }  // namespace veltrane_fuzz

@@ -370,6 +370,26 @@ int open_batch(const std::string& path, TBatchInput& input) {
     return 0;
 }
 
+// The next line of a batch input that holds a record (the CR of a CRLF line end dropped, blank
+// lines and '#' comments passed over); line_no counts every line read.
+bool next_record(TLineReader& in, std::string_view& line, std::size_t& line_no) {
+    while (in.next(line)) {
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() != '#') return true;
+    }
+    return false;
+}
+
+// Writes out what is left of a batch's results; 0, or the status of a write or read failure.
+int finish_batch(TBatchWriter& out, const TLineReader& in, const std::string& path) {
+    if (!out.flush())
+        return fail(std::string("cannot write the result table: ") + std::strerror(out.error()));
+    if (in.error() != 0)
+        return fail("cannot read the batch file " + path + ": " + std::strerror(in.error()));
+    return 0;
+}
+
 int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
     TBatchInput input;
     if (const int status = open_batch(o.batch, input)) return status;
@@ -389,11 +409,7 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
     std::string error;
     std::size_t line_no = 0;
     std::string_view line;
-    while (out.error() == 0 && in.next(line)) {
-        ++line_no;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
-
+    while (out.error() == 0 && next_record(in, line, line_no)) {
         std::string_view id, s1, s2;
         if (!split_batch_line(line, id, s1, s2, error)) {
             std::fprintf(stderr, "veltrane: line %zu: %s\n", line_no, error.c_str());
@@ -418,12 +434,7 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
         }
         out.row(id, values);
     }
-    const bool written = out.flush();
-    if (!written)
-        return fail(std::string("cannot write the result table: ") + std::strerror(out.error()));
-    if (in.error() != 0)
-        return fail("cannot read the batch file " + o.batch + ": " + std::strerror(in.error()));
-    return 0;
+    return finish_batch(out, in, o.batch);
 }
 
 // Options of `veltrane fold`: the conditions as for tm, the report form, the strands.
@@ -476,10 +487,7 @@ int run_fold_batch(IMeltFold* fold, const TFoldOptions& f) {
     out.header();
     std::size_t line_no = 0;
     std::string_view line;
-    while (out.error() == 0 && in.next(line)) {
-        ++line_no;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#') continue;
+    while (out.error() == 0 && next_record(in, line, line_no)) {
         const std::size_t tab = line.find('\t');
         const std::string_view id = line.substr(0, tab);
         if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos) {
@@ -496,11 +504,7 @@ int run_fold_batch(IMeltFold* fold, const TFoldOptions& f) {
         }
         out.fold_row(id, v);
     }
-    if (!out.flush())
-        return fail(std::string("cannot write the result table: ") + std::strerror(out.error()));
-    if (in.error() != 0)
-        return fail("cannot read the batch file " + f.batch + ": " + std::strerror(in.error()));
-    return 0;
+    return finish_batch(out, in, f.batch);
 }
 
 int run_fold(TTmOptions& o, const TFoldOptions& f) {
