@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "nemtor/TThermODyn.h"
+#include "nemtor/coding.h"
 #include "realign/TReAlign.h"
 
 namespace NearestNeighbour {
@@ -15,22 +16,6 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 // One of "acgti-" (the terminating NUL is not a strand letter).
 bool strand_letter(char c) {
     return c == 'a' || c == 'c' || c == 'g' || c == 't' || c == 'i' || c == '-';
-}
-
-// Watson-Crick partner of a lower-case letter; i and every other letter are kept.
-char complement(char c) {
-    switch (c) {
-        case 'a':
-            return 't';
-        case 't':
-            return 'a';
-        case 'c':
-            return 'g';
-        case 'g':
-            return 'c';
-        default:
-            return c;
-    }
 }
 
 // A number with a comma between thousands ("1,001").

@@ -24,20 +24,6 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kMinHairpin = 3;  // fewest unpaired letters of a hairpin loop
 
-// Complement of a lower-case base letter.
-char complement(char x) {
-    switch (x) {
-        case 'a':
-            return 't';
-        case 'c':
-            return 'g';
-        case 'g':
-            return 'c';
-        default:
-            return 'a';
-    }
-}
-
 // Upper triangle i <= j of an n x n table, column by column (rows of one column adjacent).
 class TTri {
   public:

@@ -7,6 +7,22 @@
 
 namespace NearestNeighbour {
 
+// Watson-Crick partner of a lower-case base letter; i and every other letter are kept.
+constexpr char complement(char c) {
+    switch (c) {
+        case 'a':
+            return 't';
+        case 't':
+            return 'a';
+        case 'c':
+            return 'g';
+        case 'g':
+            return 'c';
+        default:
+            return c;
+    }
+}
+
 // a c g t i -> 0..4; b d h u -> -2; every other character (gap included) -> -1.
 constexpr int base_code(char x) {
     switch (x) {
