@@ -64,14 +64,19 @@ const char* dimer_mode_name(TDimerMode mode) {
 }
 
 bool parse_dimer_mode(std::string_view text, TDimerMode& mode) {
-    if (text == "any") mode = TDimerMode::any;
-    else if (text == "end1") mode = TDimerMode::end1;
-    else if (text == "end2") mode = TDimerMode::end2;
-    else return false;
+    if (text == "any")
+        mode = TDimerMode::any;
+    else if (text == "end1")
+        mode = TDimerMode::end1;
+    else if (text == "end2")
+        mode = TDimerMode::end2;
+    else
+        return false;
     return true;
 }
 
-TDimerSearch::TDimerSearch(const TNemtor& model) : model_(model) {
+TDimerSearch::TDimerSearch(const TNemtor& model)
+    : model_(model), end_memo_(2 * kEndKeys, kNone), end_side_(2 * kEndKeys, -1) {
     // The least terminal-mismatch (or inosine step) value one end of a loop can add: a loop of
     // l1 x l2 letters costs at least its size term and two of them; a bulge its size term and
     // two terminal A.T penalties when these are negative.
@@ -79,22 +84,21 @@ TDimerSearch::TDimerSearch(const TNemtor& model) : model_(model) {
     double end_min = table_min(&t.tstacki_dg[0][0], 6 * 12);
     end_min = std::min(end_min, table_min(&t.istack_dg[0][0], 6 * 9));
     end_min = std::min(end_min, table_min(t.tandem_dg.v, 25));
-    for (int a = 0; a < 6; ++a)
-        for (int b = 0; b < 6; ++b) {
-            const double v = t.stack_dg.at(a, b);
-            if (v < kUnset) end_min = std::min(end_min, v);
-        }
     const double at_min = std::min(0.0, t.terminal_at.dG);
-    for (int d1 = 0; d1 <= kMaxDimerLoop + 1; ++d1)
-        for (int d2 = 0; d2 <= kMaxDimerLoop + 1; ++d2) {
+    for (int d1 = 0; d1 <= kMaxDimerLoop + 1; ++d1) {
+        for (int d2 = 0; d2 <= kMaxDimerLoop + 2; ++d2) {
             const int l1 = d1 - 1, l2 = d2 - 1;
             double& lb = lower_bound_[d1][d2];
-            lb = -kNone;  // the small loops of their own tables are always scored
+            lb = kNone;  // a stack, a small loop of its own table, or no loop within the limit
             if (l1 < 0 || l2 < 0 || l1 + l2 > kMaxDimerLoop || l1 + l2 < 2) continue;
             if (loop_state(l1, l2) != ST_OPEN) continue;
             const double size = model.loop(l1, l2).dG;
             lb = (l1 == 0 || l2 == 0) ? size + 2 * at_min : size + 2 * end_min;
         }
+        suffix_bound_[d1][kMaxDimerLoop + 2] = kNone;
+        for (int d2 = kMaxDimerLoop + 2; d2-- > 0;)
+            suffix_bound_[d1][d2] = std::min(lower_bound_[d1][d2], suffix_bound_[d1][d2 + 1]);
+    }
 }
 
 namespace {
@@ -118,51 +122,69 @@ std::int32_t code(int state, int d1, int d2) { return state << 16 | d1 << 8 | d2
 
 }  // namespace
 
-double TDimerSearch::end5(int i, int j, int& side) const {
-    const char* s1 = strands_.s1();
-    const char* s2 = strands_.s2();
-    side = 0;
-    if (i == 0 && j == 0) {
-        const TdGdH e = end_term(model_, '\0', '\0', s1[i], s2[j], true);
-        return e.is_ok() ? e.dG : kNone;
-    }
-    double best = kNone;
-    const auto take = [&](char x, char y, int which) {
-        const TdGdH e = end_term(model_, x, y, s1[i], s2[j], true);
-        if (e.is_ok() && e.dG < best) {
-            best = e.dG;
-            side = which;
+namespace {
+// Letter code of the end-term memo: a c g t i, and NUL beyond a strand's end.
+int end_letter(char c) {
+    const int b = base_code(c);
+    return b >= 0 ? b : 5;
+}
+}  // namespace
+
+double TDimerSearch::end_value(char x, char y, char p1, char p2, bool five, int& side) {
+    const int key = ((end_letter(x) * 6 + end_letter(y)) * 6 + end_letter(p1)) * 6 +
+                    end_letter(p2) + (five ? 0 : kEndKeys);
+    if (end_side_[key] < 0) {
+        // Both strands end here: no letter to dangle. Otherwise the letters facing each other
+        // (unless they would pair there), or the one of either strand over a gap.
+        double best = kNone;
+        int chosen = 0;
+        const auto take = [&](char u, char v, int which) {
+            const TdGdH e = end_term(model_, u, v, p1, p2, five);
+            if (e.is_ok() && e.dG < best) {
+                best = e.dG;
+                chosen = which;
+            }
+        };
+        if (x == '\0' && y == '\0') {
+            take('\0', '\0', 0);
+        } else {
+            const bool facing = five ? !pairs_between(model_, '-', '-', x, y, p1, p2)
+                                     : !pairs_between(model_, p1, p2, x, y, '-', '-');
+            if (x != '\0' && y != '\0' && facing) take(x, y, 1);
+            if (x != '\0') take(x, '-', 2);
+            if (y != '\0') take('-', y, 3);
         }
-    };
-    if (i > 0 && j > 0 && !pairs_between(model_, '-', '-', s1[i - 1], s2[j - 1], s1[i], s2[j]))
-        take(s1[i - 1], s2[j - 1], 1);
-    if (i > 0) take(s1[i - 1], '-', 2);
-    if (j > 0) take('-', s2[j - 1], 3);
-    return best;
+        end_memo_[key] = best;
+        end_side_[key] = static_cast<std::int8_t>(chosen);
+    }
+    side = end_side_[key];
+    return end_memo_[key];
 }
 
-double TDimerSearch::end3(int i, int j, int& side) const {
+double TDimerSearch::end5(int i, int j, int& side) {
     const char* s1 = strands_.s1();
     const char* s2 = strands_.s2();
-    side = 0;
-    if (i == n1_ - 1 && j == n2_ - 1) {
-        const TdGdH e = end_term(model_, '\0', '\0', s1[i], s2[j], false);
-        return e.is_ok() ? e.dG : kNone;
-    }
-    double best = kNone;
-    const auto take = [&](char x, char y, int which) {
-        const TdGdH e = end_term(model_, x, y, s1[i], s2[j], false);
-        if (e.is_ok() && e.dG < best) {
-            best = e.dG;
-            side = which;
-        }
-    };
-    if (i < n1_ - 1 && j < n2_ - 1 &&
-        !pairs_between(model_, s1[i], s2[j], s1[i + 1], s2[j + 1], '-', '-'))
-        take(s1[i + 1], s2[j + 1], 1);
-    if (i < n1_ - 1) take(s1[i + 1], '-', 2);
-    if (j < n2_ - 1) take('-', s2[j + 1], 3);
-    return best;
+    return end_value(s1[i - 1], s2[j - 1], s1[i], s2[j], true, side);
+}
+
+double TDimerSearch::end3(int i, int j, int& side) {
+    const char* s1 = strands_.s1();
+    const char* s2 = strands_.s2();
+    return end_value(s1[i + 1], s2[j + 1], s1[i], s2[j], false, side);
+}
+
+bool TDimerSearch::writable(std::size_t a, int l1, int l2, bool open) const {
+    const int both = std::min(l1, l2);
+    if (both == 0) return true;  // a bulge: gaps only
+    const std::size_t n2 = static_cast<std::size_t>(n2_);
+    const std::size_t f = a + n2 + 1;  // the first letters of the loop
+    if (l1 == l2) return free_[f] >= both;
+    if (free_[f] < both - 1 || gapped_[a + static_cast<std::size_t>(both) * (n2 + 1)]) return false;
+    // A loop of the size rule written with gaps is scored from its letters next to the closing
+    // pairs: these must not pair either.
+    const std::size_t last =
+        a + static_cast<std::size_t>(l1 + 1) * n2 + static_cast<std::size_t>(l2);
+    return !open || (!pair_[f] && !pair_[last]);
 }
 
 long TDimerSearch::fill(std::string_view s1, std::string_view s2, TDimerMode mode, double& best) {
@@ -199,6 +221,15 @@ long TDimerSearch::fill(std::string_view s1, std::string_view s2, TDimerMode mod
             free_[c] = static_cast<std::uint16_t>(std::min(next + 1, 60000));
         }
 
+    if (rows_.size() < static_cast<std::size_t>(n1_)) rows_.resize(static_cast<std::size_t>(n1_));
+    for (int i = 0; i < n1_; ++i) rows_[static_cast<std::size_t>(i)].clear();
+    row_head_.assign(static_cast<std::size_t>(n1_), kNone);
+    // With a 3' end to pair, that end pair stacks on the next one: the duplex scoring counts
+    // a lone end pair beyond a loop only when it beats ending at the helix, so such an end
+    // would not be certain to be paired. Strand 2's 3' end begins the duplex: no loop after
+    // it; strand 1's ends it: no loop before it.
+    const bool loops_from_start = mode != TDimerMode::end2;
+    row_helix_.assign(static_cast<std::size_t>(n1_), kNone);
     const double init = model_.initiation().dG;
     std::vector<double>& S = best_[kStart];
     std::vector<double>& N = best_[kHead];
@@ -209,6 +240,7 @@ long TDimerSearch::fill(std::string_view s1, std::string_view s2, TDimerMode mod
     best = kNone;
     end_from_ = -1;
     for (int i = 0; i < n1_; ++i) {
+        std::fill(std::begin(reach_), std::end(reach_), 0);
         for (int j = 0; j < n2_; ++j) {
             const std::size_t c = static_cast<std::size_t>(i) * n2 + j;
             if (!pair_[c]) continue;
@@ -230,52 +262,68 @@ long TDimerSearch::fill(std::string_view s1, std::string_view s2, TDimerMode mod
                 if (stk.is_ok()) {
                     // The first pair may fray: its stack taken back, its letters dangling.
                     const TdGdH fr = model_.frayed_end(st, pa, b, true);
-                    if (S[a] < kNone) improve(std::min(S[a], init + fr.dG) + stk.dG, code(kStart, 1, 1), ys, fys);
+                    if (S[a] < kNone)
+                        improve(std::min(S[a], init + fr.dG) + stk.dG, code(kStart, 1, 1), ys, fys);
                     improve(N[a] + stk.dG, code(kHead, 1, 1), ys, fys);
                     improve(No[a] + stk.dG, code(kHeadOpen, 1, 1), ys, fys);
                     improve(Y[a] + stk.dG, code(kHelix, 1, 1), ys, fys);
                     improve(Yo[a] + stk.dG, code(kHelixOpen, 1, 1), ys, fys);
                 }
             }
+            // The loops of their own tables (1x1, 2x2, 1x2, a bulge of one) first.
+            static constexpr int kSmall[6][2] = {{2, 2}, {3, 3}, {2, 3}, {3, 2}, {1, 2}, {2, 1}};
+            for (const auto& d : kSmall) {
+                const int d1 = d[0], d2 = d[1];
+                if (d1 > i || d2 > j) continue;
+                const std::size_t a = c - static_cast<std::size_t>(d1) * n2 - d2;
+                if (!pair_[a] || !writable(a, d1 - 1, d2 - 1, false)) continue;
+                const TdGdH e = model_.interior_loop(st, TPos{i - d1, j - d2}, b);
+                if (!e.is_ok()) continue;
+                if (loops_from_start) improve(S[a] + e.dG, code(kStart, d1, d2), n, fn);
+                improve(N[a] + e.dG, code(kHead, d1, d2), n, fn);
+                improve(No[a] + e.dG, code(kHeadOpen, d1, d2), n, fn);
+                improve(Y[a] + e.dG, code(kHelix, d1, d2), yl, fyl);
+                improve(Yo[a] + e.dG, code(kHelixOpen, d1, d2), yl, fyl);
+            }
+            // A state is worth keeping only below the states that allow all it allows and more:
+            // a head below a start here, an open head below both, an open helix below a closed
+            // one (a start allows a stack, loops and the end; a head all but the end; an open
+            // loop only a stack or a small loop next).
+            if (n >= S[c]) n = kNone, fn = -1;
+            const double bno = std::min(S[c], n), byo = std::min(ys, yl);
+            // Then the loops of the size rule, up to kMaxDimerLoop letters, from the pairs of
+            // the rows before, nearest first, cut off where even the best value of a row plus
+            // the least such loop cannot win.
             const int m1 = std::min(i, kMaxDimerLoop + 1);
             for (int d1 = 1; d1 <= m1; ++d1) {
+                const auto r = static_cast<std::size_t>(i - d1);
+                const std::vector<TRowPair>& row = rows_[r];
+                std::size_t& next = reach_[static_cast<std::size_t>(d1)];
+                while (next < row.size() && row[next].j < j) ++next;
+                const double row_sn = row_head_[r], row_y = row_helix_[r];
                 const int m2 = std::min(j, kMaxDimerLoop + 2 - d1);
-                for (int d2 = 1; d2 <= m2; ++d2) {
-                    if (d1 == 1 && d2 == 1) continue;
-                    const std::size_t a = c - static_cast<std::size_t>(d1) * n2 - d2;
-                    if (!pair_[a]) continue;
-                    const int l1 = d1 - 1, l2 = d2 - 1, both = std::min(l1, l2);
-                    const bool open = loop_state(l1, l2) == ST_OPEN;
-                    const double closed = std::min({S[a], N[a], Y[a]});
+                for (std::size_t k = next; k-- > 0;) {
+                    const TRowPair& pa = row[k];
+                    const int d2 = j - pa.j;
+                    if (d2 > m2) break;
+                    const double lbs = suffix_bound_[d1][d2];
+                    if (row_sn + lbs >= bno && row_y + lbs >= byo) break;
                     const double lb = lower_bound_[d1][d2];
-                    if (open ? closed + lb >= std::max(no, yo)
-                             : std::min({closed, No[a], Yo[a]}) + lb >= std::max(n, yl))
-                        continue;
-                    // The letters of the loop written over each other must not pair there.
-                    if (both > 0) {
-                        const std::size_t f = a + n2 + 1;
-                        if (l1 == l2) {
-                            if (free_[f] < both) continue;
-                        } else if (free_[f] < both - 1 || gapped_[a + both * (n2 + 1)] ||
-                                   (open && (pair_[f] || pair_[c - n2 - 1]))) {
-                            continue;
-                        }
-                    }
-                    const TdGdH e = model_.interior_loop(st, TPos{i - d1, j - d2}, b);
+                    if (lb == kNone) continue;  // a small loop or a stack
+                    const bool to_head = pa.head + lb < std::min(bno, no);
+                    const bool to_helix = pa.helix + lb < std::min(byo, yo);
+                    if (!to_head && !to_helix) continue;
+                    const std::size_t a = c - static_cast<std::size_t>(d1) * n2 - d2;
+                    if (!writable(a, d1 - 1, d2 - 1, true)) continue;
+                    const TdGdH e = model_.interior_loop(st, TPos{i - d1, pa.j}, b);
                     if (!e.is_ok()) continue;
-                    if (open) {
-                        improve(S[a] + e.dG, code(kStart, d1, d2), no, fno);
-                        improve(N[a] + e.dG, code(kHead, d1, d2), no, fno);
-                        improve(Y[a] + e.dG, code(kHelix, d1, d2), yo, fyo);
-                    } else {
-                        improve(S[a] + e.dG, code(kStart, d1, d2), n, fn);
-                        improve(N[a] + e.dG, code(kHead, d1, d2), n, fn);
-                        improve(No[a] + e.dG, code(kHeadOpen, d1, d2), n, fn);
-                        improve(Y[a] + e.dG, code(kHelix, d1, d2), yl, fyl);
-                        improve(Yo[a] + e.dG, code(kHelixOpen, d1, d2), yl, fyl);
-                    }
+                    if (loops_from_start) improve(S[a] + e.dG, code(kStart, d1, d2), no, fno);
+                    improve(N[a] + e.dG, code(kHead, d1, d2), no, fno);
+                    improve(Y[a] + e.dG, code(kHelix, d1, d2), yo, fyo);
                 }
             }
+            if (no >= bno) no = kNone, fno = -1;
+            if (yo >= byo) yo = kNone, fyo = -1;
             N[c] = n;
             from_[kHead][c] = fn;
             No[c] = no;
@@ -284,6 +332,13 @@ long TDimerSearch::fill(std::string_view s1, std::string_view s2, TDimerMode mod
             from_[kHelixOpen][c] = fyo;
             Y[c] = std::min(ys, yl);
             from_[kHelix][c] = ys <= yl ? fys : fyl;
+            const double head = loops_from_start ? std::min(S[c], N[c]) : N[c];
+            row_head_[static_cast<std::size_t>(i)] =
+                std::min(row_head_[static_cast<std::size_t>(i)], head);
+            row_helix_[static_cast<std::size_t>(i)] =
+                std::min(row_helix_[static_cast<std::size_t>(i)], Y[c]);
+            if (head < kNone || Y[c] < kNone)
+                rows_[static_cast<std::size_t>(i)].push_back(TRowPair{j, head, Y[c]});
             if (mode == TDimerMode::end1 && i != n1_ - 1) continue;
             // The duplex ends here: a lone pair, or after a stack (whose last pair may fray) or
             // a closed loop; an open loop at the end would go unscored.
@@ -296,12 +351,12 @@ long TDimerSearch::fill(std::string_view s1, std::string_view s2, TDimerMode mod
                     end_from_ = how;
                 }
             };
-            finish(S[c] + e3, -1);
+            if (mode == TDimerMode::any) finish(S[c] + e3, -1);
+            if (mode != TDimerMode::end1) finish(yl + e3, fyl);
             if (ys < kNone) {
                 const TdGdH fr = model_.frayed_end(st, b, TPos{i - 1, j - 1}, false);
                 finish(ys + std::min(e3, fr.dG), fys);
             }
-            finish(yl + e3, fyl);
         }
     }
     return best_cell;
@@ -346,8 +401,7 @@ void TDimerSearch::trace(long cell, TDimer& out) {
     out.end2 = n2_ - f.j;
 }
 
-void TDimerSearch::search(std::string_view s1, std::string_view s2, TDimerMode mode,
-                          TDimer& out) {
+void TDimerSearch::search(std::string_view s1, std::string_view s2, TDimerMode mode, TDimer& out) {
     out = TDimer();
     std::string why = strand_problem(s1, 1);
     if (why.empty()) why = strand_problem(s2, 2);

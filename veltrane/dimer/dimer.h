@@ -38,11 +38,11 @@ struct TDimerPair {
 
 // What a search gives.
 struct TDimer {
-    TdGdH value;      // dG and dH of the duplex (kcal/mol); error bit when none was found
+    TdGdH value;         // dG and dH of the duplex (kcal/mol); error bit when none was found
     std::string reason;  // why there is no duplex (bad input or no pair at all); else empty
     std::vector<TDimerPair> pairs;  // the pairs, 5'->3' on strand 1
-    std::string aligned1;  // the pairing as an aligned pair: strand 1 5'->3' with '-' ...
-    std::string aligned2;  // ... over strand 2 as the complement of the partner, same direction
+    std::string aligned1;           // the pairing as an aligned pair: strand 1 5'->3' with '-' ...
+    std::string aligned2;      // ... over strand 2 as the complement of the partner, same direction
     int start1 = 0, end1 = 0;  // first and last paired letter of strand 1, 1-based (0: none)
     int start2 = 0, end2 = 0;  // the same on strand 2 numbered 5'->3' as given (0: none)
     std::uint32_t gc_pairs = 0;  // G.C pairs among the pairs
@@ -70,16 +70,25 @@ class TDimerSearch {
     long fill(std::string_view strand1, std::string_view strand2, TDimerMode mode, double& best);
     // The found pairs read back from the end cell, and the pairing written out.
     void trace(long cell, TDimer& out);
+    // Whether a loop of l1 and l2 letters after pair a can be written so that none of its letters
+    // written over each other pairs (open: a loop of the size rule).
+    bool writable(std::size_t a, int l1, int l2, bool open) const;
     // The 5' end term of the duplex beginning at pair (i, j): dangling letters (both, either or
     // none, as the letters before allow the column before the pair to be written) and the A.T
     // penalty; its dangling column in side (0 none, 1 both, 2 strand 1, 3 strand 2).
-    double end5(int i, int j, int& side) const;
+    double end5(int i, int j, int& side);
     // The same for the 3' end of a duplex ending at pair (i, j).
-    double end3(int i, int j, int& side) const;
+    double end3(int i, int j, int& side);
+    // The end term of pair p1 over p2 with x over y beside it (NUL past a strand's end), before
+    // it (five) or after it, remembered by the letters.
+    double end_value(char x, char y, char p1, char p2, bool five, int& side);
 
+    static constexpr int kEndKeys = 6 * 6 * 6 * 6;  // letter contexts of an end term
     const TNemtor& model_;
-    TPaddedStrands strands_;  // strand 1 and strand 2 in the aligned form
-    int n1_ = 0, n2_ = 0;     // their lengths
+    std::vector<double> end_memo_;       // end terms by context, 5' ends then 3' ends
+    std::vector<std::int8_t> end_side_;  // their dangling columns, -1 not yet computed
+    TPaddedStrands strands_;             // strand 1 and strand 2 in the aligned form
+    int n1_ = 0, n2_ = 0;                // their lengths
     // Best duplex from the 5' end to pair (i, j), kcal/mol, by what the scoring has seen so far:
     // kStart the pair begins it; kHead loops but no stack yet; kHeadOpen the same, last loop
     // still open (a loop of the size rule, scored at the next closing motif); kHelix a stack seen;
@@ -87,11 +96,23 @@ class TDimerSearch {
     enum { kStart, kHead, kHeadOpen, kHelix, kHelixOpen, kStates };
     std::vector<double> best_[kStates];
     std::vector<std::int32_t> from_[kStates];  // state << 16 | d1 << 8 | d2, -1 for none
-    std::vector<std::uint8_t> pair_;    // (i, j) pairs beside its neighbours on the strands
-    std::vector<std::uint8_t> gapped_;  // (i, j) pairs with a gap after it
-    std::vector<std::uint16_t> free_;   // non-pairs on the diagonal from (i, j) on
-    std::int32_t end_from_ = -1;        // how the best end cell was reached
-    double lower_bound_[kMaxDimerLoop + 2][kMaxDimerLoop + 2];  // least loop dG by (d1, d2)
+    std::vector<std::uint8_t> pair_;           // (i, j) pairs beside its neighbours on the strands
+    std::vector<std::uint8_t> gapped_;         // (i, j) pairs with a gap after it
+    std::vector<std::uint16_t> free_;          // non-pairs on the diagonal from (i, j) on
+    struct TRowPair {                          // a pair of a row that a loop may start from
+        int j;                                 // its strand-2 index
+        double head;                           // least start or head value there
+        double helix;                          // helix value there
+    };
+    std::vector<std::vector<TRowPair>> rows_;    // per strand-1 position, by strand-2 index
+    std::size_t reach_[kMaxDimerLoop + 2] = {};  // per row distance: pairs before the column
+    std::vector<double> row_head_;               // per strand-1 position: least start or head value
+    std::vector<double> row_helix_;              // per strand-1 position: least helix value
+    std::int32_t end_from_ = -1;                 // how the best end cell was reached
+    // Least dG of a loop of the size rule from pair (i - d1, j - d2) to (i, j) (+infinity for the
+    // other motifs), and its least over d2 and every larger d2.
+    double lower_bound_[kMaxDimerLoop + 2][kMaxDimerLoop + 3];
+    double suffix_bound_[kMaxDimerLoop + 2][kMaxDimerLoop + 3];
 };
 
 // Writes the pairs as an aligned pair of the strands s1 and s2 (aligned form, n1 and n2 letters):
