@@ -7,7 +7,8 @@
  * through QueryInterface on the same reaction object, add the choice of salt model, many
  * duplexes in one call, duplexes given in either strand form with the strand factor chosen per
  * duplex, and conditions read as a user writes them; IMeltFold, reached the same way, folds
- * single strands. The C++ interfaces below are abstract
+ * single strands, and IMeltDimer finds how two strands of any lengths pair. The C++ interfaces
+ * below are abstract
  * classes whose virtual tables are laid out exactly like the C tables (object pointer first),
  * so C and C++ clients call the same slots. include/veltrane/client.h does the loading for C++
  * clients. Energies in kcal/mol, temperatures in degrees C, concentrations in mol/l. */
@@ -18,6 +19,7 @@
 
 #include <stdint.h>
 
+#include "TDimerRecord.h"
 #include "TDuplexRecord.h"
 #include "TFoldRecord.h"
 #include "message_codes.h"
@@ -93,6 +95,8 @@ static const GUID IID_IVeltraneRegistrar = {
     0x7dd07c2bu, 0xa955u, 0x4a14u, {0x83u, 0xcdu, 0x72u, 0xfbu, 0xcau, 0x9fu, 0x88u, 0xe9u}};
 static const GUID IID_IMeltFold = {
     0x2ff7d983u, 0x841fu, 0x439bu, {0xb4u, 0x72u, 0x1fu, 0x8eu, 0xd5u, 0x84u, 0x63u, 0xecu}};
+static const GUID IID_IMeltDimer = {
+    0x800088a1u, 0xcc33u, 0x475bu, {0xa8u, 0x26u, 0x0fu, 0xbau, 0xfbu, 0x2au, 0x1eu, 0xfcu}};
 static const GUID IID_INemMessagePacket = {
     0xb85f0c2eu, 0x64a1u, 0x4d97u, {0x9eu, 0x3bu, 0x0au, 0x7du, 0x52u, 0xc6u, 0xe1u, 0xf8u}};
 static const GUID IID_INemMessage = {
@@ -103,6 +107,11 @@ static const GUID IID_INemMessage = {
 #define VELTRANE_DUPLEX_PARTNER 1u     /* strand 2 is the partner strand written 5'->3' (no gaps) */
 #define VELTRANE_DUPLEX_AUTO_FACTOR 2u /* strand factor 1 when strand 1 is its own partner, else the
                                           factor of the conditions */
+
+/* Modes of IMeltDimer: where the pairing of two strands must lie. */
+#define VELTRANE_DIMER_ANY 0  /* the most stable pairing anywhere */
+#define VELTRANE_DIMER_END1 1 /* the 3'-terminal letter of strand 1 paired (stacked) */
+#define VELTRANE_DIMER_END2 2 /* the 3'-terminal letter of strand 2 paired (stacked) */
 
 /* Salt models of IMeltReaction2 (entropy correction from the 1 mol/l Na+ values). */
 #define VELTRANE_SALT_MODEL_DEFAULT 0      /* 0.368*(N-1)*ln[Na+ equivalent], Mg as 120*sqrt(free Mg) mmol/l Na+ */
@@ -334,6 +343,39 @@ protected:
     ~IMeltFold() = default;
 };
 
+/* The most stable duplex of two strands of any lengths (each 1 to 2000 letters a c g t i,
+ * either case; strand 2 written 5'->3' as it is, or absent for the strand with itself), over
+ * every register, with the duplex model's terms; no structure within either strand. The
+ * pairing found is written as an aligned pair (strand 1 5'->3' over the complement of strand
+ * 2 in the same direction, '-' for gaps and overhangs) that compute_duplex scores the same. */
+struct IMeltDimer : IUnknown {
+    /* Searches strand1 (length1 letters) against strand2 (length2 letters; null or length2 0:
+     * strand 1 itself, a self-dimer with strand factor 1) in mode (VELTRANE_DIMER_*) and makes
+     * the pairing the reaction's last duplex (getTm, getTm_net and the messages as after
+     * compute_duplex). result gets its record; aligned1 and aligned2 (each may be null) get the
+     * aligned pair and a NUL when aligned_length < capacity, else an empty string. packet (may
+     * be null) gets its messages, the last one saying why when no stable duplex was found.
+     * S_OK (valid or not), E_INVALIDARG for an unknown mode, E_POINTER for a null strand1 or
+     * result, E_FAIL without a model. */
+    virtual HRESULT search_dimer(const char* strand1, uint32_t length1, const char* strand2,
+                                 uint32_t length2, int32_t mode, TDimerRecord* result,
+                                 char* aligned1, char* aligned2, uint32_t capacity,
+                                 INemMessagePacket** packet) = 0;
+    /* search_dimer for count pairs: pair k takes the next lengths1[k] letters of strands1 and
+     * lengths2[k] of strands2 (lengths2 null or lengths2[k] 0: the self-dimer of strand 1).
+     * results[k] gets its record; aligned1 and aligned2 (may be null) get each pair's aligned
+     * strands at k * stride, as search_dimer with capacity stride; packets (may be null) its
+     * messages. The last pair stays the reaction's last duplex. S_OK, E_INVALIDARG, E_POINTER
+     * for a missing array, E_FAIL as search_dimer. */
+    virtual HRESULT search_dimers(uint32_t count, int32_t mode, const char* strands1,
+                                  const uint32_t* lengths1, const char* strands2,
+                                  const uint32_t* lengths2, TDimerRecord* results,
+                                  char* aligned1, char* aligned2, uint32_t stride,
+                                  INemMessagePacket** packets) = 0;
+protected:
+    ~IMeltDimer() = default;
+};
+
 #else /* C clients: the same tables as structs of function pointers */
 
 /* Each implementation's destructor entries follow the last slot listed here; they are
@@ -504,6 +546,23 @@ typedef struct IMeltFoldVtbl {
                                 TFoldRecord* fold2, char* structure1, char* structure2);
 } IMeltFoldVtbl;
 struct IMeltFold { const IMeltFoldVtbl* lpVtbl; };
+
+typedef struct IMeltDimer IMeltDimer;
+typedef struct IMeltDimerVtbl {
+    HRESULT (*QueryInterface)(IMeltDimer* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltDimer* self);
+    uint32_t (*Release)(IMeltDimer* self);
+    HRESULT (*search_dimer)(IMeltDimer* self, const char* strand1, uint32_t length1,
+                            const char* strand2, uint32_t length2, int32_t mode,
+                            TDimerRecord* result, char* aligned1, char* aligned2,
+                            uint32_t capacity, INemMessagePacket** packet);
+    HRESULT (*search_dimers)(IMeltDimer* self, uint32_t count, int32_t mode,
+                             const char* strands1, const uint32_t* lengths1,
+                             const char* strands2, const uint32_t* lengths2,
+                             TDimerRecord* results, char* aligned1, char* aligned2,
+                             uint32_t stride, INemMessagePacket** packets);
+} IMeltDimerVtbl;
+struct IMeltDimer { const IMeltDimerVtbl* lpVtbl; };
 
 #endif /* __cplusplus */
 

@@ -66,6 +66,12 @@ HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
         AddRef();
         return S_OK;
     }
+    // IMeltDimer is the fifth table.
+    if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltDimer)) {
+        *out = static_cast<IMeltDimer*>(this);
+        AddRef();
+        return S_OK;
+    }
     return query_own_interface<IMeltReaction>(this, IID_IMeltReaction, iid, out);
 }
 

@@ -4,15 +4,18 @@
 // computation and that computation's messages. The same object answers IMeltBatch and IMeltBatch2
 // (many duplexes per call, either strand form, the strand factor chosen per duplex),
 // IMeltConditions (conditions as a user writes them) and IMeltFold (single strands folded). The
-// duplex itself is computed by duplex/duplex.h, a fold by fold/fold.h.
+// duplex itself is computed by duplex/duplex.h, a fold by fold/fold.h. IMeltDimer searches how
+// two strands of any lengths pair (dimer/dimer.h).
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dgdh/TdGdH.h"
 #include "dgdh/diagnostics.h"
+#include "dimer/dimer.h"
 #include "duplex/duplex.h"
 #include "nemtor/TNemMessageInfo.h"
 #include "nemtor/TNemtor.h"
@@ -24,7 +27,8 @@ namespace NearestNeighbour {
 class TMeltReactionImpl final : public IMeltReaction2,
                                 public IMeltBatch2,
                                 public IMeltConditions,
-                                public IMeltFold {
+                                public IMeltFold,
+                                public IMeltDimer {
   public:
     // A context over model (may be null: then nothing can be computed); count 1, default
     // conditions.
@@ -32,7 +36,7 @@ class TMeltReactionImpl final : public IMeltReaction2,
 
     HRESULT QueryInterface(REFIID iid,
                            void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2),
-                                                  // IMeltConditions, IMeltFold
+                                                  // IMeltConditions, IMeltFold, IMeltDimer
     uint32_t AddRef() override;                   // new count
     uint32_t Release() override;                  // new count; deletes itself at 0
 
@@ -91,6 +95,15 @@ class TMeltReactionImpl final : public IMeltReaction2,
                              char* structure1,
                              char* structure2) override;  // net Tm with both strands folded
 
+    HRESULT search_dimer(const char* strand1, uint32_t length1, const char* strand2,
+                         uint32_t length2, int32_t mode, TDimerRecord* result, char* aligned1,
+                         char* aligned2, uint32_t capacity,
+                         INemMessagePacket** packet) override;  // IMeltDimer: one pair
+    HRESULT search_dimers(uint32_t count, int32_t mode, const char* strands1,
+                          const uint32_t* lengths1, const char* strands2, const uint32_t* lengths2,
+                          TDimerRecord* results, char* aligned1, char* aligned2, uint32_t stride,
+                          INemMessagePacket** packets) override;  // many pairs
+
     virtual ~TMeltReactionImpl();  // after the last method in the table
 
     // Read access for the tests and the realignment probe.
@@ -124,6 +137,11 @@ class TMeltReactionImpl final : public IMeltReaction2,
     // partner_given: strand 2 as given in the partner form (strand2 is then its aligned form).
     bool run(const char* strand1, std::uint32_t length1, const char* strand2, std::uint32_t length2,
              bool refused = false, const char* partner_given = nullptr);
+    // The dimer search of one pair into last and its record (aligned strands into the buffers
+    // when they fit in capacity); false when memory ran out.
+    bool run_dimer(const char* strand1, std::uint32_t length1, const char* strand2,
+                   std::uint32_t length2, int32_t mode, TDimerRecord& result, char* aligned1,
+                   char* aligned2, std::uint32_t capacity);
     // One batch record from last and the derived values.
     void fill_record(TDuplexRecord& r, const char* strand1, std::uint32_t length1,
                      const char* strand2, std::uint32_t length2);
@@ -140,14 +158,15 @@ class TMeltReactionImpl final : public IMeltReaction2,
     // Diagnostic lines of a failed scoring: kept when asked to, else written on standard error.
     void show_diagnostics(TDiagnosticHold& hold);
 
-    ThDCorrections corrections;         // conditions and their corrections
-    std::atomic<std::int32_t> refs{1};  // reference count
-    const TNemtor* model;               // shared energy model, not owned
-    TDuplexResult last;                 // last computed duplex and its messages
-    std::uint8_t result_factor = 0;     // strand factor chosen for last; 0: the conditions'
-    std::string partner_buffer;         // strand 2 of a partner-form duplex, aligned
-    bool keep_errors = false;           // messages kept for get_error_text
-    std::ostringstream kept;            // the kept messages of the current call
+    ThDCorrections corrections;            // conditions and their corrections
+    std::atomic<std::int32_t> refs{1};     // reference count
+    const TNemtor* model;                  // shared energy model, not owned
+    TDuplexResult last;                    // last computed duplex and its messages
+    std::uint8_t result_factor = 0;        // strand factor chosen for last; 0: the conditions'
+    std::string partner_buffer;            // strand 2 of a partner-form duplex, aligned
+    std::unique_ptr<TDimerSearch> dimers;  // the dimer search's workspace, made when first used
+    bool keep_errors = false;              // messages kept for get_error_text
+    std::ostringstream kept;               // the kept messages of the current call
 };
 
 }  // namespace NearestNeighbour

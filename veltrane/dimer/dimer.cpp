@@ -388,8 +388,8 @@ void TDimerSearch::trace(long cell, TDimer& out) {
     // The value of the written pairing, dH and warnings with it, as the duplex scoring gives it.
     TPaddedStrands written(out.aligned1, out.aligned2);
     TThermODyn thermo(model_);
-    std::vector<TNemMessageInfo> messages;
-    out.value = score_duplex(written.s1(), written.s2(), written.columns(), thermo, messages);
+    out.messages.clear();
+    out.value = score_duplex(written.s1(), written.s2(), written.columns(), thermo, out.messages);
     out.gc_pairs = 0;
     for (const TDimerPair& p : out.pairs) {
         const char x = st.s1[p.i];

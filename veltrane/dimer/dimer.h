@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dgdh/TdGdH.h"
+#include "nemtor/TNemMessageInfo.h"
 #include "nemtor/TNemtor.h"
 #include "nemtor/padded_strands.h"
 
@@ -45,7 +46,8 @@ struct TDimer {
     std::string aligned2;      // ... over strand 2 as the complement of the partner, same direction
     int start1 = 0, end1 = 0;  // first and last paired letter of strand 1, 1-based (0: none)
     int start2 = 0, end2 = 0;  // the same on strand 2 numbered 5'->3' as given (0: none)
-    std::uint32_t gc_pairs = 0;  // G.C pairs among the pairs
+    std::uint32_t gc_pairs = 0;             // G.C pairs among the pairs
+    std::vector<TNemMessageInfo> messages;  // of the duplex scoring of the pairing written
 };
 
 // A search workspace: the tables of one search, kept for the next (one per thread).
