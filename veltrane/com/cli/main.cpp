@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/batch_writer.h"
+#include "cli/dimer_report.h"
 #include "cli/duplex_io.h"
 #include "cli/help_examples.h"
 #include "cli/line_reader.h"
@@ -539,6 +540,123 @@ int run_tm(TTmOptions& o) {
     return o.batch.empty() ? print_single(reaction.get(), o) : run_batch(reaction.get(), o);
 }
 
+// Options of `veltrane dimer`: the conditions as for tm, the mode, the report form, the strands.
+struct TDimerOptions {
+    std::string batch;
+    std::string format = "text";
+    std::string mode = "any";
+    std::vector<std::string> strands;
+};
+
+int32_t dimer_mode(const std::string& name) {
+    return name == "end1"   ? VELTRANE_DIMER_END1
+           : name == "end2" ? VELTRANE_DIMER_END2
+                            : VELTRANE_DIMER_ANY;
+}
+
+TComPtr<IMeltDimer> dimer_interface(IMeltReaction* reaction) {
+    TComPtr<IMeltDimer> dimer;
+    if (reaction->QueryInterface(IID_IMeltDimer, dimer.put_void()) != S_OK)
+        fail("this library does not search dimers (no IMeltDimer); it is older than this program");
+    return dimer;
+}
+
+// Searches strand1 against strand2 (empty: itself) into v; false when the library could not.
+bool search_one(IMeltDimer* dimer, std::string_view strand1, std::string_view strand2,
+                const std::string& mode, TDimerValues& v) {
+    v = TDimerValues();
+    v.strand1 = std::string(strand1);
+    v.strand2 = std::string(strand2.empty() ? strand1 : strand2);
+    v.mode = mode;
+    const auto n1 = static_cast<uint32_t>(strand1.size());
+    const auto n2 = static_cast<uint32_t>(strand2.size());
+    const std::size_t capacity = std::size_t(n1) + (n2 ? n2 : n1) + 1;
+    std::string a1(capacity, '\0'), a2(capacity, '\0');
+    TDimerRecord record;
+    TComPtr<INemMessagePacket> packet;
+    if (dimer->search_dimer(strand1.data(), n1, n2 ? strand2.data() : nullptr, n2, dimer_mode(mode),
+                            &record, &a1[0], &a2[0], static_cast<uint32_t>(capacity),
+                            packet.put()) != S_OK)
+        return false;
+    v.values = values_of(record.duplex);
+    v.aligned1 = a1.c_str();
+    v.aligned2 = a2.c_str();
+    v.start1 = record.start1;
+    v.end1 = record.end1;
+    v.start2 = record.start2;
+    v.end2 = record.end2;
+    if (!v.values.valid) v.reason = refusal_reason(message_texts(packet.get()), TTmOptions());
+    return true;
+}
+
+int run_dimer_batch(IMeltDimer* dimer, const TDimerOptions& d) {
+    TBatchInput input;
+    if (const int status = open_batch(d.batch, input)) return status;
+    const TFormat format = format_of(d.format) == TFormat::json ? TFormat::json : TFormat::tsv;
+    std::string out;
+    int error = 0;
+    const auto flush = [&out, &error] {
+        if (!out.empty() && error == 0 &&
+            std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
+            error = errno ? errno : EIO;
+        if (error == 0 && std::fflush(stdout) != 0) error = errno ? errno : EIO;
+        out.clear();
+    };
+    TLineReader in(input.fd, flush);
+    if (format == TFormat::tsv) out += kDimerHeader;
+    std::size_t line_no = 0;
+    std::string_view line;
+    TDimerValues v;
+    while (error == 0 && next_record(in, line, line_no)) {
+        // id<TAB>strand1[<TAB>strand2]
+        const std::size_t tab = line.find('\t');
+        const std::string_view id = line.substr(0, tab);
+        const std::size_t tab2 = tab == std::string_view::npos ? tab : line.find('\t', tab + 1);
+        if (tab == std::string_view::npos ||
+            (tab2 != std::string_view::npos &&
+             line.find('\t', tab2 + 1) != std::string_view::npos)) {
+            const char* why = "expected two or three tab-separated fields: id, strand1[, strand2]";
+            std::fprintf(stderr, "veltrane: line %zu: %s\n", line_no, why);
+            append_dimer_malformed_row(out, format, id, why);
+            continue;
+        }
+        const std::string_view s1 = line.substr(
+            tab + 1, tab2 == std::string_view::npos ? std::string_view::npos : tab2 - tab - 1);
+        const std::string_view s2 =
+            tab2 == std::string_view::npos ? std::string_view() : line.substr(tab2 + 1);
+        if (!search_one(dimer, s1, s2, d.mode, v)) {
+            flush();
+            return fail("the library could not search the pair of line " + std::to_string(line_no));
+        }
+        append_dimer_row(out, format, id, v);
+        if (out.size() > (1u << 20)) flush();
+    }
+    flush();
+    if (error != 0) return fail(std::string("cannot write the output: ") + std::strerror(error));
+    if (in.error() != 0) return fail("cannot read " + d.batch + ": " + std::strerror(in.error()));
+    return 0;
+}
+
+int run_dimer(TTmOptions& o, const TDimerOptions& d) {
+    if (d.batch.empty() && d.strands.size() != 1 && d.strands.size() != 2)
+        return fail("dimer needs STRAND1 [STRAND2], or --batch FILE (see veltrane dimer --help)");
+    if (!d.batch.empty() && !d.strands.empty())
+        return fail("give either STRAND1 [STRAND2] or --batch FILE, not both");
+    TLibrary lib;
+    TComPtr<IMeltReaction> reaction;
+    if (const int rc = open_reaction(o, lib, reaction)) return rc;
+    TComPtr<IMeltDimer> dimer = dimer_interface(reaction.get());
+    if (!dimer) return 1;
+    if (!d.batch.empty()) return run_dimer_batch(dimer.get(), d);
+    TDimerValues v;
+    if (!search_one(dimer.get(), d.strands[0], d.strands.size() == 2 ? d.strands[1] : "", d.mode,
+                    v))
+        return fail("the library could not search the pair");
+    if (!write_out(dimer_report(v, format_of(d.format)))) return 1;
+    if (!v.values.valid) return fail(v.reason.empty() ? "no stable duplex" : v.reason);
+    return 0;
+}
+
 // A default value as the option parser shows it.
 std::string shown(float value) {
     std::ostringstream s;
@@ -638,15 +756,42 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"text", "tsv", "json"}))
         ->capture_default_str();
 
+    TTmOptions dimer_conditions;
+    TDimerOptions dm;
+    CLI::App* dimer = app.add_subcommand(
+        "dimer",
+        "Most stable duplex of two strands of any lengths, both written 5' to 3' (one strand:\n"
+        "its self-dimer), over every register: the pairing drawn and as an aligned pair that tm\n"
+        "takes, dG, dH, dS and Tm, and the paired letters of each strand. Concentrations as for\n"
+        "tm.");
+    dimer->add_option("strands", dm.strands, "STRAND1 [STRAND2]");
+    dimer->add_option("--batch", dm.batch,
+                      "File of lines id<TAB>strand1[<TAB>strand2] ('-' for standard input; '#' "
+                      "lines skipped)");
+    dimer
+        ->add_option("--mode", dm.mode,
+                     "any: the most stable pairing anywhere; end1 / end2: with the 3' end of "
+                     "strand 1 / strand 2 paired (the dimer a polymerase extends)")
+        ->check(CLI::IsMember({"any", "end1", "end2"}))
+        ->capture_default_str();
+    add_condition_options(dimer, dimer_conditions);
+    dimer
+        ->add_option("--format", dm.format,
+                     "Report form: text, tsv (header and one row) or json; batch: tsv or json")
+        ->check(CLI::IsMember({"text", "tsv", "json"}))
+        ->capture_default_str();
+
     // Strands are positional whatever their first character: everything after `tm` that
     // is not one of its options goes behind a "--".
     std::vector<std::string> words(argv, argv + argc);
     for (std::size_t k = 1; k < words.size(); ++k) {
         if (words[k].empty() || words[k][0] == '-') continue;  // the program's own options
-        if (words[k] != "tm" && words[k] != "fold") break;
+        if (words[k] != "tm" && words[k] != "fold" && words[k] != "dimer") break;
         std::vector<std::string> unknown;
         std::vector<std::string> rest = strands_positional(
-            words[k] == "tm" ? *tm : *fold,
+            words[k] == "tm"     ? *tm
+            : words[k] == "fold" ? *fold
+                                 : *dimer,
             {words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end()}, &unknown);
         if (!unknown.empty()) {
             fail("unknown option " + unknown.front() + " (see veltrane " + words[k] + " --help)");
@@ -670,5 +815,6 @@ int main(int argc, char** argv) {
     if (reg->parsed()) return run_registration(library, true);
     if (unreg->parsed()) return run_registration(library, false);
     if (fold->parsed()) return run_fold(fold_conditions, f);
+    if (dimer->parsed()) return run_dimer(dimer_conditions, dm);
     return run_tm(o);
 }
