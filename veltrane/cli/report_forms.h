@@ -40,6 +40,7 @@ struct TSingleResult {
     std::size_t columns = 0;          // columns that are not gaps on both strands
     int factor = 4;                   // strand factor used
     bool self_complementary = false;  // factor 1 chosen because the strands are one species
+    bool register_searched = false;   // strands of different lengths: the pairing was searched
     TDuplexValues values;
     std::vector<std::string> messages;  // message texts
 };

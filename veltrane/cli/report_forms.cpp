@@ -153,6 +153,7 @@ std::string text_report(const TSingleResult& r) {
     std::snprintf(line, sizeof line, "columns\t%zu\n", r.columns);
     out += line;
     if (r.self_complementary) out += "factor 1 (self-complementary)\n";
+    if (r.register_searched) out += "register searched\n";
     std::snprintf(line, sizeof line, "valid\t%d\n", v.valid);
     out += line;
     TShownValue values[6];
@@ -198,6 +199,10 @@ std::string json_report(const TSingleResult& r) {
     append_int(out, r.factor);
     append_json_key(out, "self_complementary");
     out += r.self_complementary ? "true" : "false";
+    if (r.register_searched) {
+        append_json_key(out, "register_searched");
+        out += "true";
+    }
     append_json_values(out, r.values);
     if (r.values.net) append_json_folds(out, r.values);
     append_json_key(out, "messages");

@@ -295,6 +295,42 @@ HRESULT add_net(IMeltFold* fold, const std::string& strand1, const std::string& 
     return hr;
 }
 
+// A partner strand of another length than strand 1: the most stable pairing of the two is
+// searched over every register (IMeltDimer) and reported as the duplex, in the aligned form.
+int print_register_searched(IMeltReaction* reaction, const TTmOptions& o) {
+    TComPtr<IMeltDimer> dimer;
+    if (reaction->QueryInterface(IID_IMeltDimer, dimer.put_void()) != S_OK)
+        return fail(
+            "the two strands differ in length and this library does not search their "
+            "register (no IMeltDimer)");
+    const std::string& s1 = o.strands[0];
+    const std::string& s2 = o.strands[1];
+    const std::size_t capacity = s1.size() + s2.size() + 1;
+    std::string a1(capacity, '\0'), a2(capacity, '\0');
+    TDimerRecord record;
+    TComPtr<INemMessagePacket> packet;
+    if (dimer->search_dimer(s1.data(), static_cast<uint32_t>(s1.size()), s2.data(),
+                            static_cast<uint32_t>(s2.size()), VELTRANE_DIMER_ANY, &record, &a1[0],
+                            &a2[0], static_cast<uint32_t>(capacity), packet.put()) != S_OK)
+        return fail("the library could not search the register of the two strands");
+    TSingleResult r;
+    r.strand1 = a1.c_str();
+    r.strand2 = a2.c_str();
+    r.columns = record.duplex.columns;
+    TReactionConditions c;
+    reaction->get_conditions(&c);
+    r.factor = c.OligCFactor;
+    r.register_searched = true;
+    r.values = values_of(record.duplex);
+    r.messages = message_texts(packet.get());
+    if (!write_out(single_report(r, format_of(o.format)))) return 1;
+    if (!r.values.valid) {
+        const std::string why = refusal_reason(r.messages, o);
+        return fail(why.empty() ? "no stable duplex" : why);
+    }
+    return 0;
+}
+
 int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     TComPtr<IMeltBatch2> batch = batch_interface(reaction);
     if (!batch) return 1;
@@ -307,6 +343,8 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     } else {
         strand2 = o.strands[1];
     }
+    if (o.partner && o.strands.size() == 2 && !o.net && r.strand1.size() != strand2.size())
+        return print_register_searched(reaction, o);
     if (r.strand1.size() != strand2.size())
         return fail("the two strands differ in length (" + std::to_string(r.strand1.size()) +
                     " and " + std::to_string(strand2.size()) + ")");
