@@ -133,8 +133,8 @@ class TReaction {
     const TdGdH& last_result() const { return last.value; }      // its values
     std::uint32_t column_count() const { return last.columns; }  // its columns
     TDuplexSize duplex_size() const {
-        return {last.columns, last.pairs, last.gc_pairs};
-    }  // columns, pairs, G.C pairs
+        return {last.span, last.pairs, last.gc_pairs};
+    }  // paired span, pairs, G.C pairs
     const std::vector<TNemMessageInfo>& last_messages() const { return last.messages; }
 
   private:

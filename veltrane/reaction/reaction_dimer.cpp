@@ -1,5 +1,6 @@
 // The dimer search of the reaction: the most stable pairing of two strands of any lengths made
 // the reaction's last duplex.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -38,13 +39,21 @@ bool TReaction::search_dimer(const char* s1, std::uint32_t n1, const char* s2, s
     last.messages = found.messages;
     last.reason = found.reason;
     last.columns = static_cast<std::uint32_t>(found.aligned1.size());
-    last.pairs = last.gc_pairs = 0;
+    // The pairs, and the columns from the first to the last holding two letters (the salt
+    // term's span: the unpaired target on either side takes no part).
+    last.pairs = last.gc_pairs = last.span = 0;
+    std::size_t first = found.aligned1.size(), end = 0;
     for (std::size_t k = 0; k < found.aligned1.size(); ++k) {
         const char c = found.aligned1[k];
+        if (c != '-' && found.aligned2[k] != '-') {
+            first = std::min(first, k);
+            end = k + 1;
+        }
         if (c == '-' || c != found.aligned2[k]) continue;
         ++last.pairs;
         if (c == 'g' || c == 'c') ++last.gc_pairs;
     }
+    if (end > first) last.span = static_cast<std::uint32_t>(end - first);
     if (!last.value.is_ok()) {
         TNemMessageInfo failure(last.value.flags, ST_CLOSING);
         failure.reason = last.reason;
