@@ -82,6 +82,37 @@ check "batch and single agree" [ "$(awk -F'\t' '$1 == "perfect25" { print $8 }' 
 "$prog" tm --batch - <"$data/batch_small.tsv" >"$work/stdin.out" 2>/dev/null
 check "batch from standard input" diff "$work/batch.out" "$work/stdin.out"
 
+# Dimers: the most stable pairing of strands of any lengths; the aligned pair it writes scores
+# the same through tm, and tm --partner of different lengths searches the register.
+probe=GCATGCAAGTCAGTCGATGC
+target=TTAGCATCGACTGACTTGCATGCAAT
+run dimer dimer --format tsv "$probe" "$target"
+check "dimer exit status" [ "$(rc dimer)" = 0 ]
+check "dimer header" grep -qx $'id\tstrand1\tstrand2\tmode\tvalid\tdG\tdH\tdS\tTm\taligned1\taligned2\tstart1\tend1\tstart2\tend2\treason' "$work/dimer.out"
+field() { awk -F'\t' -v col="$2" 'NR == 2 { print $col }' "$work/$1.out"; }
+check "dimer places the probe on letters 4 to 23 of the target" [ "$(field dimer 12)-$(field dimer 13)-$(field dimer 14)-$(field dimer 15)" = "1-20-4-23" ]
+run dimer_back tm --format tsv "$(field dimer 10)" "$(field dimer 11)"
+check "the aligned pair scores the same dG through tm" [ "$(field dimer_back 3)" = "$(field dimer 6)" ]
+check "and the same dH" [ "$(field dimer_back 4)" = "$(field dimer 7)" ]
+run partner_search tm --partner "$probe" "$target"
+check "tm --partner of different lengths" [ "$(rc partner_search)" = 0 ]
+check "register searched said" grep -qx "register searched" "$work/partner_search.out"
+check "register search gives the dimer's dG" grep -qx "dG	$(field dimer 6)	kcal/mol" "$work/partner_search.out"
+run dimer_text dimer --mode end1 "$probe" "$target"
+check "dimer draws the pairing" grep -qx '      ||||||||||||||||||||' "$work/dimer_text.out"
+run dimer_none dimer --format json AAAA AAAA
+check "no pair exits 1" [ "$(rc dimer_none)" = 1 ]
+check "no pair gives null values" grep -qF '"valid":0,"dG":null,"dH":null,"dS":null,"Tm":null' "$work/dimer_none.out"
+check "no pair says why" grep -qx "veltrane: no pair between the strands" "$work/dimer_none.err"
+printf 'pair\t%s\t%s\nself\tCGCGAATTCGCG\nbad\n' "$probe" "$target" >"$work/dimers.tsv"
+run dimer_batch dimer --batch "$work/dimers.tsv"
+check "dimer batch exit status" [ "$(rc dimer_batch)" = 0 ]
+check "dimer batch rows" [ "$(awk -F'\t' 'NR > 1 { printf "%s:%s ", $1, $5 }' "$work/dimer_batch.out")" = "pair:1 self:1 bad:0 " ]
+check "dimer batch and single agree" [ "$(awk -F'\t' '$1 == "pair" { print $9 }' "$work/dimer_batch.out")" = "$(field dimer 9)" ]
+check "dimer batch malformed line" grep -qx "veltrane: line 3: expected two or three tab-separated fields: id, strand1\[, strand2\]" "$work/dimer_batch.err"
+run dimer_help dimer --help
+check "dimer help shows the modes" grep -qF -- "--mode TEXT:{any,end1,end2}=any" "$work/dimer_help.out"
+
 run unregister unregister
 check "unregister" [ "$(rc unregister)" = 0 ]
 run unregister2 unregister

@@ -119,3 +119,39 @@ TEST(MeltDimer, SelfDimersRefusalsAndTheBatch) {
         p2 += n2[k];
     }
 }
+
+TEST(MeltDimer, ProbeTmDoesNotDependOnTheUnpairedTarget) {
+    // A 20-letter probe on targets with 0, 3, 10, 30 and 200 unpaired letters on each side, at
+    // PCR conditions: the same melting temperature within 0.5 C (the salt term counts the
+    // paired span only), and within the dangling letters' share of the probe on its exact
+    // complement.
+    TDimers r;
+    const std::string probe = "GCATGCAAGTCAGTCGATGC";
+    const std::string complement = "GCATCGACTGACTTGCATGC";
+    std::string pool;
+    unsigned seed = 17;
+    for (int k = 0; k < 200; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        pool += "ACGT"[(seed >> 16) % 4];
+    }
+    TDimerRecord exact;
+    ASSERT_EQ(r.dimer->search_dimer(probe.data(), 20, complement.data(), 20, VELTRANE_DIMER_ANY,
+                                    &exact, nullptr, nullptr, 0, nullptr),
+              S_OK);
+    ASSERT_EQ(exact.duplex.valid, 1);
+    float first = 0;
+    for (int flank : {3, 10, 30, 200}) {
+        const std::string target = pool.substr(200 - flank) + complement + pool.substr(0, flank);
+        TDimerRecord rec;
+        ASSERT_EQ(r.dimer->search_dimer(probe.data(), 20, target.data(),
+                                        static_cast<uint32_t>(target.size()), VELTRANE_DIMER_ANY,
+                                        &rec, nullptr, nullptr, 0, nullptr),
+                  S_OK);
+        ASSERT_EQ(rec.duplex.valid, 1) << flank;
+        EXPECT_EQ(rec.start2, flank + 1);
+        if (flank == 3) first = rec.duplex.Tm;
+        EXPECT_NEAR(rec.duplex.Tm, first, 0.5) << flank;
+        // two dangling letters add at most some 2 kcal/mol: about 3 C on a 20-mer
+        EXPECT_NEAR(rec.duplex.Tm, exact.duplex.Tm, 4.0) << flank;
+    }
+}
