@@ -11,6 +11,7 @@ The library is found through its registry entry (veltrane.register(), or the
 
 from ._library import LibraryError, register, unregister
 from ._reaction import Duplex, Fold, NetDuplex, Reaction, record_dtype
+from ._dimer import Dimer, hairpin, heterodimer, homodimer, tm
 
-__all__ = ["Duplex", "Fold", "LibraryError", "NetDuplex", "Reaction", "record_dtype", "register",
-           "unregister"]
+__all__ = ["Dimer", "Duplex", "Fold", "LibraryError", "NetDuplex", "Reaction", "hairpin",
+           "heterodimer", "homodimer", "record_dtype", "register", "tm", "unregister"]

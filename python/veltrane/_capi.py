@@ -48,6 +48,9 @@ CONDITIONS_OK, CONDITIONS_WARNING, CONDITIONS_REFUSED = 0, 1, 2
 IID_IVeltraneRegistrar = GUID.parse("7dd07c2b-a955-4a14-83cd-72fbca9f88e9")
 CLSID_VeltraneRegistrar = GUID.parse("78336029-7e6e-4e59-8eb1-9ec5b5888f28")
 IID_IMeltFold = GUID.parse("2ff7d983-841f-439b-b472-1f8ed58463ec")
+IID_IMeltDimer = GUID.parse("800088a1-cc33-475b-a826-0fbafb2a1efc")
+# Modes of IMeltDimer, by the names the veltrane program gives them.
+DIMER_MODES = {"any": 0, "end1": 1, "end2": 2}
 
 # Flags of IMeltBatch2.compute_duplexes2.
 DUPLEX_PARTNER = 1      # strand 2 is the partner strand written 5' to 3'
@@ -76,6 +79,16 @@ class TFoldRecord(Structure):
     """One folded strand, the 40-byte record of IMeltFold (kcal/mol, kcal/(mol K), C)."""
     _fields_ = [("valid", c_int32), ("pairs", c_int32), ("dG", ctypes.c_double),
                 ("dH", ctypes.c_double), ("dS", ctypes.c_double), ("Tm", ctypes.c_double)]
+
+
+class TDimerRecord(Structure):
+    """One dimer search, the 56-byte record of IMeltDimer: the duplex record of the pairing
+    found, then the paired letters of each strand and the aligned length."""
+    _fields_ = [("valid", c_uint8), ("reserved", c_uint8 * 3), ("dG", c_float), ("dH", c_float),
+                ("dG_corrected", c_float), ("dH_corrected", c_float), ("dS", c_float),
+                ("Tm", c_float), ("columns", c_uint32), ("messages", c_int32),
+                ("start1", c_int32), ("end1", c_int32), ("start2", c_int32), ("end2", c_int32),
+                ("aligned_length", c_uint32)]
 
 
 RECORD_SIZE = 36  # bytes of one TDuplexRecord
@@ -153,6 +166,12 @@ IMeltFoldVtbl = _slots(
     ("fold", (HRESULT, c_void_p, c_char_p, c_uint32, POINTER(TFoldRecord), c_void_p)),
     ("getTm_net_folded", (HRESULT, c_void_p, c_char_p, c_char_p, c_uint32, POINTER(c_float),
                           POINTER(TFoldRecord), POINTER(TFoldRecord), c_void_p, c_void_p)))
+
+IMeltDimerVtbl = _slots(
+    ("search_dimer", (HRESULT, c_void_p, c_char_p, c_uint32, c_char_p, c_uint32, c_int32,
+                      POINTER(TDimerRecord), c_void_p, c_void_p, c_uint32, POINTER(c_void_p))),
+    ("search_dimers", (HRESULT, c_void_p, c_uint32, c_int32, c_char_p, c_void_p, c_char_p,
+                       c_void_p, c_void_p, c_void_p, c_void_p, c_uint32, c_void_p)))
 
 INemMessagePacketVtbl = _slots(
     ("is_empty", (c_int32, c_void_p)),

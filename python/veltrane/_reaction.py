@@ -321,6 +321,27 @@ class Reaction:
                              "them (got %d letters)" % len(text))
         return _fold_of(record, structure)
 
+    def dimer(self, a, b=None, mode="any"):
+        """The most stable pairing of strand a with strand b (both 5'->3', any lengths, 1 to
+        2000 letters a c g t i; b None: a with itself) over every register: a Dimer. mode
+        "end1" / "end2" asks for the 3' end of a / b paired (the dimer a polymerase extends).
+        Strands that cannot pair give a Dimer with valid False and the reason."""
+        from . import _dimer
+        return _dimer.search(self, a, b, mode)
+
+    def dimers(self, pairs, mode="any", as_array=False):
+        """dimer() for many pairs (a, b) (or single strands, their self-dimers): a list of
+        Dimer, or with as_array=True a numpy structured array (valid, dG, dH, dS, Tm, start1,
+        end1, start2, end2; NaN and 0 for a result that is not valid)."""
+        from . import _dimer
+        return _dimer.search_many(self, pairs, mode, as_array)
+
+    def folds(self, strands, as_array=False):
+        """fold() for many strands: a list of Fold, or with as_array=True a numpy structured
+        array (dG, dH, dS, Tm, pairs)."""
+        from . import _dimer
+        return _dimer.folds(self, strands, as_array)
+
     def duplex(self, strand1, strand2=None, partner=False, net=False):
         """Thermodynamics of one duplex: a Duplex, or with net=True a NetDuplex, which adds
         the net melting temperature with both strands folded on their own.
