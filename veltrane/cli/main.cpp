@@ -767,7 +767,9 @@ int main(int argc, char** argv) {
     tm->add_option(
         "--batch", o.batch,
         "File of lines id<TAB>strand1<TAB>strand2 ('-' for standard input; '#' lines skipped)");
-    tm->add_flag("--partner", o.partner, "STRAND2 is the partner strand written 5' to 3'");
+    tm->add_flag("--partner", o.partner,
+                 "STRAND2 is the partner strand written 5' to 3' (of another length: the "
+                 "register is searched, as dimer does)");
     add_condition_options(tm, o);
     tm->add_option("--format", o.format,
                    "Report form: text, tsv (header and one row) or json; batch: tsv or json")
