@@ -182,8 +182,7 @@ bool TDimerSearch::writable(std::size_t a, int l1, int l2, bool open) const {
     if (free_[f] < both - 1 || gapped_[a + static_cast<std::size_t>(both) * (n2 + 1)]) return false;
     // A loop of the size rule written with gaps is scored from its letters next to the closing
     // pairs: these must not pair either.
-    const std::size_t last =
-        a + static_cast<std::size_t>(l1 + 1) * n2 + static_cast<std::size_t>(l2);
+    const std::size_t last = a + static_cast<std::size_t>(l1) * n2 + static_cast<std::size_t>(l2);
     return !open || (!pair_[f] && !pair_[last]);
 }
 

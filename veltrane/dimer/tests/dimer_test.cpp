@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dgdh/diagnostics.h"
@@ -297,4 +298,33 @@ TEST(DimerSearch, WritesThePairingColumnByColumn) {
     write_pairing(s1.data(), 6, s2.data(), 7, {{1, 1}, {2, 2}, {4, 5}}, 2, 3, a1, a2);
     EXPECT_EQ(a1, "-tacg-a-t");
     EXPECT_EQ(a2, "g-acggat-");
+}
+
+// On longer strands the exhaustive enumeration is out of reach; the pairing the search writes
+// must still be scored by the duplex scoring at exactly the least value the search computed
+// (a fuzzer found a loop written with one of its closing letters misread before this check).
+TEST(DimerSearch, LongerPairingsScoreWhatTheSearchComputed) {
+    TDiagnosticHold hold;
+    std::mt19937 gen(44);
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"gggcctttgcctttgtcgtctaaaaaaaaaaaggcgattttttc",
+         "gggcctttgcctttgtcgtctaaaaaaaaaaaggcgattttttc"},
+    };
+    for (int k = 0; k < 40; ++k) {
+        std::string a, b;
+        const int n1 = 20 + static_cast<int>(gen() % 40), n2 = 20 + static_cast<int>(gen() % 40);
+        for (int m = 0; m < n1; ++m) a += "acgt"[gen() % 4];
+        for (int m = 0; m < n2; ++m) b += "acgt"[gen() % 4];
+        pairs.emplace_back(a, b);
+    }
+    TDimerSearch search(model());
+    TDimer d;
+    for (const auto& p : pairs)
+        for (TDimerMode mode : {TDimerMode::any, TDimerMode::end1, TDimerMode::end2}) {
+            search.search(p.first, p.second, mode, d);
+            if (!d.value.is_ok()) continue;
+            EXPECT_NEAR(search.min_dG(p.first, p.second, mode), d.value.dG, 1e-6)
+                << p.first << " " << p.second << " " << dimer_mode_name(mode) << ": " << d.aligned1
+                << "/" << d.aligned2;
+        }
 }
