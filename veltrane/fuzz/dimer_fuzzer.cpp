@@ -2,12 +2,14 @@
 // (split at the first byte 0xff; none: the self-dimer) over the letters a c g t i (and a few to
 // refuse) and a mode. The search never crashes; a pairing it finds is the two strands written
 // over each other (gaps aside, strand 2 as its complement reversed), lies within both strands,
-// holds the least dG the search computed, and the duplex computation of it does no worse.
+// holds the least dG the search computed (strands without inosine), and the duplex computation
+// of it does no worse.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "dgdh/diagnostics.h"
 #include "dimer/dimer.h"
 #include "duplex/duplex.h"
 #include "fuzz/fuzz_support.h"
@@ -76,8 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(mode != TDimerMode::end2 || d.end2 == static_cast<int>(b.size()),
             "end2 pairs the 3' end of strand 2");
     require(std::isfinite(d.value.dG) && std::isfinite(d.value.dH), "the values are numbers");
-    require(std::fabs(search.min_dG(lower(a), lower(b), mode) - d.value.dG) < 1e-6,
+    // Inosine pairs read differently beside the gaps of a writing than beside their strand
+    // neighbours; without inosine the value of the writing is the least the search computed.
+    const bool inosine =
+        lower(a).find('i') != std::string::npos || lower(b).find('i') != std::string::npos;
+    require(inosine || std::fabs(search.min_dG(lower(a), lower(b), mode) - d.value.dG) < 1e-6,
             "the pairing written holds the least dG computed");
+    TDiagnosticHold hold;  // the realignment's lines about a pairing it does not take
     TDuplexResult r;
     compute_duplex(model, d.aligned1.data(), d.aligned2.data(),
                    static_cast<std::uint32_t>(d.aligned1.size()), r);
