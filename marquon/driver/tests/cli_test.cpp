@@ -278,6 +278,48 @@ TEST(Cli, FailedRunsLoseNoFileAndNeverSayOk) {
     }
 }
 
+TEST(Cli, RefusedMemoryOrThreadsEndWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+    // Under a 100 MB address space: 400,000 columns need more for their records than is left,
+    // and 64 scoring threads cannot all get their stacks (8 MB each). Both end with a message
+    // and status 1, every file kept and no temporary file left.
+    const std::string dir = scratch_dir() + "memory/";
+    ::mkdir(dir.c_str(), 0700);
+    {
+        std::ofstream big(dir + "big.aln");
+        for (const char* group : {"A", "B"})
+            for (int s = 0; s < 2; ++s) {
+                big << "=" << group << "\n>" << group << s << "\n";
+                for (int i = 0; i < 400000; ++i) big << "acgt"[(i * 7 + s * 3 + *group) % 4];
+                big << "\n";
+            }
+    }
+    std::ofstream(dir + "small.aln") << slurp(kData + "/fixture.aln");
+    std::ofstream(dir + "keep.txt") << "old report";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-p", "keep.txt", "-b", "graph.txt", "big.aln"}, "\nOut of memory\n"},
+        {{"-p", "keep.txt", "--null", "hypergeometric", "--jobs", "64", "small.aln"},
+         "\nError: Resource temporarily unavailable\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run(c.args, dir, "", 100u << 20);
+        EXPECT_EQ(r.status, 1) << c.args.back() << r.err;
+        ASSERT_GE(r.err.size(), c.err.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err);
+        EXPECT_EQ(slurp(dir + "keep.txt"), "old report");
+        EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"big.aln", "keep.txt", "small.aln"}));
+    }
+}
+
 TEST(Cli, SuccessfulRunReplacesReportAndGraphWhole) {
     const std::string dir = scratch_dir() + "replace/";
     ::mkdir(dir.c_str(), 0700);
