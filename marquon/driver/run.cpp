@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
-#include <optional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,20 +29,33 @@ namespace {
 const char* const kBanner =
     "Marquon v. 1.0\nThis is a program for searching for genotyping position.\n";
 
-// True when both paths are given and name one output, however they are spelled.
+// True when both paths are given and name one output, however they are spelled; a character
+// device (/dev/null) is never one output, however often it is named.
 bool one_file(const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && (a == b || same_output(a, b));
+    return !a.empty() && !b.empty() && !character_device(a) && (a == b || same_output(a, b));
 }
 
-// Refuses output paths that would overwrite an input, or each other.
+// An output of the run by its role in the messages.
+struct TOutputName {
+    const std::string& name;  // empty: not asked for
+    const char* role;         // "report", "graph", "plot"
+};
+
+// Refuses output paths that would overwrite an input, or each other: every output of the run is
+// listed here, in the order of the options' description.
 void check_output_paths(const TRunSettings& s) {
-    for (const std::string* name : {&s.report_name, &s.graph_name, &s.plot_name})
-        if (one_file(*name, s.input_name) || one_file(*name, s.groups_name))
-            throw EFatalError("\nThe output file is the input file: " + *name);
+    const TOutputName outputs[] = {
+        {s.report_name, "report"}, {s.graph_name, "graph"}, {s.plot_name, "plot"}};
+    for (const TOutputName& output : outputs)
+        if (one_file(output.name, s.input_name) || one_file(output.name, s.groups_name))
+            throw EFatalError("\nThe output file is the input file: " + output.name);
     if (one_file(s.report_name, s.graph_name))
         throw EFatalError("\nThe report and the graph are one file: " + s.report_name);
-    if (one_file(s.plot_name, s.report_name) || one_file(s.plot_name, s.graph_name))
-        throw EFatalError("\nThe plot and another output are one file: " + s.plot_name);
+    for (std::size_t later = 2; later < std::size(outputs); ++later)
+        for (std::size_t i = 0; i < later; ++i)
+            if (one_file(outputs[later].name, outputs[i].name))
+                throw EFatalError(std::string("\nThe ") + outputs[later].role +
+                                  " and another output are one file: " + outputs[later].name);
 }
 
 // The alignment of the run: the grouped file, or the FASTA file and its table turned into the
@@ -91,19 +104,27 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     if (settings.validate && !settings.fasta_input) std::cerr << format_warnings(align);
     const unsigned length = align.length();
 
-    std::optional<TOutputFile> report_file, graph_file;
-    if (!to_stdout && hooks.writes_files) {
-        report_file.emplace(settings.report_name,
-                            "\nUnable to open output file: ", "\nUnable to write output file: ");
-        if (banner) report_file->stream() << kBanner;
+    // Every output file is registered here, checked at once, and written with the others at the
+    // end, all or nothing.
+    TOutputSet outputs;
+    TOutputFile* graph_file = nullptr;
+    TOutputFile* report_file = nullptr;
+    TOutputFile* plot_file = nullptr;
+    if (hooks.writes_files) {
+        if (!to_stdout) {
+            report_file =
+                &outputs.add(settings.report_name,
+                             "\nUnable to open output file: ", "\nUnable to write output file: ");
+            if (banner) report_file->stream() << kBanner;
+        }
+        if (!settings.graph_name.empty())
+            graph_file = &outputs.add(settings.graph_name, "\nUnable to open output file ",
+                                      "\nUnable to write output file ");
+        if (!settings.plot_name.empty())
+            plot_file =
+                &outputs.add(settings.plot_name,
+                             "\nUnable to open output file: ", "\nUnable to write output file: ");
     }
-    if (!settings.graph_name.empty() && hooks.writes_files)
-        graph_file.emplace(settings.graph_name, "\nUnable to open output file ",
-                           "\nUnable to write output file ");
-    std::optional<TOutputFile> plot_file;
-    if (!settings.plot_name.empty() && hooks.writes_files)
-        plot_file.emplace(settings.plot_name,
-                          "\nUnable to open output file: ", "\nUnable to write output file: ");
     std::ostream& out = report_file ? report_file->stream() : std::cout;
 
     // The uniform null is one stream for the whole run: its columns cannot be shared out.
@@ -191,10 +212,7 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     }
 
     check_standard_output();
-    std::vector<TOutputFile*> files;
-    for (std::optional<TOutputFile>* file : {&graph_file, &report_file, &plot_file})
-        if (*file) files.push_back(&**file);
-    commit_outputs(files);
+    outputs.commit();
     if (style != TProgressStyle::None)
         progress << "\nOK!";
     else if (line_open)

@@ -106,7 +106,7 @@ TEST(FastaCli, BadInputEndsWithItsMessage) {
          "\nUnknown output format: csv"},
         {{"-o", "tsv", "--plot", "/nonexistent-dir/p.svg", "--fasta", "messy.fasta", "--groups",
           "messy_groups.tsv"},
-         "*\nUnable to open output file: /nonexistent-dir/p.svg"},
+         "*\nUnable to open output file: /nonexistent-dir/p.svg (no such file or folder)"},
         // Refused before anything is read or written: no input is overwritten by an output.
         {{"-o", "tsv", "-p", "messy_groups.tsv", "--fasta", "messy.fasta", "--groups",
           "messy_groups.tsv"},
