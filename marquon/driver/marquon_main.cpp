@@ -34,6 +34,7 @@ int marquon_main(int argc, char* argv[], const TRunHooks& hooks) {
             std::cout.flush();
             return std::cout ? 0 : 1;
         }
+        for (const std::string& warning : command.warnings) std::cerr << warning;
         return run(command.settings, hooks);
     } catch (const EFatalError& error) {
         std::cout.flush();
