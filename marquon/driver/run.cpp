@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +84,12 @@ void check_standard_output() {
     if (!std::cout) throw EFatalError("\nUnable to write to standard output");
 }
 
+// True when standard output is a regular file (a report redirected with '>').
+bool standard_output_is_a_file() {
+    struct stat st;
+    return ::fstat(1, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 // One pass: read, score, estimate, report. Output files are opened once the input has been
@@ -93,7 +100,12 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     // The XML and tab-separated reports have no banner; the tab-separated one is the table alone,
     // with progress and "OK!" on standard error.
     const bool banner = settings.form != TReportForm::Xml && settings.form != TReportForm::Tsv;
-    std::ostream& progress = settings.form == TReportForm::Tsv ? std::cerr : std::cout;
+    // XML on standard output read by a program (a pipe, a terminal rather than a file as
+    // described) stays well-formed: the progress goes to standard error.
+    const bool xml_read_by_program =
+        to_stdout && settings.form == TReportForm::Xml && !standard_output_is_a_file();
+    std::ostream& progress =
+        settings.form == TReportForm::Tsv || xml_read_by_program ? std::cerr : std::cout;
     if (to_stdout && banner) {
         std::cout << kBanner;
         std::cout.flush();
@@ -101,6 +113,10 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
 
     const std::unique_ptr<MultiAlign> read_align = read_alignment(settings);
     const MultiAlign& align = *read_align;
+    if (align.group_count() < 2)
+        throw EFatalError(
+            "\nError: " + (settings.fasta_input ? settings.groups_name : settings.input_name) +
+            ": one group: nothing to tell apart");
     if (settings.validate && !settings.fasta_input) std::cerr << format_warnings(align);
     const unsigned length = align.length();
 
@@ -193,14 +209,18 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
                   << " over M = " << scored.size() << " tests (the scored columns of " << length
                   << "): " << marked << " marked";
         line_open = true;
-    } else if (!scored.empty() && least >= 1.0) {
-        std::cerr << "\nWarning binomial_estimator(): no p-value level is less likely than "
-                     "certain under chance; the marks are not evidence against chance!";
+    }
+    std::string warning;  // about the marks, on standard error and in the XML report
+    if (!settings.bh_cutoff && !scored.empty() && least >= 1.0) {
+        warning =
+            "Warning binomial_estimator(): no p-value level is less likely than certain under "
+            "chance; the marks are not evidence against chance!";
+        std::cerr << "\n" << warning;
         line_open = true;
     }
 
     write_report(out, std::cout, settings.form, settings.model, settings.input_name, align, scored,
-                 cutoff);
+                 cutoff, warning);
     if (plot_file) {
         TPlotTitle title;
         title.input_name = base_name(settings.input_name);

@@ -63,10 +63,16 @@ TEST(FastaGroups, BadInputsNameIdsAndPositions) {
          f + ": sequences of unequal length: 2 of 4 have 4 positions, but 'b' has 3, 'd' has 5"},
         // Group tables.
         {kTwo, "a\tx\n", "", g + ": 1 sequence(s) of in.fa missing from the group table: 'b'"},
-        {kTwo, "a\tx\nb\tx\nc\ty\nd\ty\n", "", g + ": 2 id(s) not found in in.fa: 'c', 'd'"},
+        // Rows naming no sequence are left out; sequences missing from the table stay an error.
         {kTwo, "a\tx\nq\tx\n", "",
-         g + ": 1 sequence(s) of in.fa missing from the group table: 'b'" + g +
-             ": 1 id(s) not found in in.fa: 'q'"},
+         g + ": 1 sequence(s) of in.fa missing from the group table: 'b'"},
+        // Lines ending in carriage returns alone read as one line: said so.
+        {">a\rAC\r>b\rAC\r", "a\tx\nb\ty\n", "",
+         f + " line 1: lines end in carriage returns alone; write the file with LF or CRLF line "
+             "ends"},
+        {kTwo, "a\tx\rb\ty\r", "",
+         g + " line 1: lines end in carriage returns alone; write the file with LF or CRLF line "
+             "ends"},
         {kTwo, "a\tx\nb\ty\na\tx\n", "", g + " line 3: duplicate id 'a' (first at line 1)"},
         {kTwo, "# comment\na\tx\nb x\n", "",
          g + " line 3: expected a sequence id, a tab and a group"},

@@ -349,6 +349,27 @@ TEST(Cli, SuccessfulRunReplacesReportAndGraphWhole) {
     EXPECT_EQ(run({"-p", "/dev/null", "-b", "/dev/stderr", "in.aln"}, dir).status, 0);
 }
 
+TEST(Cli, XmlReadThroughAPipeIsWellFormed) {
+    // Redirected to a file, standard output holds the progress around the XML, as described;
+    // read through a pipe, it holds the XML document alone, the progress going to standard
+    // error.
+    const std::string golden = slurp(kData + "/xml.stdout");
+    const std::size_t begin = golden.find("<?xml"), end = golden.rfind("</alignment>") + 12;
+    const std::string err_path = scratch_dir() + "pipe_err.txt";
+    const std::string command =
+        "cd '" + kData + "' && '" + kExe + "' -o xml fixture.aln 2>'" + err_path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(out, golden.substr(begin, end - begin));
+    EXPECT_EQ(slurp(err_path),
+              golden.substr(0, begin) + slurp(kData + "/xml.stderr") + golden.substr(end));
+}
+
 TEST(Cli, XmlEscapesTheInputFileName) {
     const std::string dir = scratch_dir();
     const std::string name = "a&b\"<c>.aln";

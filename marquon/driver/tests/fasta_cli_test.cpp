@@ -244,6 +244,55 @@ TEST(FastaCli, ByteOrderMarksAreSkipped) {
     EXPECT_EQ(aln.out, plain.out);
 }
 
+TEST(FastaCli, SheetsOfAWholeProjectAndOneGroup) {
+    // A sheet listing samples the alignment does not hold is taken, the unused rows counted on
+    // standard error, the report that of the exact table; a table that leaves one group, or a
+    // grouped file of one group, is refused.
+    const std::string fasta = kExamples + "/example.fasta";
+    const std::string table = slurp(kExamples + "/example_groups.tsv");
+    const std::string project =
+        scratch_file("project.tsv", table + "other_1\tClade 9\nother_2\tClade 1\n");
+    std::string one_group_table = "sequence_id\tgroup\n";
+    for (const char* id : {"clade_1_1", "clade_2_1", "clade_3_1", "clade_4_1"})
+        one_group_table += std::string(id) + "\tall\n";
+    const std::string one_fasta = scratch_file(
+        "one.fa", ">clade_1_1\nACGT\n>clade_2_1\nACGA\n>clade_3_1\nACGA\n>clade_4_1\nACGT\n");
+    const std::string one_table = scratch_file("one.tsv", one_group_table);
+    const std::string one_aln = scratch_file("one.aln", "=all\n>a\nACGT\n>b\nACGA\n");
+    const RunResult exact =
+        run({"-o", "tsv", "--fasta", fasta, "--groups", kExamples + "/example_groups.tsv"});
+    ASSERT_EQ(exact.status, 0);
+    const struct {
+        Args args;
+        int status;
+        std::string err;  // the whole of standard error ("*": the exact run's after `note`)
+        std::string note;
+    } cases[] = {
+        {{"-o", "tsv", "--fasta", fasta, "--groups", project},
+         0,
+         "*",
+         "\n2 row(s) of " + project + " name no sequence of " + fasta + ": not used"},
+        {{"--fasta", one_fasta, "--groups", one_table},
+         1,
+         "\nError: " + one_table + ": one group: nothing to tell apart\n",
+         ""},
+        {{"-o", "tsv", one_aln},
+         1,
+         "\nError: " + one_aln + ": one group: nothing to tell apart\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << r.err;
+        if (c.err == "*") {
+            EXPECT_EQ(r.err, c.note + exact.err);
+            EXPECT_EQ(r.out, exact.out);
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+}
+
 TEST(FastaCli, IdsInMessagesArePrintable) {
     using namespace std::string_literals;
     const std::string id = "a\x1b[2J\xff\0z"s;         // a screen-clearing escape, 0xFF and NUL
@@ -254,8 +303,9 @@ TEST(FastaCli, IdsInMessagesArePrintable) {
     const Case cases[] = {
         {">" + id + "\nAC\n>" + id + "\nAG\n", "",
          "\nError read_fasta(): F line 3: duplicate sequence id '" + shown + "' (first at line 1)"},
-        {">b\nAC\n>c\nAG\n", "b\tX\nc\tY\n" + id + "\tX\n",
-         "\nError read_group_table(): G: 1 id(s) not found in F: '" + shown + "'"},
+        {">b\nAC\n>c\nAG\n>" + id + "\nAT\n", "b\tX\nc\tY\n",
+         "\nError read_group_table(): G: 1 sequence(s) of F missing from the group table: '" +
+             shown + "'"},
         {">b\nAC\n>c\nA\xc3\xa9\n", "b\tX\nc\tY\n",
          "\nError read_fasta(): F line 4: sequence 'c' has '\\xc3' at position 2, which is not a "
          "base, an IUPAC code or a gap (- or .)"},

@@ -330,9 +330,18 @@ TEST(Cutoff, WarnsWhenTheBinomialMarksAreNoEvidence) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, warning) << null;
         EXPECT_TRUE(table_lines(r.out).at(0).marked);  // the report itself is unchanged
+        // The XML report carries the warning as an attribute of its alignment element.
+        const RunResult xml = run({"--null", null, "-o", "xml", "--quiet", file});
+        EXPECT_EQ(xml.err, warning + "\n") << null;
+        EXPECT_NE(xml.out.find(" column_number=\"1\" warning=\"" + warning.substr(1) + "\">"),
+                  std::string::npos)
+            << xml.out;
     }
     EXPECT_EQ(run({"--null", "hypergeometric", "--cutoff", "bh", file}).err.find("Warning"),
               std::string::npos);
+    EXPECT_EQ(
+        run({"--null", "hypergeometric", "--cutoff", "bh", "-o", "xml", file}).out.find("warning="),
+        std::string::npos);
 }
 
 TEST(Cutoff, OptionErrors) {
