@@ -7,6 +7,7 @@
 
 #include "alignment/aln_col_info.h"
 #include "alignment/char_classes.h"
+#include "common/input_file.h"
 #include "common/text.h"
 
 namespace {
@@ -248,11 +249,12 @@ std::string grouped_text(const std::vector<TFastaRecord>& records, const TGroupi
 
 std::string fasta_groups_text(const std::string& fasta_file, const std::string& groups_file,
                               const std::string& column, std::ostream& notes) {
-    std::ifstream fasta(fasta_file, std::ios::binary);
-    if (!fasta) throw EFatalError("\nUnable to open the file: " + fasta_file);
+    // Either file may be gzip-compressed.
+    TInputFile fasta_in(fasta_file);
+    std::istream fasta(&fasta_in.buffer());
     const std::vector<TFastaRecord> records = read_fasta(fasta, fasta_file);
-    std::ifstream groups(groups_file, std::ios::binary);
-    if (!groups) throw EFatalError("\nUnable to open the file: " + groups_file);
+    TInputFile groups_in(groups_file);
+    std::istream groups(&groups_in.buffer());
     const TGrouping grouping = read_group_table(groups, groups_file, column, records, fasta_file);
     if (grouping.unused_rows > 0)
         notes << "\n"

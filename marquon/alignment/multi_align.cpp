@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "common/errors.h"
+#include "common/input_file.h"
 #include "common/text.h"
 
 namespace {
@@ -34,11 +35,9 @@ MultiAlign::MultiAlign(const std::string& file_name) : MultiAlign(file_name, std
 MultiAlign::MultiAlign(const std::string& file_name, std::ostream& warnings,
                        const std::string& reference)
     : reference_id_(reference) {
-    std::filebuf in;
-    if (in.open(file_name, std::ios::in) == nullptr)
-        throw EFatalError("\nUnable to open the file: " + file_name);
+    TInputFile in(file_name);  // plain or gzip-compressed
     try {
-        read(in, warnings);
+        read(in.buffer(), warnings);
     } catch (const std::ios_base::failure&) {
         throw read_error(file_name);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -291,6 +292,58 @@ TEST(FastaCli, SheetsOfAWholeProjectAndOneGroup) {
             EXPECT_EQ(r.err, c.err);
         }
     }
+}
+
+// The file compressed by zlib's own gzip writer, under a new name.
+std::string gzip_copy(const std::string& from, const std::string& name) {
+    const std::string text = slurp(from);
+    const std::string path = scratch_dir() + name;
+    gzFile out = gzopen(path.c_str(), "wb");
+    if (out == nullptr) return std::string();
+    gzwrite(out, text.data(), static_cast<unsigned>(text.size()));
+    gzclose(out);
+    return path;
+}
+
+TEST(FastaCli, CompressedInputsGiveTheSameReports) {
+    // Every input file may be gzip-compressed, recognised by its bytes whatever its name: the
+    // reports and messages are those of the plain files, byte for byte.
+    const std::string aln = kExamples + "/example.aln";
+    const std::string fasta = kExamples + "/example.fasta";
+    const std::string groups = kExamples + "/example_groups.tsv";
+    const std::string aln_gz = gzip_copy(aln, "example.aln.gz");
+    const std::string fasta_gz = gzip_copy(fasta, "example.fasta");  // no .gz in the name
+    const std::string groups_gz = gzip_copy(groups, "groups.tsv.gz");
+    const struct {
+        Args plain, compressed;
+    } cases[] = {
+        {{"-o", "tsv", aln}, {"-o", "tsv", aln_gz}},
+        {{"-m", "lambdam", aln}, {"-m", "lambdam", aln_gz}},
+        {{"-o", "xml", "--fasta", fasta, "--groups", groups},
+         {"-o", "xml", "--fasta", fasta_gz, "--groups", groups_gz}},
+        {{"-o", "tsv", "--fasta", fasta, "--groups", groups},
+         {"-o", "tsv", "--fasta", fasta, "--groups", groups_gz}},
+    };
+    for (const auto& c : cases) {
+        const RunResult plain = run(c.plain);
+        const RunResult compressed = run(c.compressed);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(compressed.status, 0) << compressed.err;
+        // The reports name their input: the alignment argument, or the FASTA file.
+        const auto input_of = [](const Args& args) {
+            const auto at = std::find(args.begin(), args.end(), "--fasta");
+            return at == args.end() ? args.back() : *(at + 1);
+        };
+        EXPECT_EQ(replaced(compressed.out, input_of(c.compressed), input_of(c.plain)), plain.out)
+            << c.compressed.back();
+        EXPECT_EQ(compressed.err, plain.err) << c.compressed.back();
+    }
+    // A damaged compressed file is a read error of that file.
+    const std::string whole = slurp(aln_gz);
+    const std::string cut = scratch_file("cut.aln.gz", whole.substr(0, whole.size() / 2));
+    const RunResult r = run({"-o", "tsv", cut});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nUnable to read the file: " + cut + "\n");
 }
 
 TEST(FastaCli, IdsInMessagesArePrintable) {
