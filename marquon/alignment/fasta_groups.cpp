@@ -225,10 +225,6 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
     if (!missing.empty())
         throw EFatalError(where + ": " + std::to_string(missing.size()) + " sequence(s) of " +
                           fasta_name + " missing from the group table: " + listed(missing));
-    if (grouping.names.size() > static_cast<std::size_t>(kMaxGroups))
-        throw EFatalError(where + ": " + std::to_string(grouping.names.size()) +
-                          " groups in column " + quoted(key_name) + "; at most " +
-                          std::to_string(kMaxGroups) + " can be analysed");
     return grouping;
 }
 

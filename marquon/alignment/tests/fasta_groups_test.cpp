@@ -88,15 +88,16 @@ TEST(FastaGroups, BadInputsNameIdsAndPositions) {
         EXPECT_EQ(convert(c.fasta, c.table, c.column), c.message) << c.fasta << "|" << c.table;
 }
 
-TEST(FastaGroups, TooManyGroupsIsAnError) {
-    std::string text, table;
+TEST(FastaGroups, MoreThanAHundredGroupsAreKept) {
+    // 101 groups of one sequence each: every group and sequence reaches the grouped text.
+    std::string text, table, expected;
     for (int i = 0; i <= 100; ++i) {
-        text += ">s" + std::to_string(i) + "\nAC\n";
-        table += "s" + std::to_string(i) + "\tg" + std::to_string(i) + "\n";
+        const std::string n = std::to_string(i);
+        text += ">s" + n + "\nAC\n";
+        table += "s" + n + "\tg" + n + "\n";
+        expected += "=g" + n + "\n>s" + n + "\nAC\n";
     }
-    EXPECT_EQ(convert(text, table),
-              "\nError read_group_table(): g.tsv: 101 groups in column 'group'; at most 100 can be "
-              "analysed");
+    EXPECT_EQ(convert(text, table), expected);
 }
 
 TEST(FastaGroups, GroupedTextOfGoodInput) {

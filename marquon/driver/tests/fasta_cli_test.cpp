@@ -346,6 +346,39 @@ TEST(FastaCli, CompressedInputsGiveTheSameReports) {
     EXPECT_EQ(r.err, "\nUnable to read the file: " + cut + "\n");
 }
 
+TEST(FastaCli, MoreThanAHundredGroups) {
+    // 101 groups of two sequences (202 in all), in both input forms: every sequence is counted
+    // (the sequences field is 202 in every column), no warning about groups, and both forms give
+    // one report.
+    std::string fasta, table = "id\tgroup\n", grouped;
+    for (int g = 0; g <= 100; ++g) {
+        grouped += "=g" + std::to_string(g) + "\n";
+        for (int s = 0; s < 2; ++s) {
+            const std::string id = "s" + std::to_string(g) + "_" + std::to_string(s);
+            // Every group holds one of each letter: no signal, so the draws stop early.
+            const std::string residues = std::string(1, "ac"[s]) + "a" + "cg"[(g + s) % 2];
+            fasta += ">" + id + "\n" + residues + "\n";
+            table += id + "\tg" + std::to_string(g) + "\n";
+            grouped += ">" + id + "\n" + residues + "\n";
+        }
+    }
+    const std::string fa = scratch_file("many.fa", fasta), tsv = scratch_file("many.tsv", table);
+    const std::string aln = scratch_file("many.aln", grouped);
+    for (const char* model : {"mutinfo", "lambdam"}) {
+        const Args form = {"-m", model, "-o", "tsv", "--quiet", "--null", "hypergeometric"};
+        const RunResult from_aln = run(form + Args{aln});
+        const RunResult from_fasta = run(form + Args{"--fasta", fa, "--groups", tsv});
+        ASSERT_EQ(from_aln.status, 0) << from_aln.err;
+        EXPECT_EQ(from_fasta.status, 0) << from_fasta.err;
+        EXPECT_EQ(from_aln.err.find("groups"), std::string::npos) << from_aln.err;
+        EXPECT_EQ(from_fasta.out, from_aln.out) << model;
+        // Columns 1 and 3 vary (column 2 is all a): each counts all 202 sequences.
+        EXPECT_EQ(tsv_fields(from_aln.out, {"position", "sequences"}),
+                  (std::vector<std::string>{"1/202", "3/202"}))
+            << model;
+    }
+}
+
 TEST(FastaCli, IdsInMessagesArePrintable) {
     using namespace std::string_literals;
     const std::string id = "a\x1b[2J\xff\0z"s;         // a screen-clearing escape, 0xFF and NUL
