@@ -102,6 +102,11 @@ void MultiAlign::read(std::streambuf& in, std::ostream& warnings) {
 
     while (read_line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Carriage returns alone as line ends make the whole file one line, its headers inside.
+        if (line.find("\r>") != std::string::npos || line.find("\r=") != std::string::npos)
+            throw EFatalError(
+                "\nError MultiAlign::MultiAlign(): lines end in carriage returns alone; write the "
+                "file with LF or CRLF line ends");
         if (first_line) skip_byte_order_mark(line);
         first_line = false;
         std::size_t i = 0;

@@ -7,6 +7,7 @@
 #include <ios>
 
 #include "common/errors.h"
+#include "common/text.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ TInputBuffer::int_type TInputBuffer::inflate_more() {
 
 TInputFile::TInputFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFatalError("\nUnable to open the file: " + path);
+    if (fd < 0)
+        throw EFatalError("\nUnable to open the file: " + path + " (" + failure_reason(errno) +
+                          ")");
     buffer_ = std::make_unique<TInputBuffer>(fd);
 }

@@ -44,7 +44,8 @@ class TInputBuffer : public std::streambuf {
 // An input file opened by name for reading through TInputBuffer.
 class TInputFile {
   public:
-    // Opens the file; EFatalError("\nUnable to open the file: " + path) when it cannot be.
+    // Opens the file; EFatalError("\nUnable to open the file: " + path + " (reason)") when it
+    // cannot be, with the system's reason.
     explicit TInputFile(const std::string& path);
     // The file's (inflated) bytes.
     std::streambuf& buffer() { return *buffer_; }

@@ -153,35 +153,6 @@ bool sticky_refuses(const std::string& target, const struct stat& st) {
 
 }  // namespace
 
-std::string failure_reason(int error) {
-    switch (error) {
-        case 0:
-            return std::string();
-        case ENAMETOOLONG:
-            return "name too long";
-        case EACCES:
-        case EPERM:
-            return "permission denied";
-        case ENOENT:
-            return "no such file or folder";
-        case ENOTDIR:
-            return "a part of the path is not a folder";
-        case EISDIR:
-            return "is a folder";
-        case ENOSPC:
-            return "no space left on device";
-        case EDQUOT:
-            return "disk quota exceeded";
-        case EROFS:
-            return "read-only file system";
-        default: {
-            std::string text = std::strerror(error);
-            if (!text.empty()) text[0] = static_cast<char>(std::tolower(text[0]));
-            return text;
-        }
-    }
-}
-
 TOutputFile::TOutputFile(const std::string& path, const std::string& open_message,
                          const std::string& write_message)
     : path_(path), write_message_(write_message) {

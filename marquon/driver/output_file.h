@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+
 // An output file of the run. A path that is not a regular file (a device such as /dev/stdout or
 // /dev/full, a pipe) is opened at once and written directly. Any other path, a symbolic link
 // being followed to the file it names (which need not exist yet), is checked at once (a new
@@ -86,9 +88,6 @@ class TOutputSet {
     std::vector<std::unique_ptr<TOutputFile>> files_;
 };
 
-// The system's reason for error number `error`, in a few lower-case words ("name too long",
-// "permission denied"); empty for 0.
-std::string failure_reason(int error);
 // True when the path names a character device (such as /dev/null).
 bool character_device(const std::string& path);
 

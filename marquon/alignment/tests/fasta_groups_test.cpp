@@ -155,7 +155,9 @@ TEST(FastaGroups, MissingFilesAreNamed) {
             try {
                 fasta_groups_text("/nonexistent/x.fa", "/nonexistent/g.tsv", "", std::cerr);
             } catch (const EFatalError& error) {
-                EXPECT_STREQ(error.what(), "\nUnable to open the file: /nonexistent/x.fa");
+                EXPECT_STREQ(
+                    error.what(),
+                    "\nUnable to open the file: /nonexistent/x.fa (no such file or folder)");
                 throw;
             }
         },

@@ -88,9 +88,9 @@ TEST(FastaCli, BadInputEndsWithItsMessage) {
         {{"--fasta", "messy.fasta", "--groups", "samples.tsv", "--group-column="},
          "\nError: --group-column needs a column name"},
         {{"-o", "tsv", "--fasta", "none.fa", "--groups", "messy_groups.tsv"},
-         "\nUnable to open the file: none.fa"},
+         "\nUnable to open the file: none.fa (no such file or folder)"},
         {{"-o", "tsv", "--fasta", "messy.fasta", "--groups", "none.tsv"},
-         "\nUnable to open the file: none.tsv"},
+         "\nUnable to open the file: none.tsv (no such file or folder)"},
         {{"-o", "tsv", "--fasta", "messy.fasta", "--groups", "samples.tsv", "--group-column",
           "family"},
          "\nError read_group_table(): samples.tsv line 1: no column 'family' in the header line "
