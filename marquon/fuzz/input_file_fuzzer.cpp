@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!buffer.compressed()) std::abort();  // plain bytes always read
         return 0;
     }
-    if (!buffer.compressed() &&
-        text != std::string(reinterpret_cast<const char*>(data), size))
+    if (!buffer.compressed() && text != std::string(reinterpret_cast<const char*>(data), size))
         std::abort();
     return 0;
 }
