@@ -119,9 +119,6 @@ static const GUID IID_INemMessage = {
 #define VELTRANE_CONDITIONS_OK 0      /* taken as given */
 #define VELTRANE_CONDITIONS_WARNING 1 /* taken, far outside what melting experiments use; the message says */
 #define VELTRANE_CONDITIONS_REFUSED 2 /* not taken; the message says why */
-/* The end of a message of a pair refused for low identity whose strand 2 pairs when read as the
- * partner strand (5'->3') instead of the aligned complement. */
-#define VELTRANE_PARTNER_HINT "strand 2 reads like the partner strand 5'->3'"
 /* The units a concentration may carry (UTF-8). */
 #define VELTRANE_CONCENTRATION_UNITS "M, mM, uM, \xC2\xB5M, nM (a bare number is mol/l)"
 
