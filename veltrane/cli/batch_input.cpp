@@ -43,10 +43,6 @@ bool split_batch_line(std::string_view line, std::string_view& id, std::string_v
     }
     strand1 = line.substr(t1 + 1, t2 - t1 - 1);
     strand2 = line.substr(t2 + 1);
-    if (strand1.size() != strand2.size()) {
-        error = "the two strands differ in length";
-        return false;
-    }
     return true;
 }
 

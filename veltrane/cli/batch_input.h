@@ -32,7 +32,8 @@ int open_batch(const std::string& path, TBatchInput& input);
 // lines and '#' comments passed over); line_no counts every line read.
 bool next_record(TLineReader& in, std::string_view& line, std::size_t& line_no);
 
-// One duplex line split at its tabs: id, strand 1, strand 2. False with a reason otherwise.
+// One duplex line split at its tabs: id, strand 1, strand 2 (their lengths are the library's to
+// check). False with a reason otherwise.
 bool split_batch_line(std::string_view line, std::string_view& id, std::string_view& strand1,
                       std::string_view& strand2, std::string& error);
 // One fold line split at its tab: id, strand. False with a reason otherwise (id is then the

@@ -39,18 +39,18 @@ int read_concentrations(IMeltConditions* reader, TTmOptions& o) {
     return 0;
 }
 
-// Refuses a strand factor other than 1, 2 and 4.
-int check_factor(const TTmOptions& o) {
-    if (factor_given(o) && o.factor != 1 && o.factor != 2 && o.factor != 4)
-        return fail(
-            "--factor " + std::to_string(o.factor) +
-            ": the strand factor is 1 (one self-complementary strand), 2 (one strand in excess) "
-            "or 4 (equal strands)");
+// Refuses a strand factor the library does not know.
+int check_factor(IMeltRules* rules, const TTmOptions& o) {
+    if (!factor_given(o)) return 0;
+    char message[512] = "";
+    if (rules->check_factor(o.factor, message, sizeof message) == VELTRANE_CONDITIONS_REFUSED)
+        return fail("--factor " + std::to_string(o.factor) + ": " + message);
     return 0;
 }
 
 // Sets the reaction's conditions from the options (over a parameter file when given).
-int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, const TTmOptions& o) {
+int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, IMeltRules* rules,
+                     const TTmOptions& o) {
     TReactionConditions c = o.conditions;
     c.OligCFactor = static_cast<uint8_t>(o.factor);
     if (!o.prm.empty()) {
@@ -85,10 +85,11 @@ int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, const TTm
         return fail("this library does not take the strand factor " + std::to_string(o.factor));
     // One strand's concentration alone is not used: refuse it rather than ignore it.
     reaction->get_conditions(&used);
-    if ((used.OligTop > 0) != (used.OligBot > 0))
+    char message[512] = "";
+    if (rules->check_strand_concentrations(used.OligTop, used.OligBot, message, sizeof message) ==
+        VELTRANE_CONDITIONS_REFUSED)
         return fail(std::string(used.OligTop > 0 ? "--top without --bot" : "--bot without --top") +
-                    ": the strand concentrations are used only as a pair; give both, or --oligo "
-                    "for the total");
+                    ": " + message + ", or --oligo for the total");
     if (o.salt_model_option->count() > 0) {
         const int32_t model = o.salt_model == "owczarzy2008" ? VELTRANE_SALT_MODEL_OWCZARZY2008
                                                              : VELTRANE_SALT_MODEL_DEFAULT;
@@ -153,8 +154,14 @@ void add_condition_options(CLI::App* sub, TTmOptions& o) {
             ->capture_default_str();
 }
 
+TComPtr<IMeltRules> rules_interface(IMeltReaction* reaction) {
+    TComPtr<IMeltRules> rules;
+    if (reaction->QueryInterface(IID_IMeltRules, rules.put_void()) != S_OK)
+        fail("this library does not offer IMeltRules; it is older than this program");
+    return rules;
+}
+
 int open_reaction(TTmOptions& o, TLibrary& lib, TComPtr<IMeltReaction>& reaction) {
-    if (const int rc = check_factor(o)) return rc;
     // Check the registration before loading: an unregistered library cannot find its data.
     std::string path, error;
     if (!veltrane::client::registered_library(path, error))
@@ -166,13 +173,16 @@ int open_reaction(TTmOptions& o, TLibrary& lib, TComPtr<IMeltReaction>& reaction
         std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
         return fail(std::string("cannot create a reaction object (") + code + ")");
     }
+    TComPtr<IMeltRules> rules = rules_interface(reaction.get());
+    if (!rules) return 1;
+    if (const int rc = check_factor(rules.get(), o)) return rc;
     TComPtr<IMeltConditions> reader;
     if (reaction->QueryInterface(IID_IMeltConditions, reader.put_void()) != S_OK)
         return fail(
             "this library does not read conditions (no IMeltConditions); it is older "
             "than this program");
     if (const int rc = read_concentrations(reader.get(), o)) return rc;
-    return apply_conditions(reaction.get(), reader.get(), o);
+    return apply_conditions(reaction.get(), reader.get(), rules.get(), o);
 }
 
 }  // namespace veltrane_cli

@@ -41,6 +41,10 @@ bool factor_given(const TTmOptions& o);
 // The reaction-condition options of tm and fold, read into o.
 void add_condition_options(CLI::App* sub, TTmOptions& o);
 
+// The reaction's IMeltRules, the rules the program checks its input by; null (with a message)
+// when the library is older than this program.
+veltrane::client::TComPtr<IMeltRules> rules_interface(IMeltReaction* reaction);
+
 // Creates the reaction of a run with the conditions of o (the library found through the
 // registry); 0, or the exit status of a failure (with its message).
 int open_reaction(TTmOptions& o, veltrane::client::TLibrary& lib,

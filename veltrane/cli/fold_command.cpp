@@ -82,13 +82,16 @@ int run_fold(TTmOptions& o, const TFoldOptions& f) {
     TComPtr<IMeltFold> fold = fold_interface(reaction.get());
     if (!fold) return 1;
     if (!f.batch.empty()) return run_fold_batch(fold.get(), f);
+    TComPtr<IMeltRules> rules = rules_interface(reaction.get());
+    if (!rules) return 1;
     TFoldValues v;
     HRESULT hr;
     if (!fold_one(fold.get(), f.strands[0], v, hr))
         return fail("the library could not fold the strand");
     if (!write_out(fold_report(f.strands[0], v, format_of(f.format)))) return 1;
     if (!v.valid)
-        return fail("the strand cannot be folded: letters a c g t only, 1 to 2000 of them");
+        return fail("the strand cannot be folded: letters a c g t only, 1 to " +
+                    std::to_string(rules->max_fold_length()) + " of them");
     return 0;
 }
 

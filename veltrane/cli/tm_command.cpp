@@ -18,12 +18,12 @@ using veltrane::client::TLibrary;
 
 namespace {
 
-// The reaction's IMeltBatch2, which reads both strand forms and chooses the strand factor; null
-// (with a message) when the library is older than this program.
-TComPtr<IMeltBatch2> batch_interface(IMeltReaction* reaction) {
-    TComPtr<IMeltBatch2> batch;
-    if (reaction->QueryInterface(IID_IMeltBatch2, batch.put_void()) != S_OK)
-        fail("this library does not offer IMeltBatch2; it is older than this program");
+// The reaction's IMeltBatch3, which reads both strand forms, chooses the strand factor and says
+// why a duplex is not valid; null (with a message) when the library is older than this program.
+TComPtr<IMeltBatch3> batch_interface(IMeltReaction* reaction) {
+    TComPtr<IMeltBatch3> batch;
+    if (reaction->QueryInterface(IID_IMeltBatch3, batch.put_void()) != S_OK)
+        fail("this library does not offer IMeltBatch3; it is older than this program");
     return batch;
 }
 
@@ -47,21 +47,14 @@ TDuplexValues values_of(const TDuplexRecord& r) {
     return v;
 }
 
-// The reason the library gave for refusing a duplex (the "Reason=" line of its closing
-// message), with the option that mends a partner strand given in the aligned form.
-std::string refusal_reason(const std::vector<std::string>& messages, const TTmOptions& o) {
-    static const std::string label = "\nReason=";
-    for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
-        const std::size_t at = m->find(label);
-        if (at == std::string::npos) continue;
-        std::string reason = m->substr(at + label.size());
-        const std::string hint = VELTRANE_PARTNER_HINT;
-        if (!o.partner && reason.size() >= hint.size() &&
-            reason.compare(reason.size() - hint.size(), hint.size(), hint) == 0)
-            reason += ": give it with --partner";
-        return reason;
-    }
-    return std::string();
+// The reason the library gave for refusing a duplex, with the option that mends a partner strand
+// given in the aligned form.
+std::string refusal_reason(std::string reason, const TTmOptions& o) {
+    const std::string hint = VELTRANE_PARTNER_HINT;
+    if (!o.partner && reason.size() >= hint.size() &&
+        reason.compare(reason.size() - hint.size(), hint.size(), hint) == 0)
+        reason += ": give it with --partner";
+    return reason;
 }
 
 // Folds both strands of the duplex the reaction computed last (strand 2 aligned) and fills the
@@ -82,8 +75,10 @@ HRESULT add_net(IMeltFold* fold, const std::string& strand1, const std::string& 
 }
 
 int print_single(IMeltReaction* reaction, const TTmOptions& o) {
-    TComPtr<IMeltBatch2> batch = batch_interface(reaction);
+    TComPtr<IMeltBatch3> batch = batch_interface(reaction);
     if (!batch) return 1;
+    TComPtr<IMeltRules> rules = rules_interface(reaction);
+    if (!rules) return 1;
     TSingleResult r;
     r.strand1 = o.strands[0];
     std::string strand2;  // as given
@@ -93,9 +88,11 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     } else {
         strand2 = o.strands[1];
     }
-    if (r.strand1.size() != strand2.size())
-        return fail("the two strands differ in length (" + std::to_string(r.strand1.size()) +
-                    " and " + std::to_string(strand2.size()) + ")");
+    char unequal[256] = "";
+    if (rules->check_lengths(static_cast<uint32_t>(r.strand1.size()),
+                             static_cast<uint32_t>(strand2.size()), unequal,
+                             sizeof unequal) == VELTRANE_CONDITIONS_REFUSED)
+        return fail(unequal);
     const auto n = static_cast<uint32_t>(strand2.size());
     r.strand2 = strand2;
     if (o.partner && o.strands.size() == 2 &&
@@ -105,8 +102,10 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     TDuplexRecord record;
     TDuplexChoice choice;
     TComPtr<INemMessagePacket> packet;
-    const HRESULT hr = batch->compute_duplexes2(1, duplex_flags(o), r.strand1.data(), &n,
-                                                strand2.data(), &n, &record, &choice, packet.put());
+    std::vector<char> reason(4096, '\0');
+    const HRESULT hr = batch->compute_duplexes3(
+        1, duplex_flags(o), r.strand1.data(), &n, strand2.data(), &n, &record, &choice,
+        packet.put(), reason.data(), static_cast<uint32_t>(reason.size()));
     if (hr != S_OK) return fail("the library could not compute the duplex");
     r.columns = record.columns;
     r.factor = choice.factor;
@@ -121,10 +120,7 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     }
     if (!write_out(single_report(r, format_of(o.format)))) return 1;
     // Input the library refused: say why on standard error too, in the library's words.
-    if (choice.refused) {
-        const std::string why = refusal_reason(r.messages, o);
-        if (!why.empty()) fail(why);
-    }
+    if (choice.refused && reason[0] != '\0') fail(refusal_reason(reason.data(), o));
     if (!r.values.valid) return 1;
     if (net == E_INVALIDARG)
         return fail("no net melting temperature: a strand holds letters other than a c g t");
@@ -142,8 +138,10 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
     // Results go out whenever the input pauses, so a reader at the other end of a pipe
     // sees each one without waiting for the input to end.
     TLineReader in(fd, [&out] { out.flush(); });
-    TComPtr<IMeltBatch2> batch = batch_interface(reaction);
+    TComPtr<IMeltBatch3> batch = batch_interface(reaction);
     if (!batch) return 1;
+    TComPtr<IMeltRules> rules = rules_interface(reaction);
+    if (!rules) return 1;
     TComPtr<IMeltFold> fold;
     if (o.net && !(fold = fold_interface(reaction))) return 1;
     const uint32_t flags = duplex_flags(o);
@@ -153,12 +151,16 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
     std::string_view line;
     while (out.error() == 0 && next_record(in, line, line_no)) {
         std::string_view id, s1, s2;
-        if (!split_batch_line(line, id, s1, s2, error)) {
+        const bool split = split_batch_line(line, id, s1, s2, error);
+        const auto n1 = static_cast<uint32_t>(s1.size()), n2 = static_cast<uint32_t>(s2.size());
+        if (split && rules->check_lengths(n1, n2, nullptr, 0) == VELTRANE_CONDITIONS_REFUSED)
+            error = "the two strands differ in length";
+        if (!split || !error.empty()) {
             std::fprintf(stderr, "veltrane: line %zu: %s\n", line_no, error.c_str());
             out.malformed_row(id, error);
+            error.clear();
             continue;
         }
-        const auto n1 = static_cast<uint32_t>(s1.size()), n2 = static_cast<uint32_t>(s2.size());
         TDuplexRecord record;
         if (batch->compute_duplexes2(1, flags, s1.data(), &n1, s2.data(), &n2, &record, nullptr,
                                      nullptr) != S_OK) {

@@ -147,6 +147,16 @@ float aligned_identity(const char* s1, const char* s2, std::uint32_t n) {
     return static_cast<float>(matches) / static_cast<float>(span);
 }
 
+bool check_lengths(std::uint32_t length1, std::uint32_t length2, std::string& reason) {
+    if (length1 == length2) {
+        reason.clear();
+        return true;
+    }
+    reason = "the two strands differ in length (" + std::to_string(length1) + " and " +
+             std::to_string(length2) + ")";
+    return false;
+}
+
 void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::uint32_t len,
                     TDuplexResult& out, const char* partner_given) {
     out.value = TdGdH();

@@ -48,6 +48,10 @@ bool compact_columns(const char* strand1, const char* strand2, std::uint32_t len
 // the denominator, internal gaps count; all n when no column pairs).
 float aligned_identity(const char* strand1, const char* strand2, std::uint32_t n);
 
+// The two strands of a duplex are columns of one alignment, so their lengths are equal; false
+// with the reason ("the two strands differ in length (n1 and n2)") otherwise.
+bool check_lengths(std::uint32_t length1, std::uint32_t length2, std::string& reason);
+
 // What one duplex computation gives.
 struct TDuplexResult {
     TdGdH value;                            // energies and flags; error bit set when unusable

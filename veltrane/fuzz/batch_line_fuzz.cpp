@@ -104,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 require(std::isfinite(c) && c >= 0 && c <= 0.1f);
             std::string_view id, s1, s2;
             ++rows;
-            if (!split_batch_line(line, id, s1, s2, error)) {
+            if (!split_batch_line(line, id, s1, s2, error) ||
+                !NearestNeighbour::check_lengths(static_cast<std::uint32_t>(s1.size()),
+                                                 static_cast<std::uint32_t>(s2.size()), error)) {
                 table_writer.malformed_row(id, error);
                 json_writer.malformed_row(id, error);
                 continue;
