@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the sources against .clang-format, builds everything twice (plain, and with
 # AddressSanitizer + UBSan) and runs all tests, builds the tests that use threads with
-# ThreadSanitizer and runs them, then runs every fuzz target briefly. Every option a build needs is set here, so a folder configured
-# otherwise before (by hand) is put right; a build that registers no test fails.
+# ThreadSanitizer and runs them, then runs every fuzz target briefly. Every option a build needs
+# is set here, so a folder configured otherwise before (by hand) is put right; a build that
+# registers no test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
