@@ -7,7 +7,9 @@
  * through QueryInterface on the same reaction object, add the choice of salt model, many
  * duplexes in one call, duplexes given in either strand form with the strand factor chosen per
  * duplex, and conditions read as a user writes them; IMeltFold, reached the same way, folds
- * single strands, and IMeltDimer finds how two strands of any lengths pair. The C++ interfaces
+ * single strands; IMeltBatch3 gives the reason of each refused duplex, IMeltRules the rules a
+ * client checks its input by (strand factors, strand concentrations, lengths, the folding's
+ * length limit), and IMeltDimer finds how two strands of any lengths pair. The C++ interfaces
  * below are abstract
  * classes whose virtual tables are laid out exactly like the C tables (object pointer first),
  * so C and C++ clients call the same slots. include/veltrane/client.h does the loading for C++
@@ -95,6 +97,10 @@ static const GUID IID_IVeltraneRegistrar = {
     0x7dd07c2bu, 0xa955u, 0x4a14u, {0x83u, 0xcdu, 0x72u, 0xfbu, 0xcau, 0x9fu, 0x88u, 0xe9u}};
 static const GUID IID_IMeltFold = {
     0x2ff7d983u, 0x841fu, 0x439bu, {0xb4u, 0x72u, 0x1fu, 0x8eu, 0xd5u, 0x84u, 0x63u, 0xecu}};
+static const GUID IID_IMeltBatch3 = {
+    0x5d0e2b74u, 0x96a3u, 0x4c1fu, {0x8eu, 0x27u, 0x3bu, 0xd1u, 0x6fu, 0x40u, 0xa9u, 0xc5u}};
+static const GUID IID_IMeltRules = {
+    0xa4c37f19u, 0x2b6eu, 0x4d80u, {0x9fu, 0x15u, 0xe2u, 0x7au, 0x0cu, 0x58u, 0xb3u, 0x6du}};
 static const GUID IID_IMeltDimer = {
     0x800088a1u, 0xcc33u, 0x475bu, {0xa8u, 0x26u, 0x0fu, 0xbau, 0xfbu, 0x2au, 0x1eu, 0xfcu}};
 static const GUID IID_INemMessagePacket = {
@@ -128,9 +134,6 @@ static const GUID IID_INemMessage = {
 #define VELTRANE_CONDITIONS_OK 0      /* taken as given */
 #define VELTRANE_CONDITIONS_WARNING 1 /* taken, far outside what melting experiments use; the message says */
 #define VELTRANE_CONDITIONS_REFUSED 2 /* not taken; the message says why */
-/* The end of a message of a pair refused for low identity whose strand 2 pairs when read as the
- * partner strand (5'->3') instead of the aligned complement. */
-#define VELTRANE_PARTNER_HINT "strand 2 reads like the partner strand 5'->3'"
 /* The units a concentration may carry (UTF-8). */
 #define VELTRANE_CONCENTRATION_UNITS "M, mM, uM, \xC2\xB5M, nM (a bare number is mol/l)"
 
@@ -280,6 +283,45 @@ protected:
     ~IMeltBatch2() = default;
 };
 
+/* IMeltBatch2 with the reason of each duplex that is not valid, in the library's words, so that
+ * no client reads it out of the message texts; QueryInterface on the same reaction object. */
+struct IMeltBatch3 : IMeltBatch2 {
+    /* As compute_duplexes2; reasons (may be null) gets count blocks of reason_size bytes, block k
+     * the reason duplex k is not valid (the closing message's Reason= text), NUL-terminated and
+     * cut to reason_size - 1 bytes; empty for a valid duplex. */
+    virtual HRESULT compute_duplexes3(uint32_t count, uint32_t flags, const char* strands1,
+                                      const uint32_t* lengths1, const char* strands2,
+                                      const uint32_t* lengths2, TDuplexRecord* results,
+                                      TDuplexChoice* choices, INemMessagePacket** packets,
+                                      char* reasons, uint32_t reason_size) = 0;
+    /* Copies the reason the last computed duplex (compute_duplex or a batch's last) is not valid
+     * into buffer, cut to size - 1 bytes and NUL-terminated (empty when valid or none was
+     * computed); returns its full length in bytes. */
+    virtual uint32_t get_reason(char* buffer, uint32_t size) = 0;
+protected:
+    ~IMeltBatch3() = default;
+};
+
+/* The rules a client checks its input by, stated once in the library; QueryInterface on the
+ * reaction object. The checks answer VELTRANE_CONDITIONS_OK or _REFUSED and write the reason
+ * (NUL-terminated, cut to size; message may be null) in English. */
+struct IMeltRules : IUnknown {
+    /* A strand factor (OligCFactor): 1 one self-complementary strand, 2 one strand in excess,
+     * 4 equal strands; any other is refused. */
+    virtual int32_t check_factor(int32_t factor, char* message, uint32_t size) = 0;
+    /* The strand concentrations OligTop and OligBot (mol/l, 0 not given) are used only as a
+     * pair: one given without the other is refused. */
+    virtual int32_t check_strand_concentrations(float top, float bottom, char* message,
+                                                uint32_t size) = 0;
+    /* The two strands of a duplex have equal lengths (columns of the alignment); else refused. */
+    virtual int32_t check_lengths(uint32_t length1, uint32_t length2, char* message,
+                                  uint32_t size) = 0;
+    /* The most letters IMeltFold folds. */
+    virtual uint32_t max_fold_length() = 0;
+protected:
+    ~IMeltRules() = default;
+};
+
 /* Conditions as a user writes them, checked by the library's one rule; QueryInterface on the
  * reaction object. Each method answers VELTRANE_CONDITIONS_OK, _WARNING or _REFUSED and writes
  * the reason (NUL-terminated, cut to size; message may be null) in English. */
@@ -387,6 +429,8 @@ typedef struct IMeltReaction IMeltReaction;
 typedef struct IMeltReaction2 IMeltReaction2;
 typedef struct IMeltBatch IMeltBatch;
 typedef struct IMeltBatch2 IMeltBatch2;
+typedef struct IMeltBatch3 IMeltBatch3;
+typedef struct IMeltRules IMeltRules;
 typedef struct IMeltConditions IMeltConditions;
 typedef struct IVeltraneRegistrar IVeltraneRegistrar;
 typedef struct INemMessagePacket INemMessagePacket;
@@ -512,6 +556,45 @@ typedef struct IMeltBatch2Vtbl {
     uint32_t (*get_error_text)(IMeltBatch2* self, char* buffer, uint32_t size);
 } IMeltBatch2Vtbl;
 struct IMeltBatch2 { const IMeltBatch2Vtbl* lpVtbl; };
+
+typedef struct IMeltBatch3Vtbl {
+    HRESULT (*QueryInterface)(IMeltBatch3* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltBatch3* self);
+    uint32_t (*Release)(IMeltBatch3* self);
+    HRESULT (*compute_duplexes)(IMeltBatch3* self, uint32_t count, const char* strands1,
+                                const uint32_t* lengths1, const char* strands2,
+                                const uint32_t* lengths2, TDuplexRecord* results,
+                                INemMessagePacket** packets);
+    HRESULT (*compute_duplexes2)(IMeltBatch3* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 INemMessagePacket** packets);
+    HRESULT (*aligned_strand)(IMeltBatch3* self, const char* partner, uint32_t length,
+                              char* aligned);
+    HRESULT (*keep_error_text)(IMeltBatch3* self, int32_t keep);
+    uint32_t (*get_error_text)(IMeltBatch3* self, char* buffer, uint32_t size);
+    HRESULT (*compute_duplexes3)(IMeltBatch3* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 INemMessagePacket** packets, char* reasons, uint32_t reason_size);
+    uint32_t (*get_reason)(IMeltBatch3* self, char* buffer, uint32_t size);
+} IMeltBatch3Vtbl;
+struct IMeltBatch3 { const IMeltBatch3Vtbl* lpVtbl; };
+
+typedef struct IMeltRulesVtbl {
+    HRESULT (*QueryInterface)(IMeltRules* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltRules* self);
+    uint32_t (*Release)(IMeltRules* self);
+    int32_t (*check_factor)(IMeltRules* self, int32_t factor, char* message, uint32_t size);
+    int32_t (*check_strand_concentrations)(IMeltRules* self, float top, float bottom,
+                                           char* message, uint32_t size);
+    int32_t (*check_lengths)(IMeltRules* self, uint32_t length1, uint32_t length2, char* message,
+                             uint32_t size);
+    uint32_t (*max_fold_length)(IMeltRules* self);
+} IMeltRulesVtbl;
+struct IMeltRules { const IMeltRulesVtbl* lpVtbl; };
 typedef struct IMeltConditionsVtbl {
     HRESULT (*QueryInterface)(IMeltConditions* self, REFIID iid, void** out);
     uint32_t (*AddRef)(IMeltConditions* self);

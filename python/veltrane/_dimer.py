@@ -72,12 +72,14 @@ def search(reaction, strand1, strand2, mode):
             hr = dt.search_dimer(dimer, t1, len(t1), t2 or None, len(t2),
                                  _capi.DIMER_MODES[mode], ctypes.byref(record), a1, a2, capacity,
                                  ctypes.byref(packet))
+            # The pairing is the reaction's last duplex: the library says why it is not valid.
+            said = context.reason() if hr == _capi.S_OK and not record.valid else ""
         finally:
             _capi.release(dimer, _capi.IMeltDimerVtbl)
     if hr != _capi.S_OK:
         raise LibraryError("the library could not search the pair (0x%08X)" % (hr & 0xFFFFFFFF))
     texts = _read_packet(packet.value) if packet.value else ()
-    reason = _refusal(texts) if not record.valid else None
+    reason = _refusal(said, texts) if not record.valid else None
     return _dimer_of(record, a1.value.decode("ascii"), a2.value.decode("ascii"), mode, reason,
                      conditions)
 

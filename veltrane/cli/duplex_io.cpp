@@ -2,24 +2,6 @@
 
 namespace veltrane_cli {
 
-bool split_batch_line(std::string_view line, std::string_view& id, std::string_view& strand1,
-                      std::string_view& strand2, std::string& error) {
-    const std::size_t t1 = line.find('\t');
-    const std::size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
-    id = line.substr(0, t1);
-    if (t2 == std::string_view::npos || line.find('\t', t2 + 1) != std::string_view::npos) {
-        error = "expected three tab-separated fields: id, strand 1, strand 2";
-        return false;
-    }
-    strand1 = line.substr(t1 + 1, t2 - t1 - 1);
-    strand2 = line.substr(t2 + 1);
-    if (strand1.size() != strand2.size()) {
-        error = "the two strands differ in length";
-        return false;
-    }
-    return true;
-}
-
 std::vector<std::string> message_texts(INemMessagePacket* packet) {
     std::vector<std::string> texts;
     for (int32_t k = 0; packet && k < packet->count(); ++k) {
@@ -33,6 +15,26 @@ std::vector<std::string> message_texts(INemMessagePacket* packet) {
         m->Release();
     }
     return texts;
+}
+
+TDuplexValues values_of(const TDuplexRecord& r) {
+    TDuplexValues v;
+    v.valid = r.valid;
+    v.dGdH[0] = r.dG;
+    v.dGdH[1] = r.dH;
+    v.corrected[0] = r.dG_corrected;
+    v.corrected[1] = r.dH_corrected;
+    v.dS = r.dS;
+    v.Tm = r.Tm;
+    v.messages = r.messages;
+    return v;
+}
+
+std::string last_reason(IMeltBatch3* batch) {
+    std::string reason(static_cast<std::size_t>(batch->get_reason(nullptr, 0)) + 1, '\0');
+    batch->get_reason(&reason[0], static_cast<uint32_t>(reason.size()));
+    reason.resize(reason.size() - 1);
+    return reason;
 }
 
 }  // namespace veltrane_cli

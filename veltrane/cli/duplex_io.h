@@ -1,19 +1,21 @@
 #pragma once
-// Text side of the veltrane command-line client: the fields of a batch line, and the texts of
-// the messages the library gave.
+// Text side of the veltrane command-line client: the texts of the messages the library gave, the
+// values of a duplex record as the reports show them, and the reason a duplex is not valid.
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "cli/report_forms.h"
 #include "veltrane/veltrane.h"
 
 namespace veltrane_cli {
 
-// One batch line split at its tabs: id, strand 1, strand 2. False with a reason otherwise.
-bool split_batch_line(std::string_view line, std::string_view& id, std::string_view& strand1,
-                      std::string_view& strand2, std::string& error);
-
 // The texts of the messages in packet (none for a null packet).
 std::vector<std::string> message_texts(INemMessagePacket* packet);
+
+// The values of a batch record as the reports show them.
+TDuplexValues values_of(const TDuplexRecord& r);
+
+// Why the reaction's last duplex is not valid, in the library's words (empty when valid).
+std::string last_reason(IMeltBatch3* batch);
 
 }  // namespace veltrane_cli

@@ -1,12 +1,12 @@
 #pragma once
 // IMeltReaction (and IMeltReaction2, its salt-model extension): one melting-reaction context.
 // Borrows the shared energy model and owns its conditions, the result of its last duplex
-// computation and that computation's messages. The same object answers IMeltBatch and IMeltBatch2
-// (many duplexes per call, either strand form, the strand factor chosen per duplex),
-// IMeltConditions (conditions as a user writes them), IMeltFold (single strands folded) and
-// IMeltDimer (how two strands of any lengths pair). The
-// reaction's rules live in reaction/reaction.h; this object checks pointers, copies into the
-// caller's buffers, turns exceptions into result codes and forwards.
+// computation and that computation's messages. The same object answers IMeltBatch, IMeltBatch2
+// and IMeltBatch3 (many duplexes per call, either strand form, the strand factor chosen per
+// duplex, the reasons of refused ones), IMeltConditions (conditions as a user writes them),
+// IMeltFold (single strands folded), IMeltRules (the input rules) and IMeltDimer (how two strands
+// of any lengths pair). The reaction's rules live in reaction/reaction.h; this object checks
+// pointers, copies into the caller's buffers, turns exceptions into result codes and forwards.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -20,9 +20,10 @@
 namespace NearestNeighbour {
 
 class TMeltReactionImpl final : public IMeltReaction2,
-                                public IMeltBatch2,
+                                public IMeltBatch3,
                                 public IMeltConditions,
                                 public IMeltFold,
+                                public IMeltRules,
                                 public IMeltDimer {
   public:
     // A context over model (may be null: then nothing can be computed); count 1, default
@@ -30,8 +31,9 @@ class TMeltReactionImpl final : public IMeltReaction2,
     explicit TMeltReactionImpl(const TNemtor* model);
 
     HRESULT QueryInterface(REFIID iid,
-                           void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2),
-                                                  // IMeltConditions, IMeltFold, IMeltDimer
+                           void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2, 3),
+                                                  // IMeltConditions, IMeltFold, IMeltRules,
+                                                  // IMeltDimer
     uint32_t AddRef() override;                   // new count
     uint32_t Release() override;                  // new count; deletes itself at 0
 
@@ -72,7 +74,13 @@ class TMeltReactionImpl final : public IMeltReaction2,
                               INemMessagePacket** packets) override;  // IMeltBatch2: with flags
     HRESULT aligned_strand(const char* partner, uint32_t length,
                            char* aligned) override;  // partner 5'->3' to the aligned form
-    HRESULT keep_error_text(int32_t keep) override;  // 1 keep messages, 0 write them
+    HRESULT compute_duplexes3(uint32_t count, uint32_t flags, const char* strands1,
+                              const uint32_t* lengths1, const char* strands2,
+                              const uint32_t* lengths2, TDuplexRecord* results,
+                              TDuplexChoice* choices, INemMessagePacket** packets, char* reasons,
+                              uint32_t reason_size) override;   // IMeltBatch3: with reasons
+    uint32_t get_reason(char* buffer, uint32_t size) override;  // why the last duplex is not valid
+    HRESULT keep_error_text(int32_t keep) override;             // 1 keep messages, 0 write them
     uint32_t get_error_text(char* buffer,
                             uint32_t size) override;  // kept text of the last call that had one
 
@@ -89,6 +97,14 @@ class TMeltReactionImpl final : public IMeltReaction2,
                              float* result, TFoldRecord* fold1, TFoldRecord* fold2,
                              char* structure1,
                              char* structure2) override;  // net Tm with both strands folded
+
+    int32_t check_factor(int32_t factor, char* message,
+                         uint32_t size) override;  // IMeltRules: 1, 2 or 4
+    int32_t check_strand_concentrations(float top, float bottom, char* message,
+                                        uint32_t size) override;  // top and bottom together
+    int32_t check_lengths(uint32_t length1, uint32_t length2, char* message,
+                          uint32_t size) override;  // equal strand lengths
+    uint32_t max_fold_length() override;            // the folding's length limit
 
     HRESULT search_dimer(const char* strand1, uint32_t length1, const char* strand2,
                          uint32_t length2, int32_t mode, TDimerRecord* result, char* aligned1,

@@ -120,8 +120,7 @@ int ThDCorrections::set_conditions(const TReactionConditions& c) {
         return 2;
     }
     std::memcpy(&cond_, &c, sizeof cond_);
-    if (cond_.OligCFactor != kSelfComplementary && cond_.OligCFactor != 2 && cond_.OligCFactor != 4)
-        cond_.OligCFactor = 4;
+    if (!known_factor(cond_.OligCFactor)) cond_.OligCFactor = 4;
     update_derived();
     return 0;
 }
@@ -181,15 +180,13 @@ int ThDCorrections::read_conditions_file(const std::string& path, std::string& e
         error = path + ": " + why;
         return kConcentrationRefused;
     };
-    if (factor != -1 && factor != kSelfComplementary && factor != 2 && factor != 4)
-        return refuse("OligCFactor " + std::to_string(factor) +
-                      ": the strand factor is 1 (one self-complementary strand), 2 (one strand "
-                      "in excess) or 4 (equal strands)");
+    std::string warnings, said;
+    if (factor != -1 && check_factor(factor, said) == kConcentrationRefused)
+        return refuse("OligCFactor " + std::to_string(factor) + ": " + said);
     if (factor != -1) c.OligCFactor = static_cast<std::uint8_t>(factor);
     const std::pair<const char*, float> values[] = {{"Na", c.Na},           {"Mg", c.Mg},
                                                     {"dNTP", c.dNTP},       {"Olig", c.Olig},
                                                     {"OligTop", c.OligTop}, {"OligBot", c.OligBot}};
-    std::string warnings, said;
     for (int q = kQNa; q <= kQBot; ++q) {
         const int verdict = check_concentration(q, values[q].second, said);
         if (verdict == kConcentrationRefused)

@@ -276,3 +276,105 @@ TEST(MeltBatch2, AlignedStrandAndErrorText) {
     EXPECT_EQ(reaction->set_conditions(&c), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), want);
 }
+
+// IMeltBatch3 gives each record's reason in the words of its closing message; the reaction keeps
+// the last one for get_reason.
+TEST(MeltBatch3, ReasonPerRecordAndForTheLastDuplex) {
+    TComPtr<IMeltReaction> reaction(new TMeltReactionImpl(&shared_model()));
+    TComPtr<IMeltBatch3> batch;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltBatch3, batch.put_void()), S_OK);
+    TComPtr<IMeltBatch2> batch2;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltBatch2, batch2.put_void()), S_OK);
+    EXPECT_EQ(static_cast<IMeltBatch2*>(batch.get()), batch2.get()) << "one table, extended";
+
+    struct Case {
+        const char *s1, *s2;
+        const char* reason;  // written out by hand from the rules' wording
+    };
+    const Case cases[] = {
+        {"gcatgcgtacgttagcctagcaagt", "gcatgcgtacgttagcctagcaagt", ""},
+        {"acgtnacgt", "acgtaacgt", "strand 1: 'n' at column 5 is not one of A, C, G, T, I or '-'"},
+        {"acgtacgt", "acgtacg", "the two strands differ in length (8 and 7)"},
+        {"acgtacgt", "acgtgtac",
+         "the strands pair at 50 % of the columns between their first and last pair; more than "
+         "50 % are needed"},
+    };
+    std::string s1, s2;
+    std::vector<uint32_t> n1, n2;
+    for (const Case& c : cases) {
+        s1 += c.s1, s2 += c.s2;
+        n1.push_back(static_cast<uint32_t>(std::strlen(c.s1)));
+        n2.push_back(static_cast<uint32_t>(std::strlen(c.s2)));
+    }
+    const uint32_t count = static_cast<uint32_t>(n1.size()), size = 200;
+    std::vector<TDuplexRecord> records(count);
+    std::vector<char> reasons(count * size, 'x');
+    ASSERT_EQ(
+        batch->compute_duplexes3(count, VELTRANE_DUPLEX_ALIGNED, s1.data(), n1.data(), s2.data(),
+                                 n2.data(), records.data(), nullptr, nullptr, reasons.data(), size),
+        S_OK);
+    for (uint32_t k = 0; k < count; ++k) {
+        EXPECT_STREQ(&reasons[k * size], cases[k].reason) << k;
+        EXPECT_EQ(records[k].valid, cases[k].reason[0] == '\0' ? 1 : 0) << k;
+    }
+    // The last duplex's reason, whole or cut to the buffer.
+    const std::string last = cases[count - 1].reason;
+    EXPECT_EQ(batch->get_reason(nullptr, 0), last.size());
+    char small[8];
+    EXPECT_EQ(batch->get_reason(small, sizeof small), last.size());
+    EXPECT_EQ(std::string(small), last.substr(0, 7));
+    // A reason that does not fit its block is cut; a valid duplex has none.
+    char tiny[2 * 4];
+    ASSERT_EQ(batch->compute_duplexes3(2, VELTRANE_DUPLEX_ALIGNED, s1.data() + n1[0], &n1[1],
+                                       s2.data() + n2[0], &n2[1], records.data(), nullptr, nullptr,
+                                       tiny, 4),
+              S_OK);
+    EXPECT_STREQ(tiny, "str");
+    EXPECT_STREQ(tiny + 4, "the");
+    ASSERT_EQ(reaction->compute_duplex(cases[0].s1, cases[0].s2, 25, 0, 0, nullptr), 1);
+    EXPECT_EQ(batch->get_reason(small, sizeof small), 0u);
+    EXPECT_STREQ(small, "");
+}
+
+// IMeltRules: the rules a client checks its input by, with the library's reasons.
+TEST(MeltRules, FactorsStrandConcentrationsLengthsAndTheFoldingLimit) {
+    TComPtr<IMeltReaction> reaction(new TMeltReactionImpl(&shared_model()));
+    TComPtr<IMeltRules> rules;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltRules, rules.put_void()), S_OK);
+    const std::string factor_words =
+        "the strand factor is 1 (one self-complementary strand), 2 (one strand in excess) or 4 "
+        "(equal strands)";
+    char message[256];
+    for (const int32_t factor : {0, 1, 2, 3, 4, 8, -1}) {
+        const bool known = factor == 1 || factor == 2 || factor == 4;
+        std::strcpy(message, "?");
+        EXPECT_EQ(rules->check_factor(factor, message, sizeof message),
+                  known ? VELTRANE_CONDITIONS_OK : VELTRANE_CONDITIONS_REFUSED)
+            << factor;
+        EXPECT_EQ(message, known ? std::string() : factor_words) << factor;
+    }
+    struct Pair {
+        float top, bottom;
+        bool refused;
+    };
+    for (const Pair& p : {Pair{0, 0, false}, Pair{1e-6f, 5e-7f, false}, Pair{1e-6f, 0, true},
+                          Pair{0, 1e-6f, true}}) {
+        EXPECT_EQ(rules->check_strand_concentrations(p.top, p.bottom, message, sizeof message),
+                  p.refused ? VELTRANE_CONDITIONS_REFUSED : VELTRANE_CONDITIONS_OK);
+        EXPECT_EQ(std::string(message),
+                  p.refused ? "the strand concentrations are used only as a pair; give both" : "");
+    }
+    EXPECT_EQ(rules->check_lengths(7, 7, message, sizeof message), VELTRANE_CONDITIONS_OK);
+    EXPECT_EQ(rules->check_lengths(4, 5, message, sizeof message), VELTRANE_CONDITIONS_REFUSED);
+    EXPECT_STREQ(message, "the two strands differ in length (4 and 5)");
+    EXPECT_EQ(rules->check_lengths(4, 5, nullptr, 0), VELTRANE_CONDITIONS_REFUSED);
+    EXPECT_EQ(rules->max_fold_length(), 2000u);
+
+    // The folding refuses one letter more (folding the longest takes seconds: left out).
+    TComPtr<IMeltFold> fold;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltFold, fold.put_void()), S_OK);
+    const std::string too_long(rules->max_fold_length() + 1, 't');
+    TFoldRecord record;
+    EXPECT_EQ(fold->fold(too_long.data(), rules->max_fold_length() + 1, &record, nullptr),
+              E_INVALIDARG);
+}
