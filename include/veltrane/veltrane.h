@@ -407,13 +407,16 @@ struct IMeltDimer : IUnknown {
      * lengths2[k] of strands2 (lengths2 null or lengths2[k] 0: the self-dimer of strand 1).
      * results[k] gets its record; aligned1 and aligned2 (may be null) get each pair's aligned
      * strands at k * stride, as search_dimer with capacity stride; packets (may be null) its
-     * messages. The last pair stays the reaction's last duplex. S_OK, E_INVALIDARG, E_POINTER
-     * for a missing array, E_FAIL as search_dimer. */
+     * messages; reasons (may be null) count blocks of reason_size bytes, block k the reason
+     * pair k is not valid (as IMeltBatch3::get_reason), NUL-terminated and cut to
+     * reason_size - 1 bytes, empty for a valid pair. The last pair stays the reaction's last
+     * duplex. S_OK, E_INVALIDARG, E_POINTER for a missing array, E_FAIL as search_dimer. */
     virtual HRESULT search_dimers(uint32_t count, int32_t mode, const char* strands1,
                                   const uint32_t* lengths1, const char* strands2,
                                   const uint32_t* lengths2, TDimerRecord* results,
                                   char* aligned1, char* aligned2, uint32_t stride,
-                                  INemMessagePacket** packets) = 0;
+                                  INemMessagePacket** packets, char* reasons,
+                                  uint32_t reason_size) = 0;
 protected:
     ~IMeltDimer() = default;
 };
@@ -643,7 +646,8 @@ typedef struct IMeltDimerVtbl {
                              const char* strands1, const uint32_t* lengths1,
                              const char* strands2, const uint32_t* lengths2,
                              TDimerRecord* results, char* aligned1, char* aligned2,
-                             uint32_t stride, INemMessagePacket** packets);
+                             uint32_t stride, INemMessagePacket** packets, char* reasons,
+                             uint32_t reason_size);
 } IMeltDimerVtbl;
 struct IMeltDimer { const IMeltDimerVtbl* lpVtbl; };
 

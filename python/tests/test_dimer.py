@@ -46,6 +46,10 @@ def test_pairing_scores_the_same_as_a_duplex_and_the_batch_forms():
         assert [x.valid for x in many] == [True, True, False]
         assert many[0] == d
         assert many[2].reason == "no pair between the strands" and many[2].dG is None
+        for mode in ("any", "end1", "end2"):  # one library call gives what one call each does
+            pairs = [(FORWARD, REVERSE), (REVERSE, FORWARD), (PROBE, TARGET), ("ACGT", "NNNN")]
+            assert r.dimers(pairs + [FORWARD], mode=mode) == \
+                [r.dimer(a, b, mode=mode) for a, b in pairs] + [r.dimer(FORWARD, mode=mode)]
         arr = r.dimers([(PROBE, TARGET), ("AAAA", "AAAA")], as_array=True)
         assert arr["Tm"][0] == pytest.approx(d.Tm, abs=1e-4) and math.isnan(arr["Tm"][1])
         folds = r.folds(["GGGCTTTTGCCC", FORWARD])

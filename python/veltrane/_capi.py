@@ -186,7 +186,8 @@ IMeltDimerVtbl = _slots(
     ("search_dimer", (HRESULT, c_void_p, c_char_p, c_uint32, c_char_p, c_uint32, c_int32,
                       POINTER(TDimerRecord), c_void_p, c_void_p, c_uint32, POINTER(c_void_p))),
     ("search_dimers", (HRESULT, c_void_p, c_uint32, c_int32, c_char_p, c_void_p, c_char_p,
-                       c_void_p, c_void_p, c_void_p, c_void_p, c_uint32, c_void_p)))
+                       c_void_p, c_void_p, c_void_p, c_void_p, c_uint32, c_void_p, c_void_p,
+                       c_uint32)))
 
 INemMessagePacketVtbl = _slots(
     ("is_empty", (c_int32, c_void_p)),

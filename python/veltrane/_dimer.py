@@ -85,7 +85,11 @@ def search(reaction, strand1, strand2, mode):
 
 
 def search_many(reaction, pairs, mode, as_array):
-    """Many searches: a list of Dimer, or a numpy structured array of the values."""
+    """Many searches in one library call (IMeltDimer.search_dimers): a list of Dimer, or a
+    numpy structured array of the values."""
+    from ._reaction import _query
+    if mode not in _capi.DIMER_MODES:
+        raise ValueError("unknown mode %r; known: any, end1, end2" % (mode,))
     items = []
     for k, pair in enumerate(pairs):
         if isinstance(pair, str):
@@ -94,8 +98,44 @@ def search_many(reaction, pairs, mode, as_array):
                 not all(isinstance(x, str) for x in pair):
             raise TypeError("dimers() takes strands or pairs (strand1, strand2) of texts; item "
                             "%d is %r" % (k, pair))
-        items.append((pair[0], pair[1] if len(pair) == 2 else None))
-    found = [search(reaction, a, b, mode) for a, b in items]
+        items.append((pair[0], pair[1] if len(pair) == 2 else ""))
+    found = []
+    if items:
+        count = len(items)
+        texts1 = [a.encode("ascii", "replace") for a, _ in items]
+        texts2 = [b.encode("ascii", "replace") for _, b in items]
+        lengths1 = (ctypes.c_uint32 * count)(*map(len, texts1))
+        lengths2 = (ctypes.c_uint32 * count)(*map(len, texts2))
+        stride = max(len(a) + (len(b) or len(a)) for a, b in zip(texts1, texts2)) + 1
+        records = (_capi.TDimerRecord * count)()
+        a1 = ctypes.create_string_buffer(count * stride)
+        a2 = ctypes.create_string_buffer(count * stride)
+        reason_size = 256
+        reasons = ctypes.create_string_buffer(count * reason_size)
+        conditions = reaction.conditions()
+        with reaction._lock:
+            reaction._check_open()
+            dimer = _query(reaction._main.reaction, _capi.IID_IMeltDimer)
+            if not dimer:
+                raise LibraryError("the library does not offer IMeltDimer; it is older than "
+                                   "this package")
+            try:
+                dt = _capi.table(dimer, _capi.IMeltDimerVtbl)
+                hr = dt.search_dimers(dimer, count, _capi.DIMER_MODES[mode], b"".join(texts1),
+                                      lengths1, b"".join(texts2), lengths2, records, a1, a2,
+                                      stride, None, reasons, reason_size)
+            finally:
+                _capi.release(dimer, _capi.IMeltDimerVtbl)
+        if hr != _capi.S_OK:
+            raise LibraryError("the library could not search the pairs (0x%08X)"
+                               % (hr & 0xFFFFFFFF))
+        raw1, raw2, said = a1.raw, a2.raw, reasons.raw
+
+        def text(raw, k, size):
+            block = raw[k * size:(k + 1) * size]
+            return block[:block.index(b"\0")].decode("utf-8", "replace")
+        found = [_dimer_of(records[k], text(raw1, k, stride), text(raw2, k, stride), mode,
+                           text(said, k, reason_size), conditions) for k in range(count)]
     if not as_array:
         return found
     import numpy

@@ -357,8 +357,8 @@ class Reaction:
         return _dimer.search(self, a, b, mode)
 
     def dimers(self, pairs, mode="any", as_array=False):
-        """dimer() for many pairs (a, b) (or single strands, their self-dimers): a list of
-        Dimer, or with as_array=True a numpy structured array (valid, dG, dH, dS, Tm, start1,
+        """dimer() for many pairs (a, b) (or single strands, their self-dimers) in one library
+        call: a list of Dimer, or with as_array=True a numpy structured array (valid, dG, dH, dS, Tm, start1,
         end1, start2, end2; NaN and 0 for a result that is not valid)."""
         from . import _dimer
         return _dimer.search_many(self, pairs, mode, as_array)

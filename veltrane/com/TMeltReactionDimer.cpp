@@ -60,11 +60,14 @@ HRESULT TMeltReactionImpl::search_dimers(uint32_t count, int32_t mode, const cha
                                          const uint32_t* lengths1, const char* strands2,
                                          const uint32_t* lengths2, TDimerRecord* results,
                                          char* aligned1, char* aligned2, uint32_t stride,
-                                         INemMessagePacket** packets) {
+                                         INemMessagePacket** packets, char* reasons,
+                                         uint32_t reason_size) {
     if (count == 0) return S_OK;
     if (strands1 == nullptr || lengths1 == nullptr || results == nullptr) return E_POINTER;
     if (packets)
         for (uint32_t k = 0; k < count; ++k) packets[k] = nullptr;
+    if (reasons && reason_size > 0)
+        for (uint32_t k = 0; k < count; ++k) reasons[std::size_t(k) * reason_size] = '\0';
     if (!known_mode(mode)) return E_INVALIDARG;
     if (rules.energy_model() == nullptr) return E_FAIL;
     rules.begin_report();
@@ -81,6 +84,9 @@ HRESULT TMeltReactionImpl::search_dimers(uint32_t count, int32_t mode, const cha
             copy_aligned(found.aligned2, aligned2 ? aligned2 + at : nullptr, stride);
             if (packets && !rules.last_messages().empty())
                 packets[k] = TNemMessagePacketImpl::create(rules.last_messages());
+            if (reasons && reason_size > 0 && !rules.valid())
+                copy_aligned(rules.reason().substr(0, reason_size - 1),
+                             reasons + std::size_t(k) * reason_size, reason_size);
             s1 += n1;
             if (s2) s2 += n2;
         }

@@ -113,7 +113,8 @@ class TMeltReactionImpl final : public IMeltReaction2,
     HRESULT search_dimers(uint32_t count, int32_t mode, const char* strands1,
                           const uint32_t* lengths1, const char* strands2, const uint32_t* lengths2,
                           TDimerRecord* results, char* aligned1, char* aligned2, uint32_t stride,
-                          INemMessagePacket** packets) override;  // many pairs
+                          INemMessagePacket** packets, char* reasons,
+                          uint32_t reason_size) override;  // many pairs, with reasons
 
     virtual ~TMeltReactionImpl();  // after the last method in the table
 

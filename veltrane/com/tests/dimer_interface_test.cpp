@@ -94,30 +94,43 @@ TEST(MeltDimer, SelfDimersRefusalsAndTheBatch) {
     EXPECT_EQ(rec.aligned_length, 0u);
     EXPECT_EQ(r.reaction->is_valid(), 0);
 
-    // Three pairs in one call, the second a self-dimer (length 0): the same records as one by
-    // one, the aligned strands at their stride.
-    const char* s1 = "GCATGCAAGTCGGCGCAATTTTCCGGAAT";
-    const std::uint32_t n1[3] = {10, 8, 11};
-    const char* s2 = "ACTTGCATGCCCGG";
-    const std::uint32_t n2[3] = {10, 0, 4};
-    TDimerRecord many[3];
-    char al1[3 * 40], al2[3 * 40];
-    ASSERT_EQ(
-        r.dimer->search_dimers(3, VELTRANE_DIMER_ANY, s1, n1, s2, n2, many, al1, al2, 40, nullptr),
-        S_OK);
+    // Four pairs in one call, the second a self-dimer (length 0), the last without a pair: the
+    // same records as one by one, the aligned strands at their stride, and each pair's reason as
+    // IMeltBatch3 gives it for the same pair searched alone.
+    const char* s1 = "GCATGCAAGTCGGCGCAATTTTCCGGAATAAAA";
+    const std::uint32_t n1[4] = {10, 8, 11, 4};
+    const char* s2 = "ACTTGCATGCCCGGAAAA";
+    const std::uint32_t n2[4] = {10, 0, 4, 4};
+    TDimerRecord many[4];
+    char al1[4 * 40], al2[4 * 40], why[4 * 64];
+    ASSERT_EQ(r.dimer->search_dimers(4, VELTRANE_DIMER_ANY, s1, n1, s2, n2, many, al1, al2, 40,
+                                     nullptr, why, 64),
+              S_OK);
+    TComPtr<IMeltBatch3> batch3;
+    ASSERT_EQ(r.reaction->QueryInterface(IID_IMeltBatch3, batch3.put_void()), S_OK);
     const char* p1 = s1;
     const char* p2 = s2;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
         TDimerRecord one;
-        char o1[40], o2[40];
+        char o1[40], o2[40], reason[64];
         r.dimer->search_dimer(p1, n1[k], n2[k] ? p2 : nullptr, n2[k], VELTRANE_DIMER_ANY, &one, o1,
                               o2, 40, nullptr);
+        batch3->get_reason(reason, sizeof reason);
         EXPECT_EQ(std::memcmp(&one, &many[k], sizeof one), 0) << k;
         EXPECT_STREQ(o1, al1 + 40 * k) << k;
         EXPECT_STREQ(o2, al2 + 40 * k) << k;
+        EXPECT_STREQ(reason, why + 64 * k) << k;
+        EXPECT_EQ(why[64 * k] == '\0', one.duplex.valid == 1) << k << ": a reason when not valid";
         p1 += n1[k];
         p2 += n2[k];
     }
+    EXPECT_STREQ(why + 64 * 3, "no pair between the strands");
+    // A reason longer than its block is cut to the block.
+    char cut[5];
+    ASSERT_EQ(r.dimer->search_dimers(1, VELTRANE_DIMER_ANY, "AAAA", n1 + 3, "AAAA", n2 + 3, many,
+                                     nullptr, nullptr, 0, nullptr, cut, sizeof cut),
+              S_OK);
+    EXPECT_STREQ(cut, "no p");
 }
 
 TEST(MeltDimer, ProbeTmDoesNotDependOnTheUnpairedTarget) {
