@@ -47,7 +47,8 @@ HRESULT TMeltReactionImpl::fold(const char* strand, uint32_t length, TFoldRecord
     if (strand == nullptr) return E_POINTER;
     if (model == nullptr) return E_FAIL;
     try {
-        TFoldResult f = fold_strand(*model, strand, length, corrections.salt_entropy_per_pair());
+        TFoldResult f =
+            fold_strand(*folding_model(), strand, length, corrections.salt_entropy_per_pair());
         if (!f.energy.is_ok()) f.structure.assign(length, '.');
         *result = record(f);
         copy_structure(f, structure);
@@ -73,8 +74,8 @@ HRESULT TMeltReactionImpl::getTm_net_folded(const char* strand1, const char* str
         const double pair_entropy = corrections.salt_entropy_per_pair();
         const std::string s1 = strand1_molecule(strand1, length),
                           s2 = partner_molecule(strand2, length);
-        a = fold_strand(*model, s1.data(), s1.size(), pair_entropy);
-        b = fold_strand(*model, s2.data(), s2.size(), pair_entropy);
+        a = fold_strand(*folding_model(), s1.data(), s1.size(), pair_entropy);
+        b = fold_strand(*folding_model(), s2.data(), s2.size(), pair_entropy);
         if (!a.energy.is_ok()) a.structure.assign(s1.size(), '.');
         if (!b.energy.is_ok()) b.structure.assign(s2.size(), '.');
     } catch (const std::bad_alloc&) {

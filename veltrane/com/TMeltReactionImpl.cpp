@@ -34,7 +34,8 @@ TdGdH structure(const float* dGdH) { return TdGdH(dGdH[0], dGdH[1]); }
 
 }  // namespace
 
-TMeltReactionImpl::TMeltReactionImpl(const TNemtor* energy_model) : model(energy_model) {
+TMeltReactionImpl::TMeltReactionImpl(const TNemtor* energy_model, const TNemtor* fitted)
+    : model(energy_model), fitted_fold(fitted) {
     object_created();
 }
 

@@ -27,8 +27,9 @@ class TMeltReactionImpl final : public IMeltReaction2,
                                 public IMeltFold {
   public:
     // A context over model (may be null: then nothing can be computed); count 1, default
-    // conditions.
-    explicit TMeltReactionImpl(const TNemtor* model);
+    // conditions. fitted_fold: the model with the folding's fitted terms, which the folding uses
+    // by default (null: the folding uses model, the published rules).
+    explicit TMeltReactionImpl(const TNemtor* model, const TNemtor* fitted_fold = nullptr);
 
     HRESULT QueryInterface(REFIID iid,
                            void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2),
@@ -143,11 +144,17 @@ class TMeltReactionImpl final : public IMeltReaction2,
     ThDCorrections corrections;         // conditions and their corrections
     std::atomic<std::int32_t> refs{1};  // reference count
     const TNemtor* model;               // shared energy model, not owned
-    TDuplexResult last;                 // last computed duplex and its messages
-    std::uint8_t result_factor = 0;     // strand factor chosen for last; 0: the conditions'
-    std::string partner_buffer;         // strand 2 of a partner-form duplex, aligned
-    bool keep_errors = false;           // messages kept for get_error_text
-    std::ostringstream kept;            // the kept messages of the current call
+    const TNemtor* fitted_fold;         // the folding's fitted model, not owned; may be null
+    std::int32_t fold_model = 0;        // folding model chosen: 0 fitted, 1 published rules
+    // The model the folding uses now.
+    const TNemtor* folding_model() const {
+        return fold_model == 0 && fitted_fold != nullptr ? fitted_fold : model;
+    }
+    TDuplexResult last;              // last computed duplex and its messages
+    std::uint8_t result_factor = 0;  // strand factor chosen for last; 0: the conditions'
+    std::string partner_buffer;      // strand 2 of a partner-form duplex, aligned
+    bool keep_errors = false;        // messages kept for get_error_text
+    std::ostringstream kept;         // the kept messages of the current call
 };
 
 }  // namespace NearestNeighbour
