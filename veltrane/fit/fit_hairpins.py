@@ -46,7 +46,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 DATA = os.path.join(ROOT, "veltrane", "data")
-DEFAULT_TABLE = os.path.join(ROOT, "..", "shared", "hairpins", "array_melt_training.tsv")
+DEFAULT_TABLE = os.path.join(HERE, "array_melt_training.tsv")  # a copy of the measured table
 DEFAULT_OUT = os.path.join(DATA, "mfold", "fold_fitted.tsv")
 
 spec = importlib.util.spec_from_file_location("gen_mfold", os.path.join(DATA, "gen_mfold.py"))
@@ -65,7 +65,7 @@ NA_ARRAY = 0.063  # mol/l Na+ of the measured table
 SALT_SHIFT_7 = 12.0
 LAMBDAS = (0.5, 1.0, 2.0, 4.0, 8.0, 16.0)  # ridge grid, per row-equivalent of one term
 SPECIAL_SCALE = 2.0  # the special-loop bonuses are pulled toward 0 this much harder
-LOOP_DH_SCALE = float(os.environ.get("LOOP_DH_SCALE", "1000"))
+LOOP_DH_SCALE = 1.0  # extra pull of the loop enthalpies toward the published ones (1: none)
 LOOP_DH_KINDS = ("hairpin_loop", "hairpin_mismatch", "hairpin_special", "bulge_loop")
 MIN_DH = 15.0
 ALT_MARGIN = 0.1  # kcal/mol: an alternative structure must lie this much above the measured dG37

@@ -716,6 +716,11 @@ bool store_fold_term(TNemTables& t, const std::string& term, const std::string& 
         if (t.sim2_dg.transposed(c1, c2)) m = swap_mismatch(m);
         t.sim2_dg.at(c1, c2)[m] = fg;
         t.sim2_dh.at(c1, c2)[m] = fh;
+        if (c1 == reverse_pair(c2)) {
+            // a cell on the diagonal holds both readings of a loop as two entries
+            t.sim2_dg.at(c1, c2)[swap_mismatch(m)] = fg;
+            t.sim2_dh.at(c1, c2)[swap_mismatch(m)] = fh;
+        }
         return true;
     }
     if (term == "interior_2x2") {
@@ -730,6 +735,11 @@ bool store_fold_term(TNemTables& t, const std::string& term, const std::string& 
         }
         t.sim4_dg.at(c1, c2)[12 * m1 + m2] = fg;
         t.sim4_dh.at(c1, c2)[12 * m1 + m2] = fh;
+        if (c1 == reverse_pair(c2)) {
+            // a cell on the diagonal holds both readings of a loop as two entries
+            t.sim4_dg.at(c1, c2)[12 * swap_mismatch(m2) + swap_mismatch(m1)] = fg;
+            t.sim4_dh.at(c1, c2)[12 * swap_mismatch(m2) + swap_mismatch(m1)] = fh;
+        }
         return true;
     }
     return false;

@@ -441,6 +441,7 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
 struct TFoldOptions {
     std::string batch;
     std::string format = "text";
+    std::string model;  // "fitted" or "published"; empty: the library's default (fitted)
     std::vector<std::string> strands;
 };
 
@@ -517,6 +518,19 @@ int run_fold(TTmOptions& o, const TFoldOptions& f) {
     if (const int rc = open_reaction(o, lib, reaction)) return rc;
     TComPtr<IMeltFold> fold = fold_interface(reaction.get());
     if (!fold) return 1;
+    if (!f.model.empty()) {
+        TComPtr<IMeltFold2> choice;
+        if (fold->QueryInterface(IID_IMeltFold2, choice.put_void()) != S_OK)
+            return fail(
+                "this library has no choice of folding model (no IMeltFold2); it is older than "
+                "this program");
+        const HRESULT hr = choice->set_fold_model(f.model == "published" ? VELTRANE_FOLD_PUBLISHED
+                                                                         : VELTRANE_FOLD_FITTED);
+        if (hr != S_OK)
+            return fail(
+                "the library's data folder holds no fitted folding terms (fold_fitted.tsv); "
+                "use --model published");
+    }
     if (!f.batch.empty()) return run_fold_batch(fold.get(), f);
     TFoldValues v;
     HRESULT hr;
@@ -637,6 +651,10 @@ int main(int argc, char** argv) {
                      "Report form: text, tsv (header and one row) or json; batch: tsv or json")
         ->check(CLI::IsMember({"text", "tsv", "json"}))
         ->capture_default_str();
+    fold->add_option("--model", f.model,
+                     "Folding model: fitted (terms fitted to measured DNA hairpins, the default) "
+                     "or published (the published loop rules of the duplex model)")
+        ->check(CLI::IsMember({"fitted", "published"}));
 
     // Strands are positional whatever their first character: everything after `tm` that
     // is not one of its options goes behind a "--".
