@@ -7,10 +7,10 @@
  * through QueryInterface on the same reaction object, add the choice of salt model, many
  * duplexes in one call, duplexes given in either strand form with the strand factor chosen per
  * duplex, and conditions read as a user writes them; IMeltFold, reached the same way, folds
- * single strands, and IMeltFold2 adds the choice of folding model. The C++ interfaces below are abstract
- * classes whose virtual tables are laid out exactly like the C tables (object pointer first),
- * so C and C++ clients call the same slots. include/veltrane/client.h does the loading for C++
- * clients. Energies in kcal/mol, temperatures in degrees C, concentrations in mol/l. */
+ * single strands, and IMeltFold2 adds the choice of folding model. The C++ interfaces below are
+ * abstract classes whose virtual tables are laid out exactly like the C tables (object pointer
+ * first), so C and C++ clients call the same slots. include/veltrane/client.h does the loading for
+ * C++ clients. Energies in kcal/mol, temperatures in degrees C, concentrations in mol/l. */
 #ifndef VELTRANE_VELTRANE_H
 #define VELTRANE_VELTRANE_H
 /* The C tables of function pointers are aligned by hand. */
