@@ -68,6 +68,7 @@ SPECIAL_SCALE = 2.0  # the special-loop bonuses are pulled toward 0 this much ha
 LOOP_DH_SCALE = 1.0  # extra pull of the loop enthalpies toward the published ones (1: none)
 LOOP_DH_KINDS = ("hairpin_loop", "hairpin_mismatch", "hairpin_special", "bulge_loop")
 MIN_DH = 15.0
+HELD = 1e6  # ridge multiplier that holds a term at its prior
 ALT_MARGIN = 0.1  # kcal/mol: an alternative structure must lie this much above the measured dG37
 ALT_WEIGHT = 1.0  # weight of an alternative's row beside a measured row
 ALT_ROUNDS = 4  # refits that choose the alternatives in force
@@ -365,8 +366,12 @@ def solve(ata, aty, prior, lam, scale):
 
 def penalty_scale(design, which):
     """Ridge multiplier of every term: SPECIAL_SCALE for the special loops; for dH, LOOP_DH_SCALE
-    for the loop terms (their published enthalpy is the prior)."""
+    for the loop terms (their published enthalpy is the prior); HELD for a term that no measured
+    train row holds (only alternative structures do): it keeps its prior."""
     scale = np.where(design.special, SPECIAL_SCALE, 1.0)
+    train = np.array([r["split"] == "train" for r in design.rows])
+    measured = np.bincount(design.ci[train[design.ri]], minlength=len(design.keys)) > 0
+    scale = np.where(measured, scale, HELD)
     if which == "dH":
         loop = np.array([k[0] in LOOP_DH_KINDS for k in design.keys])
         scale = np.where(loop, scale * LOOP_DH_SCALE, scale)
@@ -500,6 +505,25 @@ KIND_ORDER = ("stack", "hairpin_mismatch", "hairpin_loop", "hairpin_special", "t
               "bulge_loop", "interior_1x1", "interior_2x2")
 
 
+def tetraloop_change(d, values):
+    """Mean change (dG37, dH) of the whole loop of the train tetraloops whose first and last
+    loop letters do not pair: fitted size + first mismatch + bonus - published size + mismatch."""
+    dg, dh = [], []
+    for r in d.rows:
+        if r["split"] != "train":
+            continue
+        t, _ = terms(r["seq"], r["db"])
+        if t.get(("hairpin_loop", "4")) != 1:
+            continue
+        mm = [k for k in t if k[0] == "hairpin_mismatch"][0]
+        if gt_mm(mm[1][1], mm[1][4]) == 12:
+            continue
+        keys = [("hairpin_loop", "4"), mm] + [k for k in t if k[0] == "hairpin_special"]
+        dg.append(sum(values[k][0] - values[k][4] for k in keys))
+        dh.append(sum(values[k][1] - values[k][5] for k in keys))
+    return sum(dg) / len(dg), sum(dh) / len(dh)
+
+
 def render(table_path, d, chosen, counts, alt_counts, n_alt, salt_coeff, salt_rows):
     with open(table_path, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()
@@ -538,24 +562,29 @@ def render(table_path, d, chosen, counts, alt_counts, n_alt, salt_coeff, salt_ro
         if counts[k] + alt_counts[k] > 0:
             values[d.keys[k]] = (chosen["dG"][2][k], chosen["dH"][2][k], counts[k],
                                  alt_counts[k], d.prior[k, 0], d.prior[k, 1])
-    # Loop sizes no row holds keep the published rules (train rows 0 mark them): a bulge its
-    # published value; a hairpin loop the published size term less the mean change of the
-    # hairpin mismatches it adds (over the first mismatches the published rules score), so that
-    # a loop of such a size costs on average what the published rules say.
+    # Loop sizes no train row holds (train rows 0 mark them): a bulge keeps its published
+    # value; a hairpin loop changes on average as the fitted tetraloops did: its published size
+    # term + the mean change of a tetraloop's whole loop (size, first mismatch, bonus; over the
+    # train tetraloops whose first letters do not pair) - the mean change of the first
+    # mismatches it adds, so that the fit's shift between stacks and loops holds for every size.
     prior = Prior()
     cells = [k for k in values if k[0] == "hairpin_mismatch" and gt_mm(k[1][1], k[1][4]) != 12]
     mean_g = sum(values[k][0] - values[k][4] for k in cells) / len(cells)
     mean_h = sum(values[k][1] - values[k][5] for k in cells) / len(cells)
+    loop_g, loop_h = tetraloop_change(d, values)
     for kind, col in (("hairpin_loop", 2), ("bulge_loop", 1)):
-        fitted = {int(m) for (k, m) in values if k == kind}
+        fitted = {int(m) for (k, m) in values if k == kind and values[(k, m)][2] > 0}
         for n in range(3 if kind == "hairpin_loop" else 1, 31):
             if n in fitted:
                 continue
             base = prior.p.loops[n][col] / 100.0
             if kind == "hairpin_loop":
-                values[(kind, str(n))] = (base - mean_g, -mean_h, 0, 0, base, 0.0)
+                na = values.get((kind, str(n)), (0, 0, 0, 0))[3]
+                values[(kind, str(n))] = (base + loop_g - mean_g, loop_h - mean_h, 0, na, base,
+                                          0.0)
             else:
-                values[(kind, str(n))] = (base, 0.0, 0, 0, base, 0.0)
+                na = values.get((kind, str(n)), (0, 0, 0, 0))[3]
+                values[(kind, str(n))] = (base, 0.0, 0, na, base, 0.0)
     for key in sorted(values, key=lambda k: (KIND_ORDER.index(k[0]), k[1].zfill(3))):
         g, h, n, na, pg, ph = values[key]
         lines.append("\t".join([key[0], key[1], fmt(g), fmt(h), "%d" % n, "%d" % na, fmt(pg),
