@@ -8,13 +8,16 @@ squared distance of every term from its published value (the prior), so that ter
 rows stay near the published rules and well-measured terms follow the data.  The lambdas are
 chosen on the `val` rows from a fixed grid; the `test` rows are only reported.
 
-    nice python3 veltrane/fit/fit_hairpins.py                # fit and (re)write the set
+    nice python3 veltrane/fit/fit_hairpins.py --fold build/veltrane/fit/veltrane_fold_rows
+                                 # fold the train rows with each candidate set, record the
+                                 # structures that beat the designed ones, write both files
+    nice python3 veltrane/fit/fit_hairpins.py                # fit with the recorded ones
     python3 veltrane/fit/fit_hairpins.py --check             # fit and compare with the set
     python3 veltrane/fit/fit_hairpins.py --report            # fit and print the figures
 
 Terms of the fitted set (file fold_fitted.tsv in the data folder, read by the library on top of
 the published tables, for the folding only):
-  stack            Watson-Crick and G.T stacks, 5'-XY-3'/3'-ZW-5'
+  stack            Watson-Crick stacks, 5'-XY-3'/3'-ZW-5'
   hairpin_mismatch first mismatch X.Z / Y.W of a hairpin loop closed by X.Z (Y after X, W
                    before Z), every letter pair, complementary ones included (the published
                    rules give those nothing)
@@ -525,6 +528,7 @@ def tetraloop_change(d, values):
 
 
 def render(table_path, d, chosen, counts, alt_counts, n_alt, salt_coeff, salt_rows):
+    n_recorded = sum(1 for r in d.rows if r["split"] == "alt")
     with open(table_path, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()
     n_train = sum(1 for r in d.rows if r["split"] == "train")
@@ -539,17 +543,19 @@ def render(table_path, d, chosen, counts, alt_counts, n_alt, salt_coeff, salt_ro
         "for every loop enthalpy); lambda dG37 %g, dH %g (chosen on the val rows), special loops "
         "%g times that; loop enthalpies %g times." % (chosen["dG"][1], chosen["dH"][1],
                                                       SPECIAL_SCALE, LOOP_DH_SCALE),
-        "# Structure choice: %d structures of train rows that beat the designed ones in the "
-        "folding (veltrane/fit/alternatives.tsv) enter the dG37 fit as rows of target measured "
-        "dG37 + %.2f while they score below it." % (n_alt, ALT_MARGIN),
+        "# Structure choice: of the %d structures of train rows that beat the designed ones in the "
+        "folding with an earlier candidate set (veltrane/fit/alternatives.tsv), the %d that score "
+        "below their row's measured dG37 + %.2f enter the dG37 fit as rows of that target; a term "
+        "that only they hold keeps its prior." % (n_recorded, n_alt, ALT_MARGIN),
         "# salt_entropy_per_pair: cal/(mol K) per base pair per ln[Na+] of a folded strand, set so "
         "that the %d measured 7-pair hairpins move %.1f C from 63 mM to 1 M Na+." %
         (salt_rows, SALT_SHIFT_7),
         "# gt_pairs none: G.T and T.G form no pair in the folding; the measured designs hold G.T "
         "as 1x1 loops, fitted as such (interior_1x1, interior_2x2), so no loop is closed by a "
         "G.T pair.",
-        "# Loop sizes without rows (train_rows 0): a bulge its published value; a hairpin loop the "
-        "published value less the mean fitted change of the hairpin mismatches it adds.",
+        "# Loop sizes without train rows (train_rows 0): a bulge its published value; a hairpin "
+        "loop its published value + the mean change of a whole fitted tetraloop - the mean change "
+        "of the first mismatches (dG37 and dH).",
         "# Columns: term, motif (5'->3' top / 3'->5' bottom), dG37 and dH (kcal/mol, 1 M Na+), "
         "train rows holding the term, alternative structures holding it, prior dG37 and dH.",
         "term\tmotif\tdG37\tdH\ttrain_rows\talternative_rows\tprior_dG37\tprior_dH",
