@@ -21,16 +21,16 @@ namespace NearestNeighbour {
 class TMeltReactionImpl final : public IMeltReaction2,
                                 public IMeltBatch3,
                                 public IMeltConditions,
-                                public IMeltFold,
+                                public IMeltFold2,
                                 public IMeltRules {
   public:
     // A context over model (may be null: then nothing can be computed); count 1, default
-    // conditions.
-    explicit TMeltReactionImpl(const TNemtor* model);
+    // conditions. fitted_fold: the folding's fitted model (null: the folding uses model).
+    explicit TMeltReactionImpl(const TNemtor* model, const TNemtor* fitted_fold = nullptr);
 
     HRESULT QueryInterface(REFIID iid,
                            void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2, 3),
-                                                  // IMeltConditions, IMeltFold, IMeltRules
+                                                  // IMeltConditions, IMeltFold(2), IMeltRules
     uint32_t AddRef() override;                   // new count
     uint32_t Release() override;                  // new count; deletes itself at 0
 
@@ -94,6 +94,8 @@ class TMeltReactionImpl final : public IMeltReaction2,
                              float* result, TFoldRecord* fold1, TFoldRecord* fold2,
                              char* structure1,
                              char* structure2) override;  // net Tm with both strands folded
+    HRESULT set_fold_model(int32_t model) override;       // IMeltFold2: fitted or published rules
+    HRESULT get_fold_model(int32_t* model) override;      // the folding model in force
 
     int32_t check_factor(int32_t factor, char* message,
                          uint32_t size) override;  // IMeltRules: 1, 2 or 4
