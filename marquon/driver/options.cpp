@@ -22,7 +22,10 @@ enum TLongOnly : int {
     kReference,
     kVersion,
     kQuiet,
-    kOptStopAfter
+    kOptStopAfter,
+    kPanel,
+    kPanelFrom,
+    kPanelPurity
 };
 
 // Long names are tried in this order, as prefixes: new options go at the end, so that every
@@ -47,6 +50,10 @@ const cli::option kLongOptions[] = {
     {"version", 0, nullptr, kVersion},
     {"quiet", 0, nullptr, kQuiet},
     {"stop-after", 1, nullptr, kOptStopAfter},
+    // "panel" after its longer forms: a row whose name begins the text wins.
+    {"panel-from", 1, nullptr, kPanelFrom},
+    {"panel-purity", 1, nullptr, kPanelPurity},
+    {"panel", 1, nullptr, kPanel},
     {nullptr, 0, nullptr, 0},
 };
 const char* const kShortOptions = "hm:o:p:tb:";
@@ -61,6 +68,15 @@ bool parse_count(const std::string& text, unsigned long long max, bool zero_ok,
     return errno == 0 && value <= max && (zero_ok || value > 0);
 }
 
+// A number P with 0 < P <= 1 into share, or false.
+bool parse_share(const std::string& text, double& share) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value > 0.0 && value <= 1.0)) return false;
+    share = value;
+    return true;
+}
+
 // "binomial", "bh" or "bh:LEVEL" with 0 < LEVEL <= 1 into the settings, or false.
 bool parse_cutoff(const std::string& text, TRunSettings& settings) {
     if (text == "binomial") {
@@ -70,12 +86,8 @@ bool parse_cutoff(const std::string& text, TRunSettings& settings) {
     if (text.compare(0, 2, "bh") != 0) return false;
     settings.bh_cutoff = true;
     if (text.size() == 2) return true;
-    if (text[2] != ':' || text.size() == 3) return false;
-    char* end = nullptr;
-    const double level = std::strtod(text.c_str() + 3, &end);
-    if (*end != '\0' || !(level > 0.0 && level <= 1.0)) return false;
-    settings.bh_level = level;
-    return true;
+    if (text[2] != ':') return false;
+    return parse_share(text.substr(3), settings.bh_level);
 }
 
 // True when the name ends in ".svg", in any case.
@@ -99,7 +111,8 @@ TCommandLine parse_options(int argc, char* argv[]) {
     bool fasta_given = false, groups_given = false, column_given = false, reference_given = false;
     std::string model_name, form_name;
     std::string null_name = "uniform", cutoff_name = "binomial", seed_text, jobs_text;
-    std::string stop_text;
+    std::string stop_text, panel_from_text, purity_text;
+    bool panel_given = false;
     cli::optind = 1;
     for (int opt; (opt = cli::getopt_long(argc, argv, kShortOptions, kLongOptions)) != -1;) {
         switch (opt) {
@@ -165,6 +178,16 @@ TCommandLine parse_options(int argc, char* argv[]) {
                 break;
             case kOptStopAfter:
                 stop_text = cli::optarg;
+                break;
+            case kPanel:
+                panel_given = true;
+                settings.panel_name = cli::optarg;
+                break;
+            case kPanelFrom:
+                panel_from_text = cli::optarg;
+                break;
+            case kPanelPurity:
+                purity_text = cli::optarg;
                 break;
             case ':':
                 throw EFatalError("");  // the parser has named the option without its parameter
@@ -241,6 +264,16 @@ TCommandLine parse_options(int argc, char* argv[]) {
             throw EFatalError("\nWrong number of tables to stop after: " + stop_text);
         settings.stop_after = static_cast<unsigned>(stop_after);
     }
+    if (panel_given && settings.panel_name.empty())
+        throw EFatalError("\nError: --panel needs a file name");
+    if (!panel_given && (!panel_from_text.empty() || !purity_text.empty()))
+        throw EFatalError("\nError: --panel-from and --panel-purity need --panel FILE");
+    if (panel_from_text == "all")
+        settings.panel_from = TPanelFrom::All;
+    else if (!panel_from_text.empty() && panel_from_text != "marked")
+        throw EFatalError("\nUnknown panel candidates: " + panel_from_text);
+    if (!purity_text.empty() && !parse_share(purity_text, settings.panel_purity))
+        throw EFatalError("\nWrong panel purity: " + purity_text);
     return command;
 }
 

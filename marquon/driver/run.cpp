@@ -16,6 +16,7 @@
 #include "alignment/multi_align.h"
 #include "common/errors.h"
 #include "driver/output_file.h"
+#include "driver/panel_report.h"
 #include "driver/reports.h"
 #include "driver/svg_plot.h"
 #include "driver/tsv_report.h"
@@ -36,13 +37,16 @@ bool one_file(const std::string& a, const std::string& b) {
 
 // Refuses output paths that would overwrite an input, or each other.
 void check_output_paths(const TRunSettings& s) {
-    for (const std::string* name : {&s.report_name, &s.graph_name, &s.plot_name})
+    for (const std::string* name : {&s.report_name, &s.graph_name, &s.plot_name, &s.panel_name})
         if (one_file(*name, s.input_name) || one_file(*name, s.groups_name))
             throw EFatalError("\nThe output file is the input file: " + *name);
     if (one_file(s.report_name, s.graph_name))
         throw EFatalError("\nThe report and the graph are one file: " + s.report_name);
     if (one_file(s.plot_name, s.report_name) || one_file(s.plot_name, s.graph_name))
         throw EFatalError("\nThe plot and another output are one file: " + s.plot_name);
+    for (const std::string* name : {&s.report_name, &s.graph_name, &s.plot_name})
+        if (one_file(s.panel_name, *name))
+            throw EFatalError("\nThe panel and another output are one file: " + s.panel_name);
 }
 
 // The alignment of the run: the grouped file, or the FASTA file and its table turned into the
@@ -104,6 +108,10 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     if (!settings.plot_name.empty() && hooks.writes_files)
         plot_file.emplace(settings.plot_name,
                           "\nUnable to open output file: ", "\nUnable to write output file: ");
+    std::optional<TOutputFile> panel_file;
+    if (!settings.panel_name.empty() && hooks.writes_files)
+        panel_file.emplace(settings.panel_name,
+                           "\nUnable to open output file: ", "\nUnable to write output file: ");
     std::ostream& out = report_file ? report_file->stream() : std::cout;
 
     // The uniform null is one stream for the whole run: its columns cannot be shared out.
@@ -190,9 +198,20 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         write_svg_plot(plot_file->stream(), title, align, scored, cutoff, resolution);
     }
 
+    if (!settings.panel_name.empty()) {
+        // Ties between positions are broken by the q-values of the tab-separated report.
+        const std::vector<TPanelCandidate> candidates =
+            panel_candidates(align, scored, column_qvalues(scored, resolution), cutoff,
+                             settings.panel_from, settings.panel_purity);
+        const TPanel panel = choose_panel(candidates, align.group_count());
+        if (panel_file) write_panel(panel_file->stream(), align, candidates, panel);
+        std::cerr << panel_message(align, panel, settings.panel_from);
+        line_open = true;
+    }
+
     check_standard_output();
     std::vector<TOutputFile*> files;
-    for (std::optional<TOutputFile>* file : {&graph_file, &report_file, &plot_file})
+    for (std::optional<TOutputFile>* file : {&graph_file, &report_file, &plot_file, &panel_file})
         if (*file) files.push_back(&**file);
     commit_outputs(files);
     if (style != TProgressStyle::None)

@@ -14,6 +14,9 @@ enum class TReportForm { Table, Xml, Detailed, Tsv };
 // The null distribution of the random tables.
 enum class TNull { Uniform, Hypergeometric };
 
+// The scored columns a genotyping panel may take: the marked ones, or every one.
+enum class TPanelFrom { Marked, All };
+
 // The settings gathered from the options.
 struct TRunSettings {
     TModel model = TModel::MutInfo;         // -m
@@ -36,4 +39,7 @@ struct TRunSettings {
     unsigned jobs = 0;         // --jobs; 0: one per core available
     // --stop-after H: a column's hypergeometric tables stop once H reach its statistic; 0: never
     unsigned stop_after = THypergeometricSampler::kDefaultStopAfter;
+    std::string panel_name;                      // --panel; empty: no panel
+    TPanelFrom panel_from = TPanelFrom::Marked;  // --panel-from marked|all
+    double panel_purity = 0.9;  // --panel-purity P: a group's base holds at least P of its letters
 };

@@ -35,6 +35,26 @@ std::string group_label(const MultiAlign& align, int group) {
     return name.empty() ? "group_" + std::to_string(group + 1) : name;
 }
 
+TReferenceNumbering::TReferenceNumbering(const MultiAlign& align)
+    : residues_(align.reference_residues()), numbering_(residues_.size()) {
+    for (std::size_t p = 0, n = 0; p < residues_.size(); ++p)
+        numbering_[p] = static_cast<unsigned>(
+            n += std::isalpha(static_cast<unsigned char>(residues_[p])) ? 1 : 0);
+}
+
+std::string TReferenceNumbering::position_text(int p) const {
+    const auto at = static_cast<std::size_t>(p);
+    if (p < 0 || at >= residues_.size() || !std::isalpha(static_cast<unsigned char>(residues_[at])))
+        return "";
+    return std::to_string(numbering_[at]);
+}
+
+char TReferenceNumbering::base(int p) const {
+    const auto at = static_cast<std::size_t>(p);
+    const char c = p >= 0 && at < residues_.size() ? residues_[at] : '-';
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
 std::string supergroup_names(const AlnColInfo& column, const MultiAlign& align) {
     const std::vector<int>& supergroups = column.supergroups();
     std::vector<int> order;            // supergroup numbers in order of their first group
@@ -81,28 +101,17 @@ void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
         }
         return states[static_cast<std::size_t>(g)];
     };
-    // The reference's own numbering: bases up to and including each file position.
-    const std::string& reference = align.reference_residues();
-    std::vector<unsigned> numbering(reference.size());
-    for (std::size_t p = 0, n = 0; p < reference.size(); ++p)
-        numbering[p] = static_cast<unsigned>(
-            n += std::isalpha(static_cast<unsigned char>(reference[p])) ? 1 : 0);
-    const auto reference_at = [&](std::size_t i) {
-        const std::size_t p = static_cast<std::size_t>(columns[i]->position());
-        return p < reference.size() ? reference[p] : '-';
-    };
+    const TReferenceNumbering reference(align);
 
     std::vector<TField> fields;
     fields.push_back(
         {"position", [&](std::ostream& o, std::size_t i) { o << columns[i]->position() + 1; }});
     if (align.has_reference()) {
         fields.push_back({"reference_position", [&](std::ostream& o, std::size_t i) {
-                              if (std::isalpha(static_cast<unsigned char>(reference_at(i))))
-                                  o << numbering[static_cast<std::size_t>(columns[i]->position())];
+                              o << reference.position_text(columns[i]->position());
                           }});
         fields.push_back({"reference_base", [&](std::ostream& o, std::size_t i) {
-                              o << static_cast<char>(
-                                  std::toupper(static_cast<unsigned char>(reference_at(i))));
+                              o << reference.base(columns[i]->position());
                           }});
     }
     fields.push_back({"statistic", [&](std::ostream& o, std::size_t i) {
