@@ -124,8 +124,7 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         const unsigned jobs =
             settings.jobs > 0 ? settings.jobs : std::max(1u, std::thread::hardware_concurrency());
         for (unsigned k = 0; k < std::max(1u, std::min(jobs, length)); ++k) {
-            streams.push_back(
-                std::make_unique<THypergeometricSampler>(settings.seed, settings.stop_after));
+            streams.push_back(std::make_unique<THypergeometricSampler>(settings.seed));
             samplers.push_back(streams.back().get());
         }
     }
@@ -142,10 +141,11 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     const TColumnDone done = [&reporter](unsigned i, const TColumnOutcome& outcome) {
         reporter(i, outcome);
     };
+    const TScoringSettings scoring = scoring_settings(settings);
     if (hooks.score_all)
-        hooks.score_all(align, settings.model, samplers, settings.null != TNull::Uniform, done);
+        hooks.score_all(align, scoring, samplers, settings.null != TNull::Uniform, done);
     else
-        score_columns(align, settings.model, samplers, {}, done);
+        score_columns(align, scoring, samplers, {}, done);
     reporter.finish();
     std::vector<AlnColInfo*>& scored = reporter.scored();
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "statistics/hypergeometric.h"
+#include "statistics/significance.h"
 
 // Statistical model of a run.
 enum class TModel { MutInfo, LambdaMax };
@@ -38,7 +39,7 @@ struct TRunSettings {
     bool quiet = false;        // --quiet: no progress and no closing "OK!"
     unsigned jobs = 0;         // --jobs; 0: one per core available
     // --stop-after H: a column's hypergeometric tables stop once H reach its statistic; 0: never
-    unsigned stop_after = THypergeometricSampler::kDefaultStopAfter;
+    unsigned stop_after = kDefaultStopAfter;
     std::string panel_name;                      // --panel; empty: no panel
     TPanelFrom panel_from = TPanelFrom::Marked;  // --panel-from marked|all
     double panel_purity = 0.9;  // --panel-purity P: a group's base holds at least P of its letters
