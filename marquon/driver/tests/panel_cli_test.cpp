@@ -265,4 +265,20 @@ TEST(PanelCli, UntoldPairsReferenceNumberingAndErrors) {
     }
 }
 
+TEST(PanelCli, TheDocsShowTheRealPanel) {
+    // README.md and docs/marquon.md show the panel of the bundled FASTA example as this command
+    // writes it.
+    const std::string path = scratch_dir() + "docs_panel.tsv";
+    const RunResult r = run(Args{"-m", "lambdam", "-o", "tsv", "--panel", path} + kFasta);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string panel = slurp(path);
+    ASSERT_FALSE(panel.empty());
+    for (const char* doc : {"/../../README.md", "/../../docs/marquon.md"}) {
+        const std::string text = slurp(kExamples + doc);
+        EXPECT_NE(text.find("```\n" + panel + "```\n"), std::string::npos) << doc;
+    }
+    EXPECT_NE(r.err.find("\nPanel: 3 position(s) tell apart 6 of 6 pairs of groups"),
+              std::string::npos);
+}
+
 }  // namespace
