@@ -1,6 +1,6 @@
 # Per-column test of a grouped alignment, as a user would run it in R: chisq.test with
 # simulated p-values (B random tables of fixed margins) on every column's bases-by-groups
-# table, then Benjamini-Hochberg. Writes "position<TAB>p<TAB>q" lines and prints the seconds
+# table (gaps and IUPAC codes are categories of their own), then Benjamini-Hochberg. Writes "position<TAB>p<TAB>q" lines and prints the seconds
 # spent reading the alignment and in the test loop, then in the loop alone (R's own timing).
 #   Rscript r_column_test.R alignment.aln output.tsv [B]
 args <- commandArgs(trailingOnly = TRUE)
@@ -18,7 +18,7 @@ for (line in lines) {
     seq_group <- c(seq_group, max(group, 0L))
     seqs <- c(seqs, "")
   } else if (length(seqs) > 0) {
-    seqs[length(seqs)] <- paste0(seqs[length(seqs)], tolower(gsub("[^A-Za-z]", "", line)))
+    seqs[length(seqs)] <- paste0(seqs[length(seqs)], tolower(gsub("[^A-Za-z.-]", "", line)))
   }
 }
 chars <- do.call(rbind, strsplit(seqs, ""))

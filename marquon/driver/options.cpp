@@ -25,7 +25,9 @@ enum TLongOnly : int {
     kOptStopAfter,
     kPanel,
     kPanelFrom,
-    kPanelPurity
+    kPanelPurity,
+    kRounds,
+    kRoundsError
 };
 
 // Long names are tried in this order, as prefixes: new options go at the end, so that every
@@ -54,6 +56,8 @@ const cli::option kLongOptions[] = {
     {"panel-from", 1, nullptr, kPanelFrom},
     {"panel-purity", 1, nullptr, kPanelPurity},
     {"panel", 1, nullptr, kPanel},
+    {"rounds-error", 1, nullptr, kRoundsError},  // before "rounds", as above
+    {"rounds", 0, nullptr, kRounds},
     {nullptr, 0, nullptr, 0},
 };
 const char* const kShortOptions = "hm:o:p:tb:";
@@ -113,6 +117,7 @@ TCommandLine parse_options(int argc, char* argv[]) {
     std::string null_name = "uniform", cutoff_name = "binomial", seed_text, jobs_text;
     std::string stop_text, panel_from_text, purity_text;
     bool panel_given = false;
+    std::string rounds_error_text;
     cli::optind = 1;
     for (int opt; (opt = cli::getopt_long(argc, argv, kShortOptions, kLongOptions)) != -1;) {
         switch (opt) {
@@ -188,6 +193,12 @@ TCommandLine parse_options(int argc, char* argv[]) {
                 break;
             case kPanelPurity:
                 purity_text = cli::optarg;
+                break;
+            case kRounds:
+                settings.rounds = true;
+                break;
+            case kRoundsError:
+                rounds_error_text = cli::optarg;
                 break;
             case ':':
                 throw EFatalError("");  // the parser has named the option without its parameter
@@ -274,6 +285,17 @@ TCommandLine parse_options(int argc, char* argv[]) {
         throw EFatalError("\nUnknown panel candidates: " + panel_from_text);
     if (!purity_text.empty() && !parse_share(purity_text, settings.panel_purity))
         throw EFatalError("\nWrong panel purity: " + purity_text);
+    if (!rounds_error_text.empty() &&
+        (!parse_share(rounds_error_text, settings.rounds_error) || settings.rounds_error >= 1.0))
+        throw EFatalError("\nWrong error of the rounds: " + rounds_error_text);
+    if (!rounds_error_text.empty() && !settings.rounds)
+        throw EFatalError("\nError: --rounds-error needs --rounds");
+    if (settings.rounds && (settings.null != TNull::Hypergeometric || !settings.bh_cutoff))
+        throw EFatalError("\nError: --rounds needs --null hypergeometric and --cutoff bh");
+    if (settings.rounds && !stop_text.empty())
+        throw EFatalError(
+            "\nError: --rounds and --stop-after are two ways to stop a column; "
+            "give one");
     return command;
 }
 

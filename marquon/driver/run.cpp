@@ -143,7 +143,9 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     };
     const TScoringSettings scoring = scoring_settings(settings);
     if (hooks.score_all)
-        hooks.score_all(align, scoring, samplers, settings.null != TNull::Uniform, done);
+        // Rounds decide over every column at once: each process draws them all (not shared out).
+        hooks.score_all(align, scoring, samplers,
+                        settings.null != TNull::Uniform && !settings.rounds, done);
     else
         score_columns(align, scoring, samplers, {}, done);
     reporter.finish();
@@ -170,7 +172,7 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         const std::vector<double> q = column_qvalues(scored, resolution);
         std::vector<double> bounded, printed;
         for (std::size_t i = 0; i < scored.size(); ++i) {
-            bounded.push_back(p_value_max(scored[i]->p_value(), resolution));
+            bounded.push_back(column_p_value_max(*scored[i], resolution));
             printed.push_back(printed_value(q[i]));
         }
         cutoff = bh_cutoff(bounded, printed, settings.bh_level);

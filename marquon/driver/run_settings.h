@@ -40,7 +40,9 @@ struct TRunSettings {
     unsigned jobs = 0;         // --jobs; 0: one per core available
     // --stop-after H: a column's hypergeometric tables stop once H reach its statistic; 0: never
     unsigned stop_after = kDefaultStopAfter;
-    std::string panel_name;                      // --panel; empty: no panel
+    bool rounds = false;          // --rounds: draw in rounds until each mark is settled
+    double rounds_error = 0.001;  // --rounds-error: chance of any mark unlike all tables' marks
+    std::string panel_name;       // --panel; empty: no panel
     TPanelFrom panel_from = TPanelFrom::Marked;  // --panel-from marked|all
     double panel_purity = 0.9;  // --panel-purity P: a group's base holds at least P of its letters
 };

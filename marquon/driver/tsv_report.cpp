@@ -1,5 +1,6 @@
 #include "driver/tsv_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,11 @@
 double p_resolution(unsigned tables) { return tables > 0 ? 1.0 / tables : 1.0; }
 
 double p_value_max(double p, double resolution) { return p < resolution ? resolution : p; }
+
+double column_p_value_max(const AlnColInfo& column, double resolution) {
+    const double own = column.tables() > 0 ? p_resolution(column.tables()) : resolution;
+    return p_value_max(column.p_value(), std::max(own, resolution));
+}
 
 std::string number_text(double value) {
     char text[32];
@@ -24,7 +30,7 @@ std::vector<double> column_qvalues(const std::vector<AlnColInfo*>& columns, doub
     std::vector<double> bounded;
     bounded.reserve(columns.size());
     for (const AlnColInfo* column : columns)
-        bounded.push_back(p_value_max(column->p_value(), resolution));
+        bounded.push_back(column_p_value_max(*column, resolution));
     return bh_qvalues(bounded);
 }
 
@@ -121,7 +127,7 @@ void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
                           o << number_text(columns[i]->p_value());
                       }});
     fields.push_back({"p_value_max", [&](std::ostream& o, std::size_t i) {
-                          o << number_text(p_value_max(columns[i]->p_value(), resolution));
+                          o << number_text(column_p_value_max(*columns[i], resolution));
                       }});
     fields.push_back({"q_value", [&](std::ostream& o, std::size_t i) { o << number_text(q[i]); }});
     fields.push_back({"significant", [&](std::ostream& o, std::size_t i) {

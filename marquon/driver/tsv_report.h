@@ -14,6 +14,9 @@
 double p_resolution(unsigned tables);
 // The p-value, or the resolution when the p-value lies below it (an upper bound then).
 double p_value_max(double p, double resolution);
+// A column's p_value_max: its p-value, or what its tables resolve when the p-value lies below
+// (1/tables for a column stopped early with no table reaching it, else `resolution`).
+double column_p_value_max(const AlnColInfo& column, double resolution);
 // A number as the reports print it (six significant digits, %g).
 std::string number_text(double value);
 // The number the text of number_text(value) stands for.
