@@ -1,7 +1,8 @@
 # Per-column test of a grouped alignment, as a user would run it in R: chisq.test with
 # simulated p-values (B random tables of fixed margins) on every column's bases-by-groups
-# table (gaps and IUPAC codes are categories of their own), then Benjamini-Hochberg. Writes "position<TAB>p<TAB>q" lines and prints the seconds
-# spent reading the alignment and in the test loop, then in the loop alone (R's own timing).
+# table (gaps and IUPAC codes are categories of their own), then Benjamini-Hochberg. Writes
+# "position<TAB>p<TAB>q" lines and prints the seconds spent reading the alignment and in the
+# test loop, then in the loop alone (R's own timing).
 #   Rscript r_column_test.R alignment.aln output.tsv [B]
 args <- commandArgs(trailingOnly = TRUE)
 B <- if (length(args) >= 3) as.integer(args[3]) else 10000L
