@@ -93,8 +93,8 @@ TCountBounds TFullDrawBounds::operator()(unsigned drawn, unsigned reached) const
     return bounds;
 }
 
-std::vector<TDecision> bh_decisions(const std::vector<double>& low,
-                                    const std::vector<double>& high, double level) {
+std::vector<TDecision> bh_decisions(const std::vector<double>& low, const std::vector<double>& high,
+                                    double level) {
     const std::vector<double> q_low = bh_qvalues(low), q_high = bh_qvalues(high);
     std::vector<TDecision> decisions(low.size(), TDecision::Open);
     for (std::size_t i = 0; i < low.size(); ++i) {

@@ -48,5 +48,5 @@ enum class TDecision { Open, Marked, Unmarked };
 // p-value bounds and with every column at the high end: Marked when the column is marked at the
 // high end (and so at any values within the bounds), Unmarked when it is not marked at the low
 // end, Open otherwise.
-std::vector<TDecision> bh_decisions(const std::vector<double>& low,
-                                    const std::vector<double>& high, double level);
+std::vector<TDecision> bh_decisions(const std::vector<double>& low, const std::vector<double>& high,
+                                    double level);

@@ -125,7 +125,8 @@ TEST(RoundsCli, MarksOfEveryTableAtAFractionOfTheTables) {
             const unsigned tables = static_cast<unsigned>(std::stoul(row.at("tables")));
             const double p = std::stod(row.at("p_value"));
             const double bound = std::max(p, 1.0 / tables);
-            EXPECT_NEAR(std::stod(row.at("p_value_max")), bound, bound * 1e-5) << row.at("position");
+            EXPECT_NEAR(std::stod(row.at("p_value_max")), bound, bound * 1e-5)
+                << row.at("position");
             if (row.at("significant") == "TRUE" && tables < 10000) ++early;
         }
         EXPECT_GT(early, 0);

@@ -58,8 +58,11 @@ TEST(Rounds, BoundsInvertTheHypergeometricTails) {
     const struct {
         unsigned drawn, reached, n;
         double alpha;
-    } cases[] = {{50, 25, 10000, 1e-7}, {1000, 3, 10000, 1e-6}, {6400, 0, 10000, 2e-8},
-                 {120, 119, 500, 0.01},  {2000, 40, 10000, 0.05}};
+    } cases[] = {{50, 25, 10000, 1e-7},
+                 {1000, 3, 10000, 1e-6},
+                 {6400, 0, 10000, 2e-8},
+                 {120, 119, 500, 0.01},
+                 {2000, 40, 10000, 0.05}};
     for (const auto& c : cases) {
         const TCountBounds b = TFullDrawBounds(c.n, c.alpha)(c.drawn, c.reached);
         SCOPED_TRACE(std::to_string(c.drawn) + " " + std::to_string(c.reached));
@@ -67,9 +70,8 @@ TEST(Rounds, BoundsInvertTheHypergeometricTails) {
         if (b.high < c.reached + c.n - c.drawn) {
             EXPECT_LE(cdf_by_terms(c.reached, b.high + 1, c.drawn, c.n), c.alpha / 2);
         }
-        const double upper = c.reached == 0 ? 1.0
-                                            : 1.0 - cdf_by_terms(c.reached - 1, b.low, c.drawn,
-                                                                 c.n);
+        const double upper =
+            c.reached == 0 ? 1.0 : 1.0 - cdf_by_terms(c.reached - 1, b.low, c.drawn, c.n);
         EXPECT_GT(upper, c.alpha / 2 * (1 - 1e-9));
         if (b.low > c.reached && c.reached > 0) {
             EXPECT_LE(1.0 - cdf_by_terms(c.reached - 1, b.low - 1, c.drawn, c.n),
