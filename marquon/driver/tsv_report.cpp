@@ -42,11 +42,7 @@ std::string group_label(const MultiAlign& align, int group) {
 }
 
 TReferenceNumbering::TReferenceNumbering(const MultiAlign& align)
-    : residues_(align.reference_residues()), numbering_(residues_.size()) {
-    for (std::size_t p = 0, n = 0; p < residues_.size(); ++p)
-        numbering_[p] = static_cast<unsigned>(
-            n += std::isalpha(static_cast<unsigned char>(residues_[p])) ? 1 : 0);
-}
+    : residues_(align.reference_residues()), numbering_(reference_numbering(residues_)) {}
 
 std::string TReferenceNumbering::position_text(int p) const {
     const auto at = static_cast<std::size_t>(p);
@@ -92,6 +88,14 @@ struct TField {
 };
 
 }  // namespace
+
+std::vector<unsigned> reference_numbering(const std::string& reference) {
+    std::vector<unsigned> numbering(reference.size());
+    for (std::size_t p = 0, n = 0; p < reference.size(); ++p)
+        numbering[p] = static_cast<unsigned>(
+            n += std::isalpha(static_cast<unsigned char>(reference[p])) ? 1 : 0);
+    return numbering;
+}
 
 void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
                const std::vector<AlnColInfo*>& columns, double cutoff, double resolution) {

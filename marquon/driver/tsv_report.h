@@ -17,6 +17,9 @@ double p_value_max(double p, double resolution);
 // A column's p_value_max: its p-value, or what its tables resolve when the p-value lies below
 // (1/tables for a column stopped early with no table reaching it, else `resolution`).
 double column_p_value_max(const AlnColInfo& column, double resolution);
+// The reference's own numbering: for each file position, the reference's bases (letters) up to
+// and including it.
+std::vector<unsigned> reference_numbering(const std::string& reference);
 // A number as the reports print it (six significant digits, %g).
 std::string number_text(double value);
 // The number the text of number_text(value) stands for.
