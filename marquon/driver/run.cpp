@@ -46,9 +46,10 @@ struct TOutputName {
 // Refuses output paths that would overwrite an input, or each other: every output of the run is
 // listed here, in the order of the options' description.
 void check_output_paths(const TRunSettings& s) {
-    const TOutputName outputs[] = {
-        {s.report_name, "report"}, {s.graph_name, "graph"}, {s.plot_name, "plot"},
-        {s.panel_name, "panel"}};
+    const TOutputName outputs[] = {{s.report_name, "report"},
+                                   {s.graph_name, "graph"},
+                                   {s.plot_name, "plot"},
+                                   {s.panel_name, "panel"}};
     for (const TOutputName& output : outputs)
         if (one_file(output.name, s.input_name) || one_file(output.name, s.groups_name))
             throw EFatalError("\nThe output file is the input file: " + output.name);
