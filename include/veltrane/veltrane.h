@@ -7,13 +7,13 @@
  * through QueryInterface on the same reaction object, add the choice of salt model, many
  * duplexes in one call, duplexes given in either strand form with the strand factor chosen per
  * duplex, and conditions read as a user writes them; IMeltFold, reached the same way, folds
- * single strands; IMeltBatch3 gives the reason of each refused duplex, IMeltRules the rules a
- * client checks its input by (strand factors, strand concentrations, lengths, the folding's
- * length limit), and IMeltDimer finds how two strands of any lengths pair. The C++ interfaces
- * below are abstract
- * classes whose virtual tables are laid out exactly like the C tables (object pointer first),
- * so C and C++ clients call the same slots. include/veltrane/client.h does the loading for C++
- * clients. Energies in kcal/mol, temperatures in degrees C, concentrations in mol/l. */
+ * single strands; IMeltBatch3 gives the reason of each refused duplex, IMeltRules the rules
+ * a client checks its input by (strand factors, strand concentrations, lengths, the folding's
+ * length limit), IMeltFold2 adds the choice of folding model, and IMeltDimer finds how two
+ * strands of any lengths pair. The C++ interfaces below are abstract classes whose virtual
+ * tables are laid out exactly like the C tables (object pointer first), so C and C++ clients call
+ * the same slots. include/veltrane/client.h does the loading for C++ clients. Energies in
+ * kcal/mol, temperatures in degrees C, concentrations in mol/l. */
 #ifndef VELTRANE_VELTRANE_H
 #define VELTRANE_VELTRANE_H
 /* The C tables of function pointers are aligned by hand. */
@@ -101,6 +101,8 @@ static const GUID IID_IMeltBatch3 = {
     0x5d0e2b74u, 0x96a3u, 0x4c1fu, {0x8eu, 0x27u, 0x3bu, 0xd1u, 0x6fu, 0x40u, 0xa9u, 0xc5u}};
 static const GUID IID_IMeltRules = {
     0xa4c37f19u, 0x2b6eu, 0x4d80u, {0x9fu, 0x15u, 0xe2u, 0x7au, 0x0cu, 0x58u, 0xb3u, 0x6du}};
+static const GUID IID_IMeltFold2 = {
+    0x523b4258u, 0x2c92u, 0x4f40u, {0x89u, 0x93u, 0xa4u, 0xb9u, 0x5bu, 0xdeu, 0x2au, 0xc4u}};
 static const GUID IID_IMeltDimer = {
     0x800088a1u, 0xcc33u, 0x475bu, {0xa8u, 0x26u, 0x0fu, 0xbau, 0xfbu, 0x2au, 0x1eu, 0xfcu}};
 static const GUID IID_INemMessagePacket = {
@@ -122,6 +124,10 @@ static const GUID IID_INemMessage = {
 /* Salt models of IMeltReaction2 (entropy correction from the 1 mol/l Na+ values). */
 #define VELTRANE_SALT_MODEL_DEFAULT 0      /* 0.368*(N-1)*ln[Na+ equivalent], Mg as 120*sqrt(free Mg) mmol/l Na+ */
 #define VELTRANE_SALT_MODEL_OWCZARZY2008 1 /* Owczarzy et al. 2008 (Mg2+), 2004 (Na+) where Na+ dominates */
+
+/* Folding models of IMeltFold2. */
+#define VELTRANE_FOLD_FITTED 0    /* terms fitted to measured DNA hairpins (the default) */
+#define VELTRANE_FOLD_PUBLISHED 1 /* the published loop rules of the duplex model */
 
 /* The concentrations of IMeltConditions. */
 #define VELTRANE_QUANTITY_NA 0    /* [Na+] */
@@ -385,6 +391,19 @@ protected:
     ~IMeltFold() = default;
 };
 
+/* IMeltFold with a choice of folding model; QueryInterface on the same reaction object. A new
+ * reaction object folds with the fitted model when the library's data folder holds it
+ * (fold_fitted.tsv), else with the published rules. */
+struct IMeltFold2 : IMeltFold {
+    /* VELTRANE_FOLD_FITTED or VELTRANE_FOLD_PUBLISHED for every later fold and
+     * getTm_net_folded of this object: S_OK; E_INVALIDARG for another value, E_FAIL for the
+     * fitted model when the data folder holds none (the model in force kept). */
+    virtual HRESULT set_fold_model(int32_t model) = 0;
+    virtual HRESULT get_fold_model(int32_t* model) = 0; /* S_OK, or E_POINTER for null */
+protected:
+    ~IMeltFold2() = default;
+};
+
 /* The most stable duplex of two strands of any lengths (each 1 to 2000 letters a c g t i,
  * either case; strand 2 written 5'->3' as it is, or absent for the strand with itself), over
  * every register, with the duplex model's terms; no structure within either strand. The
@@ -632,6 +651,21 @@ typedef struct IMeltFoldVtbl {
                                 TFoldRecord* fold2, char* structure1, char* structure2);
 } IMeltFoldVtbl;
 struct IMeltFold { const IMeltFoldVtbl* lpVtbl; };
+
+typedef struct IMeltFold2 IMeltFold2;
+typedef struct IMeltFold2Vtbl {
+    HRESULT (*QueryInterface)(IMeltFold2* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltFold2* self);
+    uint32_t (*Release)(IMeltFold2* self);
+    HRESULT (*fold)(IMeltFold2* self, const char* strand, uint32_t length, TFoldRecord* result,
+                    char* structure);
+    HRESULT (*getTm_net_folded)(IMeltFold2* self, const char* strand1, const char* strand2,
+                                uint32_t length, float* result, TFoldRecord* fold1,
+                                TFoldRecord* fold2, char* structure1, char* structure2);
+    HRESULT (*set_fold_model)(IMeltFold2* self, int32_t model);
+    HRESULT (*get_fold_model)(IMeltFold2* self, int32_t* model);
+} IMeltFold2Vtbl;
+struct IMeltFold2 { const IMeltFold2Vtbl* lpVtbl; };
 
 typedef struct IMeltDimer IMeltDimer;
 typedef struct IMeltDimerVtbl {

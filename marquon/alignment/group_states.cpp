@@ -105,3 +105,25 @@ const char* diagnosis_name(TDiagnosis diagnosis) {
     }
     return "";
 }
+
+char typed_base(const TGroupState& state, double purity) {
+    unsigned letters = 0;
+    for (const unsigned n : state.counts) letters += n;
+    if (letters == 0) return '\0';
+    int best = -1;
+    bool tied = false;
+    for (int b = 0; b < kGapClass; ++b) {
+        if (best < 0 || state.counts[b] > state.counts[best]) {
+            best = b;
+            tied = false;
+        } else if (state.counts[b] == state.counts[best]) {
+            tied = true;
+        }
+    }
+    // The share is compared as a correctly rounded quotient: a share that equals P in decimal
+    // (9 of 10 at 0.9) is the same double as P.
+    if (tied || state.counts[best] == 0 ||
+        static_cast<double>(state.counts[best]) / letters < purity)
+        return '\0';
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(kClassChars[best])));
+}

@@ -29,3 +29,7 @@ std::vector<TGroupState> group_states(const AlnColInfo& column, int num_groups);
 std::string compact_counts(const TGroupState& state);
 // Name of a diagnostic class: "fixed_private", "fixed_shared", "not_fixed", "" for no data.
 const char* diagnosis_name(TDiagnosis diagnosis);
+// The base a group is typed with for a genotyping panel: 'A', 'C', 'G' or 'T' when that base alone
+// holds at least the share `purity` of all the group's characters at the column (gaps, ambiguity
+// codes and N count among the characters but are never the base); '\0' otherwise.
+char typed_base(const TGroupState& state, double purity);

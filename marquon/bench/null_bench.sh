@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Compares the random-table nulls of the built marquon program with R's per-column test on
 # planted alignments: seconds for the default null, the hypergeometric null on 1 thread, on
-# MQ_JOBS threads with every table drawn (--stop-after 0) and with the sequential rule
-# (--stop-after MQ_H), and R's chisq.test(simulate.p.value=TRUE, B=10000) loop; then recall
+# MQ_JOBS threads with every table drawn (--stop-after 0), with the sequential rule
+# (--stop-after MQ_H) and with decisions in rounds (--rounds), and R's
+# chisq.test(simulate.p.value=TRUE, B=10000) loop; then recall
 # (strong and weak planted columns) and precision of the marked columns for each run, and the
 # number of columns marked on an alignment whose group labels are shuffled. Each alignment ends
 # with R's time over marquon's (R's own timing of reading and its loop, against marquon's
 # whole run, measured in the same run of this script) and the columns marked differently with
-# and without the sequential rule.
+# the sequential rule and in rounds than with every table.
 #
 #   marquon/bench/null_bench.sh [path/to/marquon]
 #
-# Environment: MQ_SIZES ("500x1500x10x0.14 3000x1500x30x0.085": sequences x columns x groups x
-# rate of the raised base in weak columns, chosen so that R finds about 3 in 4 of them),
+# Environment: MQ_SIZES ("500x1500x10x0.14 3000x1500x30x0.085 3000x1500x30x0.085x27-222x0.02x0.02":
+# sequences x columns x groups x rate of the raised base in weak columns, chosen so that R finds
+# about 3 in 4 of them, and optionally x the smallest-largest group x the share of gaps x the
+# share of ambiguity codes), MQ_KINDS ("planted shuffled"),
 # MQ_SEED (1), MQ_JOBS (2), MQ_H (10), MQ_R (1: run R when Rscript is installed), MQ_DEFAULT
 # (1: time the default null too), MQ_SCALE (0; 1: also the 20,000-sequence x 30,000-column
 # alignment of 20 groups with --jobs MQ_JOBS, its peak memory, and its first 1,000 columns
@@ -21,7 +24,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 exe="${1:-${MARQUON:-$here/../../build/marquon/driver/marquon}}"
-sizes="${MQ_SIZES:-500x1500x10x0.14 3000x1500x30x0.085}"
+sizes="${MQ_SIZES:-500x1500x10x0.14 3000x1500x30x0.085 3000x1500x30x0.085x27-222x0.02x0.02}"
+kinds="${MQ_KINDS:-planted shuffled}"
 seed="${MQ_SEED:-1}"
 jobs="${MQ_JOBS:-2}"
 h="${MQ_H:-10}"
@@ -79,40 +83,50 @@ r_marks() {
 
 ratio() { python3 -c "print('%.1f' % ($1 / max($2, 0.005)))"; }
 
-row() { printf "%-16s %-28s %8s %8s %8s %8s %6s %8s\n" "$@"; }
+row() { printf "%-16s %-28s %8s %8s %8s %8s %6s %8s %6s\n" "$@"; }
+load() { cut -d' ' -f1 /proc/loadavg; }  # the machine's load average over the last minute
 
-row alignment method wall_s cpu_s strong weak prec marked
+row alignment method wall_s cpu_s strong weak prec marked load
 for size in $sizes; do
-  IFS=x read -r n l g w <<< "$size"
+  IFS=x read -r n l g w spread gaps codes <<< "$size"
   size="${n}x${l}x${g}"
-  for kind in planted shuffled; do
+  shape=()
+  if [ -n "${spread:-}" ]; then
+    shape=(--min-group "${spread%-*}" --max-group "${spread#*-}" --gaps "${gaps:-0}"
+           --ambiguity "${codes:-0}")
+    size="${size},${spread},gaps${gaps:-0},codes${codes:-0}"
+  fi
+  for kind in $kinds; do
     aln="$work/$size.$kind.aln"; truth="$work/$size.$kind.truth"
-    extra=(); [ "$kind" = shuffled ] && extra=(--shuffle)
+    extra=("${shape[@]}"); [ "$kind" = shuffled ] && extra+=(--shuffle)
     python3 "$here/planted.py" --sequences "$n" --columns "$l" --groups "$g" --seed "$seed" \
       --weak-rate "${w:-0.14}" "${extra[@]}" -o "$aln" --truth "$truth"
     runs=()
     [ "$use_default" = 1 ] && runs+=("default+binomial|")
     runs+=("hyper+binomial,1thr|--null hypergeometric --jobs 1"
            "hyper+bh,H=0,${jobs}thr|--null hypergeometric --cutoff bh --stop-after 0 --jobs $jobs"
-           "hyper+bh,H=$h,${jobs}thr|--null hypergeometric --cutoff bh --stop-after $h --jobs $jobs")
+           "hyper+bh,H=$h,${jobs}thr|--null hypergeometric --cutoff bh --stop-after $h --jobs $jobs"
+           "hyper+bh,rounds,${jobs}thr|--null hypergeometric --cutoff bh --rounds --jobs $jobs")
     for run in "${runs[@]}"; do
       name="${run%%|*}"; read -ra opts <<< "${run#*|}"
       timed "$exe" "${opts[@]}" -o table -p "$work/report" "$aln"
       read -r wall cpu peak < "$work/last.time"
       cp "$work/report" "$work/report.$name"
-      row "$size.$kind" "$name" "$wall" "$cpu" $(score "$truth" "$work/report")
+      row "$size.$kind" "$name" "$wall" "$cpu" $(score "$truth" "$work/report") "$(load)"
     done
-    seq_wall="$wall"
+    rounds_wall="$wall"
     if [ "$use_r" = 1 ]; then
       timed Rscript "$here/r_column_test.R" "$aln" "$work/r.tsv"
       read -r r_wall r_cpu peak < "$work/last.time"
       read -r r_own r_loop < "$work/last.out"
       r_marks "$work/r.tsv" > "$work/report"
-      row "$size.$kind" "R chisq.test+BH (own time)" "$r_own" "$r_cpu" $(score "$truth" "$work/report")
-      echo "  R / marquon H=$h on $jobs threads: $(ratio "$r_own" "$seq_wall") times"
+      row "$size.$kind" "R chisq.test+BH (own time)" "$r_own" "$r_cpu" $(score "$truth" "$work/report") "$(load)"
+      echo "  R / marquon in rounds on $jobs threads: $(ratio "$r_own" "$rounds_wall") times"
     fi
     echo "  columns marked differently with H=$h and H=0:" \
-      "$(mark_difference "$work/report.hyper+bh,H=0,${jobs}thr" "$work/report.hyper+bh,H=$h,${jobs}thr")"
+      "$(mark_difference "$work/report.hyper+bh,H=0,${jobs}thr" "$work/report.hyper+bh,H=$h,${jobs}thr"),"\
+      "in rounds and H=0:" \
+      "$(mark_difference "$work/report.hyper+bh,H=0,${jobs}thr" "$work/report.hyper+bh,rounds,${jobs}thr")"
   done
 done
 

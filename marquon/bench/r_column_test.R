@@ -1,7 +1,8 @@
 # Per-column test of a grouped alignment, as a user would run it in R: chisq.test with
 # simulated p-values (B random tables of fixed margins) on every column's bases-by-groups
-# table, then Benjamini-Hochberg. Writes "position<TAB>p<TAB>q" lines and prints the seconds
-# spent reading the alignment and in the test loop, then in the loop alone (R's own timing).
+# table (gaps and IUPAC codes are categories of their own), then Benjamini-Hochberg. Writes
+# "position<TAB>p<TAB>q" lines and prints the seconds spent reading the alignment and in the
+# test loop, then in the loop alone (R's own timing).
 #   Rscript r_column_test.R alignment.aln output.tsv [B]
 args <- commandArgs(trailingOnly = TRUE)
 B <- if (length(args) >= 3) as.integer(args[3]) else 10000L
@@ -18,7 +19,7 @@ for (line in lines) {
     seq_group <- c(seq_group, max(group, 0L))
     seqs <- c(seqs, "")
   } else if (length(seqs) > 0) {
-    seqs[length(seqs)] <- paste0(seqs[length(seqs)], tolower(gsub("[^A-Za-z]", "", line)))
+    seqs[length(seqs)] <- paste0(seqs[length(seqs)], tolower(gsub("[^A-Za-z.-]", "", line)))
   }
 }
 chars <- do.call(rbind, strsplit(seqs, ""))

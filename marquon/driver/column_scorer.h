@@ -22,12 +22,30 @@ struct TScoringSettings {
     // it; false keeps the single-precision arithmetic of the program's own null.
     bool double_precision = false;
     unsigned stop_after = 0;  // h of the sequential rule (TSequentialStop); 0: every table drawn
+    // Decisions in rounds (--rounds): the columns' tables are drawn round by round, and a column
+    // stops once its Benjamini-Hochberg decision at `bh_level` is settled; `rounds_error` bounds
+    // the chance, over the whole run, that a mark differs from that of all 10,000 tables.
+    bool rounds = false;
+    double rounds_error = 0.001;
+    double bh_level = 0.05;
 };
 
 // The scoring of a run: the calibrated null compares in double precision and stops by the
 // sequential rule (--stop-after); the program's own null keeps single precision and draws
 // every table.
 TScoringSettings scoring_settings(const TRunSettings& settings);
+
+// A column drawn in rounds: what its tables have shown so far, and where its stream stands.
+struct TColumnDraws {
+    double observed = 0.0;  // the statistic as the measure gives it
+    double compared = 0.0;  // the statistic the random scores are compared with
+    unsigned drawn = 0;     // tables drawn so far
+    unsigned reached = 0;   // of them, tables scoring at least the statistic (by the tie rule)
+    std::vector<double> samples;   // the scores, kept while none reaches (for the normal tail)
+    std::vector<int> supergroups;  // under "lambdam"
+    TPhilox stream{0, 0};          // the column's stream after its last table
+    double low = 0.0, high = 1.0;  // bounds of the p-value of all 10,000 tables
+};
 
 // Scores the columns of one alignment under one scoring, drawing the random tables from the
 // sampler it is given. Holds its measure, pseudocounts and workspace: one scorer per thread.
@@ -41,7 +59,16 @@ class TColumnScorer {
     // under "lambdam", supergroups stored in its record; EColumnError when it cannot be scored.
     void score(unsigned i);
 
+    // Starts column i for drawing in rounds: its statistic, its stream at the first table.
+    void begin(unsigned i, TColumnDraws& draws);
+    // Draws column i's tables, from where its stream stands, until it has `tables` of them.
+    void draw(unsigned i, TColumnDraws& draws, unsigned tables);
+    // Stores the statistic, the p-value of the tables drawn and their number in the record.
+    void finish(unsigned i, TColumnDraws& draws) const;
+
   private:
+    // The column's table with pseudocounts, its margins and the random table's shape set.
+    ColumnTable prepare(unsigned i);
     float statistic(const ColumnTable& table, std::vector<int>& supergroups) const;
     double random_statistic(unsigned rows, unsigned cols);
 

@@ -23,7 +23,12 @@ enum TLongOnly : int {
     kReference,
     kVersion,
     kQuiet,
-    kOptStopAfter
+    kOptStopAfter,
+    kPanel,
+    kPanelFrom,
+    kPanelPurity,
+    kRounds,
+    kRoundsError
 };
 
 // Long names are tried in this order, as prefixes: new options go at the end, so that every
@@ -48,6 +53,12 @@ const cli::option kLongOptions[] = {
     {"version", 0, nullptr, kVersion},
     {"quiet", 0, nullptr, kQuiet},
     {"stop-after", 1, nullptr, kOptStopAfter},
+    // "panel" after its longer forms: a row whose name begins the text wins.
+    {"panel-from", 1, nullptr, kPanelFrom},
+    {"panel-purity", 1, nullptr, kPanelPurity},
+    {"panel", 1, nullptr, kPanel},
+    {"rounds-error", 1, nullptr, kRoundsError},  // before "rounds", as above
+    {"rounds", 0, nullptr, kRounds},
     {nullptr, 0, nullptr, 0},
 };
 const char* const kShortOptions = "hm:o:p:tb:";
@@ -68,6 +79,15 @@ std::string parse_count(const std::string& text, unsigned long long low, unsigne
     value = std::strtoull(digits.c_str(), nullptr, 10);
     if (errno != 0 || value < low || value > high) return text + range;
     return std::string();
+}
+
+// A number P with 0 < P <= 1 into share, or false.
+bool parse_share(const std::string& text, double& share) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value > 0.0 && value <= 1.0)) return false;
+    share = value;
+    return true;
 }
 
 // "binomial", "bh" or "bh:LEVEL" with 0 < LEVEL <= 1 into the settings; throws EFatalError
@@ -110,8 +130,9 @@ TCommandLine parse_options(int argc, char* argv[]) {
     bool fasta_given = false, groups_given = false, column_given = false, reference_given = false;
     std::string model_name, form_name;
     std::string null_name = "uniform", cutoff_name = "binomial", seed_text, jobs_text;
-    std::string stop_text;
-    bool seed_given = false, jobs_given = false, stop_given = false;
+    std::string stop_text, panel_from_text, purity_text, rounds_error_text;
+    bool seed_given = false, jobs_given = false, stop_given = false, panel_given = false;
+    bool panel_from_given = false, purity_given = false, rounds_error_given = false;
     cli::optind = 1;
     for (int opt; (opt = cli::getopt_long(argc, argv, kShortOptions, kLongOptions)) != -1;) {
         switch (opt) {
@@ -180,6 +201,25 @@ TCommandLine parse_options(int argc, char* argv[]) {
             case kOptStopAfter:
                 stop_given = true;
                 stop_text = cli::optarg;
+                break;
+            case kPanel:
+                panel_given = true;
+                settings.panel_name = cli::optarg;
+                break;
+            case kPanelFrom:
+                panel_from_given = true;
+                panel_from_text = cli::optarg;
+                break;
+            case kPanelPurity:
+                purity_given = true;
+                purity_text = cli::optarg;
+                break;
+            case kRounds:
+                settings.rounds = true;
+                break;
+            case kRoundsError:
+                rounds_error_given = true;
+                rounds_error_text = cli::optarg;
                 break;
             case ':':
                 throw EFatalError("");  // the parser has named the option without its parameter
@@ -255,6 +295,27 @@ TCommandLine parse_options(int argc, char* argv[]) {
             throw EFatalError("\nWrong number of tables to stop after: " + wrong);
         settings.stop_after = static_cast<unsigned>(count);
     }
+    if (panel_given && settings.panel_name.empty())
+        throw EFatalError("\nError: --panel needs a file name");
+    if (!panel_given && (panel_from_given || purity_given))
+        throw EFatalError("\nError: --panel-from and --panel-purity need --panel FILE");
+    if (panel_from_text == "all")
+        settings.panel_from = TPanelFrom::All;
+    else if (panel_from_given && panel_from_text != "marked")
+        throw EFatalError("\nUnknown panel candidates: " + panel_from_text);
+    if (purity_given && !parse_share(purity_text, settings.panel_purity))
+        throw EFatalError("\nWrong panel purity: " + purity_text);
+    if (rounds_error_given &&
+        (!parse_share(rounds_error_text, settings.rounds_error) || settings.rounds_error >= 1.0))
+        throw EFatalError("\nWrong error of the rounds: " + rounds_error_text);
+    if (rounds_error_given && !settings.rounds)
+        throw EFatalError("\nError: --rounds-error needs --rounds");
+    if (settings.rounds && (settings.null != TNull::Hypergeometric || !settings.bh_cutoff))
+        throw EFatalError("\nError: --rounds needs --null hypergeometric and --cutoff bh");
+    if (settings.rounds && stop_given)
+        throw EFatalError(
+            "\nError: --rounds and --stop-after are two ways to stop a column; "
+            "give one");
 
     // Options that change nothing in the run asked for are named, so that no one believes they
     // did.

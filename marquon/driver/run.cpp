@@ -17,6 +17,7 @@
 #include "alignment/multi_align.h"
 #include "common/errors.h"
 #include "driver/output_file.h"
+#include "driver/panel_report.h"
 #include "driver/reports.h"
 #include "driver/svg_plot.h"
 #include "driver/tsv_report.h"
@@ -39,14 +40,16 @@ bool one_file(const std::string& a, const std::string& b) {
 // An output of the run by its role in the messages.
 struct TOutputName {
     const std::string& name;  // empty: not asked for
-    const char* role;         // "report", "graph", "plot"
+    const char* role;         // "report", "graph", "plot", "panel"
 };
 
 // Refuses output paths that would overwrite an input, or each other: every output of the run is
 // listed here, in the order of the options' description.
 void check_output_paths(const TRunSettings& s) {
-    const TOutputName outputs[] = {
-        {s.report_name, "report"}, {s.graph_name, "graph"}, {s.plot_name, "plot"}};
+    const TOutputName outputs[] = {{s.report_name, "report"},
+                                   {s.graph_name, "graph"},
+                                   {s.plot_name, "plot"},
+                                   {s.panel_name, "panel"}};
     for (const TOutputName& output : outputs)
         if (one_file(output.name, s.input_name) || one_file(output.name, s.groups_name))
             throw EFatalError("\nThe output file is the input file: " + output.name);
@@ -126,6 +129,7 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     TOutputFile* graph_file = nullptr;
     TOutputFile* report_file = nullptr;
     TOutputFile* plot_file = nullptr;
+    TOutputFile* panel_file = nullptr;
     if (hooks.writes_files) {
         if (!to_stdout) {
             report_file =
@@ -139,6 +143,10 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         if (!settings.plot_name.empty())
             plot_file =
                 &outputs.add(settings.plot_name,
+                             "\nUnable to open output file: ", "\nUnable to write output file: ");
+        if (!settings.panel_name.empty())
+            panel_file =
+                &outputs.add(settings.panel_name,
                              "\nUnable to open output file: ", "\nUnable to write output file: ");
     }
     std::ostream& out = report_file ? report_file->stream() : std::cout;
@@ -172,7 +180,9 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     };
     const TScoringSettings scoring = scoring_settings(settings);
     if (hooks.score_all)
-        hooks.score_all(align, scoring, samplers, settings.null != TNull::Uniform, done);
+        // Rounds decide over every column at once: each process draws them all (not shared out).
+        hooks.score_all(align, scoring, samplers,
+                        settings.null != TNull::Uniform && !settings.rounds, done);
     else
         score_columns(align, scoring, samplers, {}, done);
     reporter.finish();
@@ -199,7 +209,7 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         const std::vector<double> q = column_qvalues(scored, resolution);
         std::vector<double> bounded, printed;
         for (std::size_t i = 0; i < scored.size(); ++i) {
-            bounded.push_back(p_value_max(scored[i]->p_value(), resolution));
+            bounded.push_back(column_p_value_max(*scored[i], resolution));
             printed.push_back(printed_value(q[i]));
         }
         cutoff = bh_cutoff(bounded, printed, settings.bh_level);
@@ -229,6 +239,17 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         title.bh = settings.bh_cutoff;
         title.bh_level = settings.bh_level;
         write_svg_plot(plot_file->stream(), title, align, scored, cutoff, resolution);
+    }
+
+    if (!settings.panel_name.empty()) {
+        // Ties between positions are broken by the q-values of the tab-separated report.
+        const std::vector<TPanelCandidate> candidates =
+            panel_candidates(align, scored, column_qvalues(scored, resolution), cutoff,
+                             settings.panel_from, settings.panel_purity);
+        const TPanel panel = choose_panel(candidates, align.group_count());
+        if (panel_file) write_panel(panel_file->stream(), align, candidates, panel);
+        std::cerr << panel_message(align, panel, settings.panel_from);
+        line_open = true;
     }
 
     check_standard_output();

@@ -15,6 +15,9 @@ enum class TReportForm { Table, Xml, Detailed, Tsv };
 // The null distribution of the random tables.
 enum class TNull { Uniform, Hypergeometric };
 
+// The scored columns a genotyping panel may take: the marked ones, or every one.
+enum class TPanelFrom { Marked, All };
+
 // The settings gathered from the options.
 struct TRunSettings {
     TModel model = TModel::MutInfo;         // -m
@@ -37,4 +40,9 @@ struct TRunSettings {
     unsigned jobs = 0;         // --jobs; 0: one per core available
     // --stop-after H: a column's hypergeometric tables stop once H reach its statistic; 0: never
     unsigned stop_after = kDefaultStopAfter;
+    bool rounds = false;          // --rounds: draw in rounds until each mark is settled
+    double rounds_error = 0.001;  // --rounds-error: chance of any mark unlike all tables' marks
+    std::string panel_name;       // --panel; empty: no panel
+    TPanelFrom panel_from = TPanelFrom::Marked;  // --panel-from marked|all
+    double panel_purity = 0.9;  // --panel-purity P: a group's base holds at least P of its letters
 };

@@ -166,8 +166,9 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
         std::vector<int> at_pixel(by_pixel ? static_cast<std::size_t>(kAreaW) + 1 : 0, -1);
         for (const AlnColInfo* column : columns) {
             if ((cutoff >= column->p_value()) != sign_pass) continue;
-            const TMark mark{x_of(position_of(*column)), y_of(height_of(column->p_value())),
-                             column->p_value() < resolution};
+            const double bounded = column_p_value_max(*column, resolution);
+            const TMark mark{x_of(position_of(*column)), y_of(height_of(bounded)),
+                             column->p_value() < bounded};
             if (!by_pixel) {
                 marks.push_back(mark);
                 continue;

@@ -1,5 +1,6 @@
 #include "driver/tsv_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,11 @@
 double p_resolution(unsigned tables) { return tables > 0 ? 1.0 / tables : 1.0; }
 
 double p_value_max(double p, double resolution) { return p < resolution ? resolution : p; }
+
+double column_p_value_max(const AlnColInfo& column, double resolution) {
+    const double own = column.tables() > 0 ? p_resolution(column.tables()) : resolution;
+    return p_value_max(column.p_value(), std::max(own, resolution));
+}
 
 std::string number_text(double value) {
     char text[32];
@@ -24,7 +30,7 @@ std::vector<double> column_qvalues(const std::vector<AlnColInfo*>& columns, doub
     std::vector<double> bounded;
     bounded.reserve(columns.size());
     for (const AlnColInfo* column : columns)
-        bounded.push_back(p_value_max(column->p_value(), resolution));
+        bounded.push_back(column_p_value_max(*column, resolution));
     return bh_qvalues(bounded);
 }
 
@@ -33,6 +39,22 @@ std::string group_label(const MultiAlign& align, int group) {
     for (char& c : name)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     return name.empty() ? "group_" + std::to_string(group + 1) : name;
+}
+
+TReferenceNumbering::TReferenceNumbering(const MultiAlign& align)
+    : residues_(align.reference_residues()), numbering_(reference_numbering(residues_)) {}
+
+std::string TReferenceNumbering::position_text(int p) const {
+    const auto at = static_cast<std::size_t>(p);
+    if (p < 0 || at >= residues_.size() || !std::isalpha(static_cast<unsigned char>(residues_[at])))
+        return "";
+    return std::to_string(numbering_[at]);
+}
+
+char TReferenceNumbering::base(int p) const {
+    const auto at = static_cast<std::size_t>(p);
+    const char c = p >= 0 && at < residues_.size() ? residues_[at] : '-';
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
 std::string supergroup_names(const AlnColInfo& column, const MultiAlign& align) {
@@ -89,24 +111,17 @@ void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
         }
         return states[static_cast<std::size_t>(g)];
     };
-    const std::string& reference = align.reference_residues();
-    const std::vector<unsigned> numbering = reference_numbering(reference);
-    const auto reference_at = [&](std::size_t i) {
-        const std::size_t p = static_cast<std::size_t>(columns[i]->position());
-        return p < reference.size() ? reference[p] : '-';
-    };
+    const TReferenceNumbering reference(align);
 
     std::vector<TField> fields;
     fields.push_back(
         {"position", [&](std::ostream& o, std::size_t i) { o << columns[i]->position() + 1; }});
     if (align.has_reference()) {
         fields.push_back({"reference_position", [&](std::ostream& o, std::size_t i) {
-                              if (std::isalpha(static_cast<unsigned char>(reference_at(i))))
-                                  o << numbering[static_cast<std::size_t>(columns[i]->position())];
+                              o << reference.position_text(columns[i]->position());
                           }});
         fields.push_back({"reference_base", [&](std::ostream& o, std::size_t i) {
-                              o << static_cast<char>(
-                                  std::toupper(static_cast<unsigned char>(reference_at(i))));
+                              o << reference.base(columns[i]->position());
                           }});
     }
     fields.push_back({"statistic", [&](std::ostream& o, std::size_t i) {
@@ -116,7 +131,7 @@ void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
                           o << number_text(columns[i]->p_value());
                       }});
     fields.push_back({"p_value_max", [&](std::ostream& o, std::size_t i) {
-                          o << number_text(p_value_max(columns[i]->p_value(), resolution));
+                          o << number_text(column_p_value_max(*columns[i], resolution));
                       }});
     fields.push_back({"q_value", [&](std::ostream& o, std::size_t i) { o << number_text(q[i]); }});
     fields.push_back({"significant", [&](std::ostream& o, std::size_t i) {

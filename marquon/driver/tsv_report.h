@@ -14,6 +14,9 @@
 double p_resolution(unsigned tables);
 // The p-value, or the resolution when the p-value lies below it (an upper bound then).
 double p_value_max(double p, double resolution);
+// A column's p_value_max: its p-value, or what its tables resolve when the p-value lies below
+// (1/tables for a column stopped early with no table reaching it, else `resolution`).
+double column_p_value_max(const AlnColInfo& column, double resolution);
 // The reference's own numbering: for each file position, the reference's bases (letters) up to
 // and including it.
 std::vector<unsigned> reference_numbering(const std::string& reference);
@@ -26,6 +29,21 @@ double printed_value(double value);
 std::vector<double> column_qvalues(const std::vector<AlnColInfo*>& columns, double resolution);
 // Column name of a group in the header: its name, tabs and line ends as spaces, "group_N" if empty.
 std::string group_label(const MultiAlign& align, int group);
+// The numbering of the columns by the alignment's reference sequence (--reference).
+class TReferenceNumbering {
+  public:
+    // The numbering of the alignment's reference (none when it holds no reference).
+    explicit TReferenceNumbering(const MultiAlign& align);
+    // The 1-based position among the reference's own bases of the column at 0-based position p,
+    // as text; empty where the reference has a gap.
+    std::string position_text(int p) const;
+    // The reference's base at the column, upper case; '-' for a gap.
+    char base(int p) const;
+
+  private:
+    const std::string& residues_;
+    std::vector<unsigned> numbering_;  // bases up to and including each file position
+};
 // Supergroups of a lambda-max column by name: "A+B | C" (empty when none are stored).
 std::string supergroup_names(const AlnColInfo& column, const MultiAlign& align);
 // Header line and one line per column (sorted by position): p-values as the other forms print

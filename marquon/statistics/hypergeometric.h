@@ -122,6 +122,13 @@ class THypergeometricSampler : public ITableSampler {
     // margins of unequal totals.
     void fill(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
               std::vector<float>& cells) override;
+    // The column's stream as it stands: the tables drawn later follow from it alone.
+    bool save_column(TPhilox& state) const override {
+        state = random_;
+        return true;
+    }
+    // Continues a column from its saved stream.
+    void resume_column(const TPhilox& state) override { random_ = state; }
 
   private:
     std::uint64_t seed_;

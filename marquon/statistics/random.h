@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "statistics/philox.h"
+
 // 15-bit linear congruential generator: x = x*214013 + 2531011 (mod 2^32), draw (x>>16) & 32767.
 // Values are computed ahead in batches; the sequence drawn is exactly the serial one.
 class TRandom15 {
@@ -53,6 +55,14 @@ class ITableSampler {
     // exactly the given margins; EFatalError for an empty shape or margins of unequal totals.
     virtual void fill(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
                       std::vector<float>& cells) = 0;
+    // Copies where the current column's stream stands into `state` and returns true; false when
+    // the columns share one stream, so that a column cannot be put aside and resumed.
+    virtual bool save_column(TPhilox& state) const {
+        (void)state;
+        return false;
+    }
+    // Continues a column from a state that save_column gave (on any sampler of the same seed).
+    virtual void resume_column(const TPhilox& state) { (void)state; }
 };
 
 // The program's own null: `RandMatrix` on one TRandom15 stream that runs on across all columns

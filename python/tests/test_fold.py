@@ -13,9 +13,9 @@ PRIMER = "acgtcagtgcgcgcttttgcgcgc"  # a stable hairpin at its 3' end
 
 
 def test_hand_worked_hairpin():
-    # GG/CC x2 -1.83 each, GC/CG -2.23, loop of 4 3.5, C.G closing T.T -0.86: -3.25;
-    # dH -8.0 x 2 - 9.8 - 6.1 = -31.9 (1 mol/l Na+).
-    with veltrane.Reaction() as r:
+    # Published rules: GG/CC x2 -1.83 each, GC/CG -2.23, loop of 4 3.5, C.G closing T.T -0.86:
+    # -3.25; dH -8.0 x 2 - 9.8 - 6.1 = -31.9 (1 mol/l Na+).
+    with veltrane.Reaction(fold_model="published") as r:
         f = r.fold(HAIRPIN)
     assert f.structure == "((((....))))"
     assert f.pairs == 4
@@ -37,6 +37,33 @@ def test_fold_equals_the_program(cli, strand):
     assert (f.Tm is None) == (p["Tm"] is None)
     if f.Tm is not None:
         assert round(f.Tm, 2) == p["Tm"]
+
+
+@pytest.mark.parametrize("model", [None, "fitted", "published"])
+def test_fold_model_equals_the_program(cli, model):
+    # the loop CCGG, whose first and last letters pair: the models disagree on it
+    strand = "GCGACCGGTCGC"
+    kw = {} if model is None else {"fold_model": model}
+    with veltrane.Reaction(na="63mM", **kw) as r:
+        f = r.fold(strand)
+        d = r.duplex(PRIMER, PRIMER, net=True)
+    args = [] if model is None else ["--model", model]
+    rc, out, _ = cli("fold", *args, "--na", "63mM", "--format", "json", strand)
+    assert rc == 0
+    p = json.loads(out)
+    assert (f.structure, round(f.dG, 2), round(f.dH, 2)) == (p["structure"], p["dG"], p["dH"])
+    # the net melting temperature folds the strands with the same model
+    with veltrane.Reaction(na="63mM", fold_model=model or "fitted") as r:
+        assert r.duplex(PRIMER, PRIMER, net=True).fold1 == d.fold1
+
+
+def test_fold_models_differ_and_unknown_ones_are_refused():
+    with veltrane.Reaction(fold_model="fitted") as a, \
+            veltrane.Reaction(fold_model="published") as b:
+        assert a.fold("GCGACCGGTCGC").dG < b.fold("GCGACCGGTCGC").dG
+        assert a.fold_model == "fitted" and b.fold_model == "published"
+    with pytest.raises(ValueError, match="folding model"):
+        veltrane.Reaction(fold_model="nupack")
 
 
 def test_poly_t_and_bad_strands():

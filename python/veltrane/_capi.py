@@ -52,6 +52,7 @@ CONDITIONS_OK, CONDITIONS_WARNING, CONDITIONS_REFUSED = 0, 1, 2
 IID_IVeltraneRegistrar = GUID.parse("7dd07c2b-a955-4a14-83cd-72fbca9f88e9")
 CLSID_VeltraneRegistrar = GUID.parse("78336029-7e6e-4e59-8eb1-9ec5b5888f28")
 IID_IMeltFold = GUID.parse("2ff7d983-841f-439b-b472-1f8ed58463ec")
+IID_IMeltFold2 = GUID.parse("523b4258-2c92-4f40-8993-a4b95bde2ac4")
 IID_IMeltDimer = GUID.parse("800088a1-cc33-475b-a826-0fbafb2a1efc")
 # Modes of IMeltDimer, by the names the veltrane program gives them.
 DIMER_MODES = {"any": 0, "end1": 1, "end2": 2}
@@ -62,6 +63,7 @@ DUPLEX_AUTO_FACTOR = 2  # factor 1 when strand 1 is its own partner, else the co
 
 # Salt models of IMeltReaction2, by the names the veltrane program gives them.
 SALT_MODELS = {"default": 0, "owczarzy2008": 1}
+FOLD_MODELS = {"fitted": 0, "published": 1}  # IMeltFold2 folding models
 
 INPROC_KEY = "CLSID\\{3f2c9d71-5be4-4a06-8c1e-7d90b2e6a415}\\InprocServer32"
 
@@ -182,6 +184,12 @@ IMeltFoldVtbl = _slots(
     ("getTm_net_folded", (HRESULT, c_void_p, c_char_p, c_char_p, c_uint32, POINTER(c_float),
                           POINTER(TFoldRecord), POINTER(TFoldRecord), c_void_p, c_void_p)))
 
+IMeltFold2Vtbl = _slots(
+    ("fold", (HRESULT, c_void_p, c_char_p, c_uint32, POINTER(TFoldRecord), c_void_p)),
+    ("getTm_net_folded", (HRESULT, c_void_p, c_char_p, c_char_p, c_uint32, POINTER(c_float),
+                          POINTER(TFoldRecord), POINTER(TFoldRecord), c_void_p, c_void_p)),
+    ("set_fold_model", (HRESULT, c_void_p, c_int32)),
+    ("get_fold_model", (HRESULT, c_void_p, POINTER(c_int32))))
 IMeltDimerVtbl = _slots(
     ("search_dimer", (HRESULT, c_void_p, c_char_p, c_uint32, c_char_p, c_uint32, c_int32,
                       POINTER(TDimerRecord), c_void_p, c_void_p, c_uint32, POINTER(c_void_p))),

@@ -105,7 +105,7 @@ class _Context:
     IMeltBatch3 and IMeltRules tables (IMeltReaction2 for the salt model). The library keeps
     its messages for the caller instead of writing them on standard error."""
 
-    def __init__(self, values, factor, salt_model):
+    def __init__(self, values, factor, salt_model, fold_model="fitted"):
         self.reaction = SERVER.acquire()
         self.batch = None
         self.rules = None
@@ -146,6 +146,7 @@ class _Context:
                 raise ValueError(self.error_text() or
                                  "the library refused the reaction conditions")
             self._set_salt_model(salt_model)
+            self._set_fold_model(fold_model)
         except BaseException:
             self.close()
             raise
@@ -197,6 +198,21 @@ class _Context:
                 raise ValueError("the library refused the salt model %r" % (name,))
         finally:
             _capi.release(reaction2, _capi.IMeltReaction2Vtbl)
+
+    def _set_fold_model(self, name):
+        fold2 = _query(self.reaction, _capi.IID_IMeltFold2)
+        if not fold2:
+            if name == "fitted":
+                return  # an older library: its one folding model
+            raise LibraryError("the library does not offer IMeltFold2 (folding models)")
+        try:
+            vt = _capi.table(fold2, _capi.IMeltFold2Vtbl)
+            if vt.set_fold_model(fold2, _capi.FOLD_MODELS[name]) != _capi.S_OK:
+                if name == "fitted":
+                    return  # a data folder without fitted terms: the published rules
+                raise ValueError("the library refused the folding model %r" % (name,))
+        finally:
+            _capi.release(fold2, _capi.IMeltFold2Vtbl)
 
     def conditions(self):
         """The library's record of the conditions."""
@@ -262,7 +278,9 @@ class Reaction:
     take 1 for a duplex whose strand 1 is its own partner strand and the default 4 for any
     other, as the veltrane program does when no --factor is given. top, bottom:
     concentrations of strand 1 and strand 2 when known (None: not given). salt_model:
-    "default" or "owczarzy2008" (Owczarzy et al. 2008, magnesium and sodium). Conditions
+    "default" or "owczarzy2008" (Owczarzy et al. 2008, magnesium and sodium). fold_model:
+    how fold() and net=True fold single strands: "fitted" (the default: terms fitted to
+    measured DNA hairpins) or "published" (the published loop rules). Conditions
     the library refuses raise ValueError with its message; LibraryError when the library is
     not registered or cannot be loaded.
 
@@ -273,7 +291,7 @@ class Reaction:
     called without the interpreter lock). Calls on one shared Reaction are serialised."""
 
     def __init__(self, na=None, mg=None, dntp=None, oligo=None, factor=None, top=None,
-                 bottom=None, salt_model="default"):
+                 bottom=None, salt_model="default", fold_model="fitted"):
         if factor is not None and (not isinstance(factor, int) or isinstance(factor, bool)
                                    or not 0 <= factor <= 255):
             raise ValueError("factor must be a whole number (4 equal strands, 2 one strand in "
@@ -281,13 +299,17 @@ class Reaction:
         if salt_model not in _capi.SALT_MODELS:
             raise ValueError("unknown salt model %r; known: %s"
                              % (salt_model, ", ".join(map(repr, _capi.SALT_MODELS))))
+        if fold_model not in _capi.FOLD_MODELS:
+            raise ValueError("unknown folding model %r; known: %s"
+                             % (fold_model, ", ".join(map(repr, _capi.FOLD_MODELS))))
         self._lock = threading.Lock()
         self._main = None
         self._factor = factor
         self._flags = _capi.DUPLEX_AUTO_FACTOR if factor is None else 0
         self._salt_model = salt_model
         self._main = _Context(dict(na=na, mg=mg, dntp=dntp, oligo=oligo, top=top,
-                                   bottom=bottom), factor, salt_model)
+                                   bottom=bottom), factor, salt_model, fold_model)
+        self.fold_model = fold_model  # the folding model asked for
 
     def __enter__(self):
         return self

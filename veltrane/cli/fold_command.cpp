@@ -81,6 +81,19 @@ int run_fold(TTmOptions& o, const TFoldOptions& f) {
     if (const int rc = open_reaction(o, lib, reaction)) return rc;
     TComPtr<IMeltFold> fold = fold_interface(reaction.get());
     if (!fold) return 1;
+    if (!f.model.empty()) {
+        TComPtr<IMeltFold2> choice;
+        if (fold->QueryInterface(IID_IMeltFold2, choice.put_void()) != S_OK)
+            return fail(
+                "this library has no choice of folding model (no IMeltFold2); it is older than "
+                "this program");
+        const HRESULT hr = choice->set_fold_model(f.model == "published" ? VELTRANE_FOLD_PUBLISHED
+                                                                         : VELTRANE_FOLD_FITTED);
+        if (hr != S_OK)
+            return fail(
+                "the library's data folder holds no fitted folding terms (fold_fitted.tsv); "
+                "use --model published");
+    }
     if (!f.batch.empty()) return run_fold_batch(fold.get(), f);
     TComPtr<IMeltRules> rules = rules_interface(reaction.get());
     if (!rules) return 1;

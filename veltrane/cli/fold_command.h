@@ -13,6 +13,7 @@ namespace veltrane_cli {
 struct TFoldOptions {
     std::string batch;
     std::string format = "text";
+    std::string model;  // "fitted" or "published"; empty: the library's default (fitted)
     std::vector<std::string> strands;
 };
 

@@ -98,6 +98,10 @@ int run(int argc, char** argv) {
                      "Report form: text, tsv (header and one row) or json; batch: tsv or json")
         ->check(CLI::IsMember({"text", "tsv", "json"}))
         ->capture_default_str();
+    fold->add_option("--model", f.model,
+                     "Folding model: fitted (terms fitted to measured DNA hairpins, the default) "
+                     "or published (the published loop rules of the duplex model)")
+        ->check(CLI::IsMember({"fitted", "published"}));
 
     TTmOptions dimer_conditions;
     TDimerOptions dm;

@@ -7,6 +7,7 @@
 #include "com/com_unknown.h"
 #include "datafiles/scanners.h"
 #include "dgdh/fatal.h"
+#include "nemtor/loader.h"
 #include "platform/platform.h"
 
 namespace NearestNeighbour {
@@ -24,12 +25,19 @@ CMeltReaction_DNA::CMeltReaction_DNA() {
 
 CMeltReaction_DNA::CMeltReaction_DNA(const std::string& data_directory) { load(data_directory); }
 
-CMeltReaction_DNA::~CMeltReaction_DNA() { delete model; }
+CMeltReaction_DNA::~CMeltReaction_DNA() {
+    delete fitted_fold;
+    delete model;
+}
 
 void CMeltReaction_DNA::load(const std::string& data_directory) {
     try {
         model = new TNemtor(data_directory);
+        TNemTables fitted;
+        if (fitted_fold_tables(model->tables(), data_directory, fitted))
+            fitted_fold = new TNemtor(std::move(fitted));
     } catch (const std::bad_alloc&) {
+        delete model;
         model = nullptr;  // no memory for the tables: CreateInstance will fail
     }
 }
@@ -50,7 +58,7 @@ HRESULT CMeltReaction_DNA::CreateInstance(IUnknown* outer, REFIID iid, void** ou
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
     if (model == nullptr) return E_FAIL;
     if (out == nullptr) return E_NOINTERFACE;
-    TMeltReactionImpl* reaction = new (std::nothrow) TMeltReactionImpl(model);
+    TMeltReactionImpl* reaction = new (std::nothrow) TMeltReactionImpl(model, fitted_fold);
     if (reaction == nullptr) return E_OUTOFMEMORY;
     const HRESULT hr = reaction->QueryInterface(iid, out);
     reaction->Release();  // the creation reference; an unknown interface destroys the object

@@ -31,15 +31,20 @@ class CMeltReaction_DNA final : public IClassFactory {
                            void** out) override;  // new reaction context
     HRESULT LockServer(int32_t lock) override;    // counts LockServer(1) against LockServer(0)
 
-    virtual ~CMeltReaction_DNA();  // deletes the model
+    virtual ~CMeltReaction_DNA();  // deletes the models
 
     const TNemtor* energy_model() const { return model; }  // null when it could not be allocated
+    // The folding's fitted model; null when the data directory holds no fitted terms.
+    const TNemtor* fitted_fold_model() const { return fitted_fold; }
 
   private:
-    void load(const std::string& data_directory);  // model := new TNemtor, or null without memory
+    // model := new TNemtor, fitted_fold := the same with the folding's fitted terms when the
+    // directory holds them; null without memory
+    void load(const std::string& data_directory);
 
     std::atomic<std::int32_t> refs{1};  // the library's own reference plus the clients'
     TNemtor* model = nullptr;           // owned
+    TNemtor* fitted_fold = nullptr;     // owned; may be null
 };
 
 }  // namespace NearestNeighbour

@@ -40,7 +40,8 @@ TdGdH structure(const float* dGdH) { return TdGdH(dGdH[0], dGdH[1]); }
 
 }  // namespace
 
-TMeltReactionImpl::TMeltReactionImpl(const TNemtor* energy_model) : rules(energy_model) {
+TMeltReactionImpl::TMeltReactionImpl(const TNemtor* energy_model, const TNemtor* fitted)
+    : rules(energy_model, fitted) {
     object_created();
 }
 
@@ -68,9 +69,10 @@ HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
         AddRef();
         return S_OK;
     }
-    // IMeltFold is the fourth table.
-    if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltFold)) {
-        *out = static_cast<IMeltFold*>(this);
+    // IMeltFold2 extends IMeltFold: both are the fourth table.
+    if (out != nullptr &&
+        (veltrane_guid_equal(&iid, &IID_IMeltFold) || veltrane_guid_equal(&iid, &IID_IMeltFold2))) {
+        *out = static_cast<IMeltFold2*>(this);
         AddRef();
         return S_OK;
     }
@@ -412,6 +414,19 @@ HRESULT TMeltReactionImpl::getTm_net_folded(const char* strand1, const char* str
             break;
     }
     return E_FAIL;
+}
+
+HRESULT TMeltReactionImpl::set_fold_model(int32_t model) {
+    if (model != VELTRANE_FOLD_FITTED && model != VELTRANE_FOLD_PUBLISHED) return E_INVALIDARG;
+    return rules.set_fold_model(model == VELTRANE_FOLD_FITTED ? kFoldFitted : kFoldPublished)
+               ? S_OK
+               : E_FAIL;
+}
+
+HRESULT TMeltReactionImpl::get_fold_model(int32_t* model) {
+    if (model == nullptr) return E_POINTER;
+    *model = rules.fold_model() == kFoldFitted ? VELTRANE_FOLD_FITTED : VELTRANE_FOLD_PUBLISHED;
+    return S_OK;
 }
 
 }  // namespace NearestNeighbour

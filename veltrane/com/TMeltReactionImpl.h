@@ -4,9 +4,10 @@
 // computation and that computation's messages. The same object answers IMeltBatch, IMeltBatch2
 // and IMeltBatch3 (many duplexes per call, either strand form, the strand factor chosen per
 // duplex, the reasons of refused ones), IMeltConditions (conditions as a user writes them),
-// IMeltFold (single strands folded), IMeltRules (the input rules) and IMeltDimer (how two strands
-// of any lengths pair). The reaction's rules live in reaction/reaction.h; this object checks
-// pointers, copies into the caller's buffers, turns exceptions into result codes and forwards.
+// IMeltFold and IMeltFold2 (single strands folded, the folding model chosen), IMeltRules (the
+// input rules) and IMeltDimer (how two strands of any lengths pair). The reaction's rules live in
+// reaction/reaction.h; this object checks pointers, copies into the caller's buffers, turns
+// exceptions into result codes and forwards.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -22,17 +23,17 @@ namespace NearestNeighbour {
 class TMeltReactionImpl final : public IMeltReaction2,
                                 public IMeltBatch3,
                                 public IMeltConditions,
-                                public IMeltFold,
+                                public IMeltFold2,
                                 public IMeltRules,
                                 public IMeltDimer {
   public:
     // A context over model (may be null: then nothing can be computed); count 1, default
-    // conditions.
-    explicit TMeltReactionImpl(const TNemtor* model);
+    // conditions. fitted_fold: the folding's fitted model (null: the folding uses model).
+    explicit TMeltReactionImpl(const TNemtor* model, const TNemtor* fitted_fold = nullptr);
 
     HRESULT QueryInterface(REFIID iid,
                            void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2, 3),
-                                                  // IMeltConditions, IMeltFold, IMeltRules,
+                                                  // IMeltConditions, IMeltFold(2), IMeltRules,
                                                   // IMeltDimer
     uint32_t AddRef() override;                   // new count
     uint32_t Release() override;                  // new count; deletes itself at 0
@@ -97,6 +98,8 @@ class TMeltReactionImpl final : public IMeltReaction2,
                              float* result, TFoldRecord* fold1, TFoldRecord* fold2,
                              char* structure1,
                              char* structure2) override;  // net Tm with both strands folded
+    HRESULT set_fold_model(int32_t model) override;       // IMeltFold2: fitted or published rules
+    HRESULT get_fold_model(int32_t* model) override;      // the folding model in force
 
     int32_t check_factor(int32_t factor, char* message,
                          uint32_t size) override;  // IMeltRules: 1, 2 or 4

@@ -191,6 +191,7 @@ CLOSING = [0, 1, 2, 3, 0, 3]  # G.T scored as A.T, T.G as T.A (see docstring)
 
 T37 = Decimal("310.15")  # kelvin
 BULGE_MELT_T = Decimal("333.15")  # kelvin (60 C): where single-bulge duplexes melt, for the 1-nt bulge
+OTHER_WRITERS = ("fold_fitted.tsv",)  # files of the folder that another tool writes
 STACK_MARK = "3' <-- 5'"
 SINT4_MARK = "3' <------ 5'"
 GENERATED = "Written by veltrane/data/gen_mfold.py from veltrane/data/nn-params; edit those, not this file."
@@ -928,7 +929,8 @@ def check(files, out_dir):
         present = sorted(os.listdir(out_dir)) if os.path.isdir(out_dir) else []
         bad = [n for n in expected if n not in present or not filecmp.cmp(os.path.join(tmp, n),
                                                                           os.path.join(out_dir, n), shallow=False)]
-        extra = [n for n in present if n not in files]
+        # the folding's fitted terms are written by veltrane/fit/fit_hairpins.py and checked there
+        extra = [n for n in present if n not in files and n not in OTHER_WRITERS]
         for n in bad:
             print("differs or missing: " + os.path.join(out_dir, n))
         for n in extra:

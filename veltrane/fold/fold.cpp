@@ -53,6 +53,7 @@ class TFolder {
           open_(seq_.size()),
           close_(seq_.size()),
           F_(seq_.size() + 1, 0.0),
+          G_(seq_.size() + 1, kInf),
           can_pair_(seq_.size() * seq_.size(), 0) {
         // strand 1 and strand 2 each with a NUL before and after
         s1_ = std::string(1, '\0') + seq_ + '\0';
@@ -64,12 +65,13 @@ class TFolder {
         mb_a_ = mb[0];
         mb_b_ = mb[1];
         mb_c_ = mb[2];
+        const bool gt_pairs = model_.tables().fold.gt_pairs;
         at_.resize(seq_.size());
         for (int i = 0; i < n_; ++i) at_[i] = model_.end_penalty(s_, P(i, n_ - 1)).dG;
         for (int i = 0; i < n_; ++i)
             for (int j = i + kMinHairpin + 1; j < n_; ++j) {
                 const int c = pair_class(s_.s1[i], s_.s2[n_ - 1 - j]);
-                can_pair_[i * seq_.size() + j] = c >= 0 && c <= 5;
+                can_pair_[i * seq_.size() + j] = c >= 0 && (c <= 3 || (c <= 5 && gt_pairs));
             }
         std::fill(&loop_size_[0][0], &loop_size_[0][0] + sizeof loop_size_ / sizeof(double),
                   std::numeric_limits<double>::quiet_NaN());
@@ -149,6 +151,7 @@ class TFolder {
     TStrands s_{nullptr, nullptr};
     TTri V_, M_, open_, close_;
     std::vector<double> F_;
+    std::vector<double> G_;  // G(j): best structure of 0..j-1 holding at least one pair
     std::vector<unsigned char> can_pair_;
     std::vector<double> at_;  // end penalty of a pair by its 5' letter
     // Loops the model scores by size and ends (loop_state ST_OPEN), from cached terms in the
@@ -202,13 +205,15 @@ void TFolder::fill() {
             M_.at(i, j) = m;
         }
         // exterior loop
-        double f = F_[j];
+        double f = F_[j], g = G_[j];
         for (int i = 0; i < j; ++i) {
             if (V_.at(i, j) == kInf) continue;
             const double e = exterior(i, j);
             if (e < f) f = e;
+            if (e < g) g = e;
         }
         F_[j + 1] = f;
+        G_[j + 1] = g;
     }
 }
 
@@ -274,26 +279,39 @@ void TFolder::trace_multi(int i, int j, TFoldResult& r) const {
 TFoldResult TFolder::trace() const {
     TFoldResult r;
     r.structure.assign(seq_.size(), '.');
-    if (!(F_[n_] < 0)) return r;  // no structure below 0: the strand does not fold
+    // No structure below 0: the strand does not fold, unless the model reports the best
+    // structure with a pair whatever its free energy (checked for a melting point below).
+    const bool stable = F_[n_] < 0;
+    if (!stable && !(model_.tables().fold.unstable_structures && G_[n_] < kInf)) return r;
+    // the helices of the exterior loop from the 3' end: the last one from G when unstable
+    const std::vector<double>* table = stable ? &F_ : &G_;
     int j = n_ - 1;
     while (j >= 0) {
-        if (F_[j + 1] == F_[j]) {
+        const std::vector<double>& t = *table;
+        if (t[j + 1] == t[j]) {
             --j;
             continue;
         }
         int found = -1;
         for (int i = 0; i < j; ++i)
-            if (V_.at(i, j) < kInf && exterior(i, j) == F_[j + 1]) {
+            if (V_.at(i, j) < kInf && exterior(i, j) == t[j + 1]) {
                 found = i;
                 break;
             }
         r.energy += model_.end_penalty(s_, P(found, j));
         trace_pair(found, j, r);
         j = found - 1;
+        table = &F_;
     }
     // The pairs' salt term joins the free energy; the sum of the terms then equals F(n) up to
     // the order of the additions.
     r.energy.dG += pair_dg_ * r.pairs;
+    if (!stable && !(fold_tm(r) > 0)) {
+        // an unstable structure that melts at or below 0 C (or not at all) is no structure
+        TFoldResult none;
+        none.structure.assign(seq_.size(), '.');
+        return none;
+    }
     return r;
 }
 
@@ -313,7 +331,8 @@ TFoldResult fold_strand(const TNemtor& model, const char* strand, std::size_t n,
             return bad;
         }
     }
-    TFolder folder(model, std::move(seq), -kTref * pair_entropy);
+    // a folded structure takes its model's share of the duplex salt term per pair
+    TFolder folder(model, std::move(seq), -kTref * pair_entropy * model.tables().fold.salt_share);
     folder.fill();
     return folder.trace();
 }

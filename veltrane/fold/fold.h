@@ -24,7 +24,8 @@ struct TFoldResult {
 // Folds the n letters (a c g t, either case) of a strand. pair_entropy: the salt correction of
 // the entropy per base pair, kcal/(mol K) (0 at 1 mol/l Na+). A structure is returned only when
 // its free energy is below 0; otherwise no pair, dG 0, dH 0. Letters other than a c g t, an empty
-// strand and one longer than kMaxFoldLength give the error bit and no structure.
+// strand and one longer than kMaxFoldLength give the error bit and no structure. Each pair
+// takes the share tables().fold.salt_share of the salt term (1 under the published rules).
 TFoldResult fold_strand(const TNemtor& model, const char* strand, std::size_t n,
                         double pair_entropy);
 

@@ -1,5 +1,6 @@
 // Fuzz target of the energy-data readers: the first byte chooses a reader (miscloop, one kind
-// of block table, sint4, loop, the two inosine tables), the rest is the file it reads. A
+// of block table, sint4, loop, the two inosine tables, the folding's fitted terms), the rest is
+// the file it reads. A
 // broken file must raise the fatal condition, never crash, hang or write outside the tables.
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,10 @@ void read_with(TNemTables& t, unsigned which, const std::string& path) {
             return NearestNeighbour::read_tandem(t.tandem_dg, path, 1);
         case 5:
             return NearestNeighbour::read_tandem(t.tandem_dh, path, 2);
-        default:
+        case 6:
             return NearestNeighbour::rdistack(t, path);
+        default:
+            return NearestNeighbour::read_fold_terms(t, path);
     }
 }
 
@@ -43,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(data + 1, size - 1);
     TNemTables t;
     try {
-        read_with(t, data[0] % 17u, file.path());
+        read_with(t, data[0] % 18u, file.path());
     } catch (const NearestNeighbour::TFatalError&) {
         // a broken file: the expected way to refuse it
     }

@@ -1,6 +1,9 @@
 #pragma once
 // The parameter tables of the nearest-neighbour energy model, as one plain record: filled by
 // the loader (or by a test), then handed to the model, which only reads it.
+#include <map>
+#include <string>
+
 #include "dgdh/TdGdH.h"
 #include "dgdh/units.h"
 #include "nemtor/TriMatrix.h"
@@ -26,6 +29,27 @@ struct TAsint12 {
 // before the file carried them: the values the shipped data states as its assumption.
 constexpr float kDefaultMultibranchDg[3] = {3.4f, 0.0f, 0.4f};
 
+// Terms that only the folding of a single strand reads, beyond the duplex model's tables. A new
+// record holds the published rules: no loop enthalpy, no hairpin-specific mismatch table, no
+// special loops, G.T pairs formed, the duplex salt term per pair.
+struct TFoldTerms {
+    float hairpin_dh[30] = {};  // hairpin loop initiation enthalpy by size 1..30
+    float bulge_dh[30] = {};    // bulge initiation enthalpy by size 1..30
+    // First mismatch of a hairpin loop: closing pair index x (5' loop letter * 4 + 3' loop
+    // letter, base codes), complementary letters included; read only when hairpin_mismatch_set.
+    float hairpin_mismatch_dg[6][16] = {}, hairpin_mismatch_dh[6][16] = {};
+    bool hairpin_mismatch_set = false;
+    // Bonus of a whole triloop or tetraloop, keyed by its letters from the 5' letter of the
+    // closing pair to the 3' one, lower case.
+    std::map<std::string, TdGdH> hairpin_special;
+    bool gt_pairs = true;  // whether G.T and T.G pairs form in the folding
+    // Whether the folding reports the best structure holding a pair when no structure has a
+    // free energy below 0 (a structure melting below 37 C), as long as it melts above 0 C.
+    bool unstable_structures = false;
+    // Share of the duplex salt term per base pair that a folded structure takes.
+    double salt_share = 1.0;
+};
+
 // Every table of the model (kcal/mol). A new record has its stacks, terminal mismatches,
 // dangling ends and loop tables unset (10000) and its inosine tables and multibranch terms 0.
 struct TNemTables {
@@ -47,6 +71,7 @@ struct TNemTables {
     float max_correction = 0;      // cap of the loop asymmetry term
     float ninio_f[4] = {};         // asymmetry penalty per unpaired-base difference
     float temperature = static_cast<float>(kTref);  // kelvin, of the tabulated free energies
+    TFoldTerms fold;                                // the folding's own terms
 };
 
 }  // namespace NearestNeighbour

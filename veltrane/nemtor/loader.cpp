@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "datafiles/scanners.h"
 #include "dgdh/fatal.h"
+#include "dgdh/units.h"
 #include "nemtor/TNemtor.h"
 #include "nemtor/coding.h"
 
@@ -574,6 +577,225 @@ void rdistack(TNemTables& tables, const std::string& path) {
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 9; ++col)
             if (!seen[row][col]) raise_incomplete(path, "no entry " + istack_name(row, col));
+}
+
+const char* const kFoldTermsFile = "fold_fitted.tsv";
+
+namespace {
+
+// The tab-separated fields of a line.
+std::vector<std::string> tab_fields(const char* line) {
+    std::vector<std::string> out(1);
+    for (const char* p = line; *p != '\0'; ++p) {
+        if (*p == '\t')
+            out.emplace_back();
+        else
+            out.back().push_back(*p);
+    }
+    return out;
+}
+
+// A whole field read as a finite number, or false.
+bool field_number(const std::string& text, double& value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// Lower-case aligned letters of a motif "top/bottom" (bottom written 3'->5' under top): strand 1
+// is the top, strand 2 the complement of the bottom; false unless both halves hold `length`
+// letters A C G T.
+bool motif_strands(const std::string& motif, std::size_t length, std::string& s1, std::string& s2) {
+    if (motif.size() != 2 * length + 1 || motif[length] != '/') return false;
+    s1.clear();
+    s2.clear();
+    for (std::size_t k = 0; k < length; ++k) {
+        const char x = static_cast<char>(std::tolower(static_cast<unsigned char>(motif[k])));
+        const char y =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(motif[length + 1 + k])));
+        const int cx = base_code(x), cy = base_code(y);
+        if (cx < 0 || cx > 3 || cy < 0 || cy > 3 ||
+            !std::isupper(static_cast<unsigned char>(motif[k])) ||
+            !std::isupper(static_cast<unsigned char>(motif[length + 1 + k])))
+            return false;
+        s1.push_back(x);
+        s2.push_back(complement(y));
+    }
+    return true;
+}
+
+// A loop size 1..30 written as a whole decimal number, or 0.
+int motif_size(const std::string& motif) {
+    if (motif.empty() || motif.size() > 2) return 0;
+    int n = 0;
+    for (char c : motif) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= 30 ? n : 0;
+}
+
+// Pair class 0..5 of aligned letters, or -1.
+int pair_of(char x, char y) {
+    const int c = pair_class(x, y);
+    return c >= 0 && c <= 5 ? c : -1;
+}
+
+// Mismatch index 0..11 of aligned letters, or -1 (a Watson-Crick pair included).
+int mismatch_of(char x, char y) {
+    const int m = aligned_mismatch(x, y);
+    return m >= 0 && m < 12 ? m : -1;
+}
+
+// Stores one fitted term; false when the term or its motif is not one the folding reads.
+bool store_fold_term(TNemTables& t, const std::string& term, const std::string& motif, double g,
+                     double h) {
+    const float fg = static_cast<float>(g), fh = static_cast<float>(h);
+    TFoldTerms& fold = t.fold;
+    std::string s1, s2;
+    if (term == "salt_entropy_per_pair") {
+        if (motif != "ln_Na" || g < 0) return false;
+        fold.salt_share = g / kSaltEntropyPerPhosphate;
+        return true;
+    }
+    if (term == "gt_pairs") {
+        if (motif != "none" && motif != "formed") return false;
+        fold.gt_pairs = motif == "formed";
+        return true;
+    }
+    if (term == "terminal_penalty") {
+        if (motif != "AT") return false;
+        t.terminal_at = TdGdH(fg, fh);
+        return true;
+    }
+    if (term == "hairpin_loop" || term == "bulge_loop") {
+        const int n = motif_size(motif);
+        if (n == 0 || (term == "hairpin_loop" && n < 3)) return false;
+        (term == "hairpin_loop" ? t.hairpin_dg : t.bulge_dg)[n - 1] = fg;
+        (term == "hairpin_loop" ? fold.hairpin_dh : fold.bulge_dh)[n - 1] = fh;
+        return true;
+    }
+    if (term == "hairpin_special") {
+        if (motif.size() != 5 && motif.size() != 6) return false;
+        std::string key;
+        for (char c : motif) {
+            if (upper_base_code(c) < 0 || upper_base_code(c) > 3) return false;
+            key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        }
+        if (pair_of(key.front(), complement(key.back())) < 0) return false;
+        fold.hairpin_special[key] = TdGdH(fg, fh);
+        return true;
+    }
+    if (term == "stack") {
+        if (!motif_strands(motif, 2, s1, s2)) return false;
+        const int c1 = pair_of(s1[0], s2[0]), c2 = pair_of(s1[1], s2[1]);
+        if (c1 < 0 || c2 < 0) return false;
+        t.stack_dg.at(c1, c2) = fg;
+        t.stack_dh.at(c1, c2) = fh;
+        return true;
+    }
+    if (term == "hairpin_mismatch") {
+        if (!motif_strands(motif, 2, s1, s2)) return false;
+        const int c = pair_of(s1[0], s2[0]);
+        if (c < 0) return false;
+        if (!fold.hairpin_mismatch_set) {
+            // cells without a line keep the published rule: the terminal mismatch, nothing for
+            // complementary letters
+            for (int p = 0; p < 6; ++p)
+                for (int x = 0; x < 4; ++x)
+                    for (int y = 0; y < 4; ++y) {
+                        const int m = mismatch_index(x * 4 + y);
+                        fold.hairpin_mismatch_dg[p][x * 4 + y] =
+                            m == 12 ? 0.0f : t.tstacki_dg[p][m];
+                        fold.hairpin_mismatch_dh[p][x * 4 + y] =
+                            m == 12 ? 0.0f : t.tstacki_dh[p][m];
+                    }
+            fold.hairpin_mismatch_set = true;
+        }
+        const int cell = base_code(s1[1]) * 4 + base_code(complement(s2[1]));
+        fold.hairpin_mismatch_dg[c][cell] = fg;
+        fold.hairpin_mismatch_dh[c][cell] = fh;
+        return true;
+    }
+    if (term == "interior_1x1") {
+        if (!motif_strands(motif, 3, s1, s2)) return false;
+        const int c1 = pair_of(s1[0], s2[0]), c2 = pair_of(s1[2], s2[2]);
+        int m = mismatch_of(s1[1], s2[1]);
+        if (c1 < 0 || c2 < 0 || m < 0) return false;
+        if (t.sim2_dg.transposed(c1, c2)) m = swap_mismatch(m);
+        t.sim2_dg.at(c1, c2)[m] = fg;
+        t.sim2_dh.at(c1, c2)[m] = fh;
+        if (c1 == reverse_pair(c2)) {
+            // a cell on the diagonal holds both readings of a loop as two entries
+            t.sim2_dg.at(c1, c2)[swap_mismatch(m)] = fg;
+            t.sim2_dh.at(c1, c2)[swap_mismatch(m)] = fh;
+        }
+        return true;
+    }
+    if (term == "interior_2x2") {
+        if (!motif_strands(motif, 4, s1, s2)) return false;
+        const int c1 = pair_of(s1[0], s2[0]), c2 = pair_of(s1[3], s2[3]);
+        int m1 = mismatch_of(s1[1], s2[1]), m2 = mismatch_of(s1[2], s2[2]);
+        if (c1 < 0 || c2 < 0 || m1 < 0 || m2 < 0) return false;
+        if (t.sim4_dg.transposed(c1, c2)) {
+            const int k = m1;
+            m1 = swap_mismatch(m2);
+            m2 = swap_mismatch(k);
+        }
+        t.sim4_dg.at(c1, c2)[12 * m1 + m2] = fg;
+        t.sim4_dh.at(c1, c2)[12 * m1 + m2] = fh;
+        if (c1 == reverse_pair(c2)) {
+            // a cell on the diagonal holds both readings of a loop as two entries
+            t.sim4_dg.at(c1, c2)[12 * swap_mismatch(m2) + swap_mismatch(m1)] = fg;
+            t.sim4_dh.at(c1, c2)[12 * swap_mismatch(m2) + swap_mismatch(m1)] = fh;
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void read_fold_terms(TNemTables& t, const std::string& path) {
+    TLineFile file;
+    open_or_raise(file, path, "\nUnable to open an input file: ");
+    int number = 0;
+    bool header = false;
+    while (file.next()) {
+        ++number;
+        const char* line = file.line();
+        if (line[0] == '#' || line[0] == '\0') continue;
+        const std::vector<std::string> f = tab_fields(line);
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (!header) {
+            if (f.size() < 4 || f[0] != "term" || f[1] != "motif" || f[2] != "dG37" || f[3] != "dH")
+                raise_incomplete(path, where + "no header \"term, motif, dG37, dH\"");
+            header = true;
+            continue;
+        }
+        double g = 0, h = 0;
+        if (f.size() < 4 || !field_number(f[2], g) || !field_number(f[3], h) ||
+            std::fabs(g) > 1000 || std::fabs(h) > 1000)
+            raise_incomplete(path, where + "no dG37 and dH");
+        if (!store_fold_term(t, f[0], f[1], g, h))
+            raise_incomplete(path, where + "no term \"" + f[0] + "\" of motif \"" + f[1] + "\"");
+    }
+    if (!header) raise_incomplete(path, "no header \"term, motif, dG37, dH\"");
+}
+
+bool fitted_fold_tables(const TNemTables& published, const std::string& directory,
+                        TNemTables& out) {
+    const std::string path = normalise_directory(directory) + kFoldTermsFile;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    TNemTables t = published;
+    // a fitted set describes measured melts, below 37 C included: the best structure is reported
+    t.fold.unstable_structures = true;
+    read_fold_terms(t, path);
+    out = std::move(t);
+    return true;
 }
 
 }  // namespace NearestNeighbour

@@ -27,4 +27,13 @@ void read_tandem(TTandemI& tandem, const std::string& path, int col);
 // The inosine stacks: every step of a Watson-Crick pair before an inosine pair, dG and dH.
 void rdistack(TNemTables& t, const std::string& path);
 
+// The folding's fitted terms (fold_fitted.tsv, tab-separated: term, motif, dG37, dH, further
+// columns ignored) written over the tables t, which must hold the published tables already.
+void read_fold_terms(TNemTables& t, const std::string& path);
+// Name of the fitted folding terms' file in a data directory (optional there).
+extern const char* const kFoldTermsFile;
+// The published tables with the fitted folding terms of the data directory written over them;
+// false (out untouched) when the directory holds no such file.
+bool fitted_fold_tables(const TNemTables& published, const std::string& directory, TNemTables& out);
+
 }  // namespace NearestNeighbour

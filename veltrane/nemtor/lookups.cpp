@@ -508,7 +508,8 @@ TdGdH TNemtor::loop(int u1, int u2) const {
         extra = kGasConstant / kCalPerKcal * tables_.temperature * std::log(n / 30.0);
         n = 30;
     }
-    if (u1 == 0 || u2 == 0) return TdGdH(tables_.bulge_dg[n - 1] + extra, 0.0);
+    if (u1 == 0 || u2 == 0)
+        return TdGdH(tables_.bulge_dg[n - 1] + extra, tables_.fold.bulge_dh[n - 1]);
     double dg = tables_.interior_dg[n - 1] + extra;
     if (u1 != u2) {
         const double f = tables_.ninio_f[std::min({u1, u2, 4}) - 1];
@@ -526,7 +527,7 @@ TdGdH TNemtor::hairpin_loop(int size) const {
         extra = kGasConstant / kCalPerKcal * tables_.temperature * std::log(n / 30.0);
         n = 30;
     }
-    return TdGdH(tables_.hairpin_dg[n - 1] + extra, 0.0);
+    return TdGdH(tables_.hairpin_dg[n - 1] + extra, tables_.fold.hairpin_dh[n - 1]);
 }
 
 TdGdH TNemtor::end_penalty(const TStrands& s, TPos p) const {
@@ -542,6 +543,20 @@ bool TNemtor::facing_letters_pair(const TStrands& s, TPos p, bool after) const {
 TdGdH TNemtor::hairpin(const TStrands& s, TPos p, int size) const {
     TdGdH r = hairpin_loop(size);
     if (!r.is_ok()) return r;
+    const TFoldTerms& fold = tables_.fold;
+    if (fold.hairpin_mismatch_set) {
+        // the first mismatch from the hairpin table, complementary letters included
+        // letters of the loop next to the pair: x after the 5' letter, y before the 3' one
+        const int c = pair_class(s.s1[p.i], s.s2[p.j]);
+        const int x = base_code(s.s1[p.i + 1]), y = base_code(complement(s.s2[p.j + 1]));
+        if (c < 0 || c > 5 || x < 0 || x > 3 || y < 0 || y > 3) return error_result();
+        r += TdGdH(fold.hairpin_mismatch_dg[c][x * 4 + y], fold.hairpin_mismatch_dh[c][x * 4 + y]);
+        if ((size == 3 || size == 4) && !fold.hairpin_special.empty()) {
+            const auto it = fold.hairpin_special.find(std::string(s.s1 + p.i, size + 2));
+            if (it != fold.hairpin_special.end()) r += it->second;
+        }
+        return r + end_penalty(s, p);
+    }
     // The first loop letters may be complementary; the terminal-mismatch table has no entry
     // for a pair, so they add nothing.
     if (!facing_letters_pair(s, p, true)) r += iloopapp_open(s, p);

@@ -42,7 +42,8 @@ TFolded folded(const TFoldResult& f) {
 
 }  // namespace
 
-TReaction::TReaction(const TNemtor* energy_model) : model(energy_model) {}
+TReaction::TReaction(const TNemtor* energy_model, const TNemtor* fitted)
+    : model(energy_model), fitted_fold(fitted) {}
 
 // --- conditions --------------------------------------------------------------
 
@@ -359,8 +360,16 @@ bool TReaction::Tm_net(const TdGdH& A, const TdGdH& B, float& out) {
 
 // --- folding ---------------------------------------------------------------------
 
+bool TReaction::set_fold_model(int choice) {
+    if (choice != kFoldFitted && choice != kFoldPublished) return false;
+    if (choice == kFoldFitted && fitted_fold == nullptr) return false;
+    fold_choice = choice;
+    return true;
+}
+
 TFoldOutcome TReaction::fold(const char* strand, std::uint32_t length, TFolded& out) const {
-    TFoldResult f = fold_strand(*model, strand, length, corrections.salt_entropy_per_pair());
+    TFoldResult f =
+        fold_strand(*folding_model(), strand, length, corrections.salt_entropy_per_pair());
     if (!f.energy.is_ok()) f.structure.assign(length, '.');
     out = folded(f);
     return out.record.valid ? TFoldOutcome::done : TFoldOutcome::bad_strand;
@@ -373,8 +382,8 @@ TFoldOutcome TReaction::Tm_net_folded(const char* strand1, const char* strand2,
     const double pair_entropy = corrections.salt_entropy_per_pair();
     const std::string s1 = strand1_molecule(strand1, length),
                       s2 = partner_molecule(strand2, length);
-    TFoldResult a = fold_strand(*model, s1.data(), s1.size(), pair_entropy);
-    TFoldResult b = fold_strand(*model, s2.data(), s2.size(), pair_entropy);
+    TFoldResult a = fold_strand(*folding_model(), s1.data(), s1.size(), pair_entropy);
+    TFoldResult b = fold_strand(*folding_model(), s2.data(), s2.size(), pair_entropy);
     if (!a.energy.is_ok()) a.structure.assign(s1.size(), '.');
     if (!b.energy.is_ok()) b.structure.assign(s2.size(), '.');
     fold1 = folded(a);

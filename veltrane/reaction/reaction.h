@@ -41,6 +41,10 @@ enum class TVerdict {
     no_salt_value,   // the salt model in force gives no value for this duplex
 };
 
+// The folding models: the terms fitted to measured hairpins, or the published loop rules.
+constexpr int kFoldFitted = 0;
+constexpr int kFoldPublished = 1;
+
 // How a folding or a net melting temperature ended.
 enum class TFoldOutcome {
     done,        // a result
@@ -57,7 +61,9 @@ struct TFolded {
 class TReaction {
   public:
     // A reaction over model (may be null: then nothing can be computed); default conditions.
-    explicit TReaction(const TNemtor* model);
+    // fitted_fold: the model with the folding's fitted terms, which the folding uses unless the
+    // published rules are chosen (null: the folding uses model).
+    explicit TReaction(const TNemtor* model, const TNemtor* fitted_fold = nullptr);
 
     const TNemtor* energy_model() const { return model; }  // shared, not owned; may be null
 
@@ -123,6 +129,10 @@ class TReaction {
     bool Tm_net(const TdGdH& A, const TdGdH& B, float& out);
 
     // --- folding
+    // Chooses the folding model (kFoldFitted, kFoldPublished); false, unchanged, for another
+    // value or for kFoldFitted without a fitted set.
+    bool set_fold_model(int choice);
+    int fold_model() const { return folding_model() == model ? kFoldPublished : kFoldFitted; }
     // Folds one strand at the conditions' sodium.
     TFoldOutcome fold(const char* strand, std::uint32_t length, TFolded& out) const;
     // Net melting temperature of the last duplex with both its strands folded on their own
@@ -160,8 +170,15 @@ class TReaction {
     // Diagnostic lines of a failed scoring: kept when asked to, else written on standard error.
     void show_diagnostics(TDiagnosticHold& hold);
 
+    // The model the folding uses now.
+    const TNemtor* folding_model() const {
+        return fold_choice == kFoldFitted && fitted_fold != nullptr ? fitted_fold : model;
+    }
+
     ThDCorrections corrections;            // conditions and their corrections
     const TNemtor* model;                  // shared energy model, not owned
+    const TNemtor* fitted_fold;            // the folding's fitted model, not owned; may be null
+    int fold_choice = kFoldFitted;         // the folding model chosen
     TDuplexResult last;                    // last computed duplex and its messages
     std::uint8_t result_factor = 0;        // strand factor chosen for last; 0: the conditions'
     std::string partner_buffer;            // strand 2 of a partner-form duplex, aligned

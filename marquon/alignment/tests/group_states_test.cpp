@@ -59,4 +59,37 @@ TEST(GroupStates, CompactCountsAndNames) {
     EXPECT_STREQ(diagnosis_name(TDiagnosis::NoData), "");
 }
 
+TEST(GroupStates, TypedBaseOfAPanel) {
+    // The base must hold the share of all the group's characters; gaps, codes and N count
+    // among them but are never the base.
+    const struct {
+        const char* characters;
+        double purity;
+        char base;  // '.' for none
+    } cases[] = {
+        {"aaaaaaaaac", 0.9, 'A'},  // 9 of 10: exactly the share
+        {"aaaaaaaacc", 0.9, '.'},  // 8 of 10
+        {"aaaaaaaaa-", 0.9, 'A'},  // the gap is one of the ten
+        {"aaaaaaaa-r", 0.9, '.'},  // 8 of 10: a code does not count half
+        {"tttttttttn", 0.9, 'T'},  // N is one of the ten
+        {"ttttttttn", 0.9, '.'},   // 8 of 9 = 0.889
+        {"gggggggggr", 0.9, 'G'},  // 9 of 10
+        {"----", 0.5, '.'},        // a gap is not a base
+        {"rrrr", 0.5, '.'},        // nor a code
+        {"nnnn", 0.1, '.'},        // N is no base
+        {"", 0.1, '.'},            // no data
+        {"aacc", 0.5, '.'},        // two bases tied: no single base
+        {"aac", 0.5, 'A'},         // 2 of 3
+        {"aaaa", 1.0, 'A'},        // all of them
+        {"aaac", 1.0, '.'},        // all but one
+    };
+    for (const auto& c : cases) {
+        AlnColInfo column(0);
+        for (const char ch : std::string(c.characters)) column.add_seqinfo(ch, 0);
+        const std::vector<TGroupState> states = group_states(column, 1);
+        const char expected = c.base == '.' ? '\0' : c.base;
+        EXPECT_EQ(typed_base(states[0], c.purity), expected) << c.characters << " " << c.purity;
+    }
+}
+
 }  // namespace

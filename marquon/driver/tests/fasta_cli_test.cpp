@@ -157,13 +157,6 @@ TEST(FastaCli, TsvProgressGoesToStandardError) {
     EXPECT_EQ(slurp(file), r.out);
 }
 
-// Writes a file in the scratch folder and returns its path.
-std::string scratch_file(const std::string& name, const std::string& text) {
-    const std::string path = scratch_dir() + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
 // The values of the named fields of every row of a tab-separated report, joined by '/'.
 std::vector<std::string> tsv_fields(const std::string& report, const Args& names) {
     std::istringstream lines(report);

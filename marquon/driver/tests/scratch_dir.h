@@ -27,3 +27,10 @@ inline std::string slurp(const std::string& path) {
     ss << in.rdbuf();
     return ss.str();
 }
+
+// Writes a file in the scratch folder and returns its path.
+inline std::string scratch_file(const std::string& name, const std::string& text) {
+    const std::string path = scratch_dir() + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}

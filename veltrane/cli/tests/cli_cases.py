@@ -65,14 +65,16 @@ GOLDEN = [
     ("tm_net_json", 0, ["tm", "--net", "--na", "50mM", "--format", "json", GOLDEN_HAIRPIN_PRIMER]),
     ("tm_owczarzy_tsv", 0, ["tm", "--salt-model", "owczarzy2008", "--na", "20mM", "--mg", "3mM", "--format", "tsv",
                             GOLDEN_PRIMER, GOLDEN_PROBE]),
-    ("fold_text", 0, ["fold", "--na", "50mM", "GGGCTTTTGCCC"]),
-    ("fold_tsv", 0, ["fold", "--na", "50mM", "--format", "tsv", "GGGCTTTTGCCC"]),
-    ("fold_json", 0, ["fold", "--na", "50mM", "--format", "json", "GGGCTTTTGCCC"]),
+    ("fold_text", 0, ["fold", "--model", "published", "--na", "50mM", "GGGCTTTTGCCC"]),
+    ("fold_tsv", 0, ["fold", "--model", "published", "--na", "50mM", "--format", "tsv", "GGGCTTTTGCCC"]),
+    ("fold_json", 0, ["fold", "--model", "published", "--na", "50mM", "--format", "json", "GGGCTTTTGCCC"]),
     ("fold_refused_text", 1, ["fold", "ACGTN"]),
+    # the default folding model: the terms fitted to measured hairpins
+    ("fold_fitted_text", 0, ["fold", "--na", "50mM", "GGGCTTTTGCCC"]),
     ("batch_small_tsv", 0, ["tm", "--batch", os.path.join(DATA, "batch_small.tsv")]),
     ("batch_small_json", 0, ["tm", "--format", "json", "--batch", os.path.join(DATA, "batch_small.tsv")]),
     ("batch_small_net_tsv", 0, ["tm", "--net", "--batch", os.path.join(DATA, "batch_small.tsv")]),
-    ("fold_batch_json", 0, ["fold", "--format", "json", "--batch", os.path.join(DATA, "folds_small.tsv")]),
+    ("fold_batch_json", 0, ["fold", "--model", "published", "--format", "json", "--batch", os.path.join(DATA, "folds_small.tsv")]),
 ]
 GOLDEN_DIR = os.path.join(DATA, "golden")
 for name, status, args in GOLDEN:
@@ -546,14 +548,14 @@ check("batch uses the salt model", rc == 0 and table.splitlines()[1].split("\t")
 
 # ---- fold and tm --net ---------------------------------------------------------------
 
-# GGGC TTTT GCCC: dG -3.25, dH -31.90 at 1 mol/l Na+ (worked in the folding tests), Tm from
-# dS = (dH - dG) / 310.15.
+# GGGC TTTT GCCC under the published rules: dG -3.25, dH -31.90 at 1 mol/l Na+ (worked in the
+# folding tests), Tm from dS = (dH - dG) / 310.15.
 hairpin = "GGGCTTTTGCCC"
-rc, out, err = run("fold", hairpin)
+rc, out, err = run("fold", "--model", "published", hairpin)
 f = fields(out)
 check("fold text report", rc == 0 and f.get("structure") == "((((....))))" and f.get("dG") == "-3.25"
       and f.get("dH") == "-31.90" and f.get("dS") == "-0.09237" and f.get("Tm") == "72.18", out + err)
-rc, out, err = run("fold", "--na", "50mM", "--format", "json", hairpin)
+rc, out, err = run("fold", "--model", "published", "--na", "50mM", "--format", "json", hairpin)
 j = json.loads(out) if rc == 0 else {}
 # each of the 4 pairs: -310.15 x 0.368e-3 x ln(0.05) = +0.342 kcal/mol
 check("fold at 50 mM Na+ (json)", abs(j.get("dG", 0) - (-3.25 + 4 * 0.34193)) < 0.006 and
@@ -568,11 +570,26 @@ check("poly-T does not fold: Tm NA", rc == 0 and out.splitlines()[1].split("\t")
 rc, out, err = run("fold", "ACGTN")
 check("a letter other than a c g t is refused", rc == 1 and fields(out).get("dG") == "NA" and "letters" in err,
       out + err)
-rc, out, err = run("fold", "--batch", "-", stdin=f"h\t{hairpin}\n# note\nbad line\nt\tTTTTTT\n")
+rc, out, err = run("fold", "--model", "published", "--batch", "-",
+                   stdin=f"h\t{hairpin}\n# note\nbad line\nt\tTTTTTT\n")
 rows = [r.split("\t") for r in out.splitlines()]
 check("fold batch table", rc == 0 and rows[0] == ["id", "valid", "structure", "dG", "dH", "dS", "Tm"] and
       rows[1][:4] == ["h", "1", "((((....))))", "-3.25"] and rows[2][:3] == ["bad line", "0", "NA"] and
       rows[3][-1] == "NA" and len(rows) == 4, out + err)
+# The folding models: fitted by default (the same as --model fitted), the published rules on
+# request, anything else refused. GCGACCGGTCGC: a loop whose first and last letters pair,
+# weaker under the published rules (no mismatch term) than under the fitted terms.
+loop = "GCGACCGGTCGC"
+by_model = {m: run("fold", *([] if m is None else ["--model", m]), "--format", "json", loop)
+            for m in (None, "fitted", "published")}
+fitted, published = (json.loads(by_model[m][1]) for m in ("fitted", "published"))
+check("fold --model: fitted is the default",
+      by_model[None][0] == 0 and by_model[None][1] == by_model["fitted"][1], str(by_model[None]))
+check("fold --model: the fitted terms hold the complementary-end loop more stable",
+      fitted["structure"] == published["structure"] == "((((....))))" and
+      fitted["dG"] < published["dG"], str(by_model))
+rc, out, err = run("fold", "--model", "nupack", loop)
+check("fold --model: an unknown model is refused", rc != 0 and "--model" in err, out + err)
 rc, out, err = run("fold", "--format", "json", "--batch", "-", stdin=f"h\t{hairpin}\nx\n")
 lines = [json.loads(x) for x in out.splitlines()] if rc == 0 else []
 check("fold batch json", len(lines) == 2 and lines[0]["id"] == "h" and lines[1]["structure"] is None and

@@ -9,6 +9,7 @@
 #include "com/TMeltReactionImpl.h"
 #include "com/com_counts.h"
 #include "fold/fold.h"
+#include "nemtor/loader.h"
 #include "test_support.h"
 #include "veltrane/client.h"
 
@@ -150,4 +151,68 @@ TEST(MeltFold, NetMeltingTemperatureWithBothStrandsFolded) {
     EXPECT_EQ(r.fold->getTm_net_folded(nullptr, primer.data(), 24, &tm_net, nullptr, nullptr,
                                        nullptr, nullptr),
               E_POINTER);
+}
+
+TEST(MeltFold2, ChoosesTheFoldingModelPerReaction) {
+    TNemTables t;
+    ASSERT_TRUE(fitted_fold_tables(shared_model().tables(), VELTRANE_DATA_DIR, t));
+    const TNemtor fitted(std::move(t));
+    // GCGA CCGG TCGC: a loop whose first letters pair, scored differently by the two models
+    const char* strand = "GCGACCGGTCGC";
+    const double pair_entropy = 0.368e-3 * std::log(0.063);
+    const TFoldResult by_fitted = fold_strand(fitted, strand, 12, pair_entropy);
+    const TFoldResult by_published = fold_strand(shared_model(), strand, 12, pair_entropy);
+    ASSERT_NE(by_fitted.energy.dG, by_published.energy.dG);
+
+    TComPtr<IMeltReaction> reaction(new TMeltReactionImpl(&shared_model(), &fitted));
+    TReactionConditions c = veltrane::client::default_conditions();
+    c.Na = 0.063f;
+    ASSERT_EQ(reaction->set_conditions(&c), 1);
+    TComPtr<IMeltFold2> fold2;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltFold2, fold2.put_void()), S_OK);
+    TComPtr<IMeltFold> fold;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltFold, fold.put_void()), S_OK);
+    // IMeltFold2 extends IMeltFold: one table
+    EXPECT_EQ(static_cast<void*>(fold.get()), static_cast<void*>(fold2.get()));
+    int32_t model = -1;
+    ASSERT_EQ(fold2->get_fold_model(&model), S_OK);
+    EXPECT_EQ(model, VELTRANE_FOLD_FITTED);  // the default
+    EXPECT_EQ(fold2->get_fold_model(nullptr), E_POINTER);
+
+    struct TCase {
+        int32_t set;       // -1: nothing set
+        HRESULT said;      // what set_fold_model returns
+        int32_t in_force;  // get_fold_model afterwards
+        const TFoldResult* expected;
+    };
+    const TCase cases[] = {
+        {-1, S_OK, VELTRANE_FOLD_FITTED, &by_fitted},
+        {VELTRANE_FOLD_PUBLISHED, S_OK, VELTRANE_FOLD_PUBLISHED, &by_published},
+        {2, E_INVALIDARG, VELTRANE_FOLD_PUBLISHED, &by_published},  // unknown: kept
+        {VELTRANE_FOLD_FITTED, S_OK, VELTRANE_FOLD_FITTED, &by_fitted},
+    };
+    for (const TCase& k : cases) {
+        if (k.set != -1) {
+            EXPECT_EQ(fold2->set_fold_model(k.set), k.said) << k.set;
+        }
+        ASSERT_EQ(fold2->get_fold_model(&model), S_OK);
+        EXPECT_EQ(model, k.in_force);
+        TFoldRecord rec;
+        char structure[13];
+        ASSERT_EQ(fold->fold(strand, 12, &rec, structure), S_OK);
+        EXPECT_STREQ(structure, k.expected->structure.c_str());
+        EXPECT_FLOAT_EQ(rec.dG, static_cast<float>(k.expected->energy.dG)) << k.set;
+        EXPECT_FLOAT_EQ(rec.dH, static_cast<float>(k.expected->energy.dH)) << k.set;
+    }
+
+    // a library whose data folder holds no fitted terms folds with the published rules and
+    // refuses the fitted model
+    TComPtr<IMeltReaction> old(new TMeltReactionImpl(&shared_model()));
+    TComPtr<IMeltFold2> old_fold;
+    ASSERT_EQ(old->QueryInterface(IID_IMeltFold2, old_fold.put_void()), S_OK);
+    ASSERT_EQ(old_fold->get_fold_model(&model), S_OK);
+    EXPECT_EQ(model, VELTRANE_FOLD_PUBLISHED);
+    EXPECT_EQ(old_fold->set_fold_model(VELTRANE_FOLD_FITTED), E_FAIL);
+    ASSERT_EQ(old_fold->get_fold_model(&model), S_OK);
+    EXPECT_EQ(model, VELTRANE_FOLD_PUBLISHED);
 }

@@ -8,12 +8,17 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "nemtor/TNemtor.h"
 #include "nemtor/coding.h"
+#include "nemtor/loader.h"
 
 using namespace NearestNeighbour;
 
@@ -21,6 +26,17 @@ namespace {
 
 const TNemtor& shipped_model() {
     static const TNemtor model(VELTRANE_TEST_DATA_DIR);
+    return model;
+}
+
+// The shipped tables with the shipped fitted folding terms over them.
+const TNemtor& fitted_model() {
+    static const TNemtor model([] {
+        TNemTables t;
+        if (!fitted_fold_tables(shipped_model().tables(), VELTRANE_TEST_DATA_DIR, t))
+            throw std::runtime_error("the data folder holds no fitted folding terms");
+        return t;
+    }());
     return model;
 }
 
@@ -44,10 +60,11 @@ class TEvaluator {
         s_ = TStrands{s1_.data() + 1, s2_.data() + 1};
     }
 
-    // Pair class 0..5 of letters i < j, -1 when they cannot pair.
+    // Pair class 0..5 of letters i < j, -1 when they cannot pair (G.T only when the model
+    // forms it).
     int cls(int i, int j) const {
         const int c = pair_class(seq_[i], complement(seq_[j]));
-        return c >= 0 && c <= 5 ? c : -1;
+        return c >= 0 && (c <= 3 || (c <= 5 && t_.fold.gt_pairs)) ? c : -1;
     }
     bool watson_crick(int i, int j) const { return cls(i, j) >= 0 && cls(i, j) <= 3; }
 
@@ -72,6 +89,7 @@ class TEvaluator {
 
   private:
     TPos P(int i, int j) const { return TPos{i, n_ - 1 - j}; }
+    static int code(char x) { return x == 'a' ? 0 : x == 'c' ? 1 : x == 'g' ? 2 : 3; }
     void at(int i, double& dG, double& dH) const {
         if (seq_[i] == 'a' || seq_[i] == 't') {
             dG += t_.terminal_at.dG;
@@ -99,8 +117,22 @@ class TEvaluator {
         if (branches.empty()) {  // hairpin
             if (unpaired < 3) return false;
             dG += t_.hairpin_dg[std::min(unpaired, 30) - 1];
+            dH += t_.fold.hairpin_dh[std::min(unpaired, 30) - 1];
             if (unpaired > 30) dG += 1.9872e-3 * 310.15 * std::log(unpaired / 30.0);
-            if (!watson_crick(i + 1, j - 1)) mismatch(cls(i, j), i + 1, j - 1, dG, dH);
+            if (t_.fold.hairpin_mismatch_set) {
+                // fitted: the hairpin's own first-mismatch table, complementary letters too,
+                // and the bonus of a listed triloop or tetraloop
+                const int cell = code(seq_[i + 1]) * 4 + code(seq_[j - 1]);
+                dG += t_.fold.hairpin_mismatch_dg[cls(i, j)][cell];
+                dH += t_.fold.hairpin_mismatch_dh[cls(i, j)][cell];
+                const auto it = t_.fold.hairpin_special.find(seq_.substr(i, j - i + 1));
+                if (unpaired <= 4 && it != t_.fold.hairpin_special.end()) {
+                    dG += it->second.dG;
+                    dH += it->second.dH;
+                }
+            } else if (!watson_crick(i + 1, j - 1)) {
+                mismatch(cls(i, j), i + 1, j - 1, dG, dH);
+            }
             at(i, dG, dH);
             return true;
         }
@@ -113,7 +145,7 @@ class TEvaluator {
                           t_.stack_dh.at(cls(i, j), cls(k, l)));
             } else if (u1 == 0 || u2 == 0) {
                 const int u = u1 + u2;
-                e = TdGdH(t_.bulge_dg[u - 1], 0);
+                e = TdGdH(t_.bulge_dg[u - 1], t_.fold.bulge_dh[u - 1]);
                 if (u == 1) {
                     e += TdGdH(t_.stack_dg.at(cls(i, j), cls(k, l)),
                                t_.stack_dh.at(cls(i, j), cls(k, l)));
@@ -199,19 +231,29 @@ std::vector<int> pair_table(const std::string& db) {
     return pt;
 }
 
-// The folded result scored by the evaluator, and the exhaustive minimum, for one strand.
-void expect_exact(const std::string& seq, double pair_entropy) {
-    const double pair_dg = -kTref * pair_entropy;
-    const TEvaluator ev(shipped_model(), seq, pair_dg);
-    double best = 0;  // the open strand
+// The folded result scored by the evaluator, and the exhaustive minimum, for one strand. A
+// model that reports unstable structures returns the best structure with a pair when none is
+// below 0, unless that one melts at or below 0 C.
+void expect_exact(const TNemtor& model, const std::string& seq, double pair_entropy) {
+    const double pair_dg = -kTref * pair_entropy * model.tables().fold.salt_share;
+    const TEvaluator ev(model, seq, pair_dg);
+    double best = 0;           // the open strand
+    double best_paired = 1e9;  // the best structure holding a pair
     std::size_t structures = 0;
     enumerate(ev, static_cast<int>(seq.size()), [&](const std::vector<int>& pt) {
         double g, h;
         ++structures;
-        if (ev.score(pt, g, h) && g < best) best = g;
+        if (!ev.score(pt, g, h)) return;
+        if (g < best) best = g;
+        if (std::count(pt.begin(), pt.end(), -1) < static_cast<long>(pt.size()) && g < best_paired)
+            best_paired = g;
     });
-    const TFoldResult f = fold_strand(shipped_model(), seq.data(), seq.size(), pair_entropy);
+    const TFoldResult f = fold_strand(model, seq.data(), seq.size(), pair_entropy);
     ASSERT_TRUE(f.energy.is_ok()) << seq;
+    if (best == 0 && model.tables().fold.unstable_structures && f.pairs > 0) {
+        best = best_paired;
+        EXPECT_GT(fold_tm(f), 0) << seq << " " << f.structure;
+    }
     EXPECT_NEAR(f.energy.dG, best, 1e-9) << seq << " " << f.structure << " of " << structures;
     double g, h;
     ASSERT_TRUE(ev.score(pair_table(f.structure), g, h)) << seq << " " << f.structure;
@@ -239,24 +281,42 @@ std::string random_strand(std::mt19937& gen, int n, bool structured) {
 }  // namespace
 
 TEST(FoldExact, MinimumEqualsTheExhaustiveMinimumOfThePlainEvaluator) {
-    std::mt19937 gen(20261213);
-    std::uniform_int_distribution<int> length(8, 16);
-    int folded = 0;
-    for (int k = 0; k < 300; ++k) {
-        const std::string s = random_strand(gen, length(gen), k % 2 == 0);
-        expect_exact(s, 0.0);
-        folded += fold_strand(shipped_model(), s.data(), s.size(), 0.0).pairs > 0;
+    // the published rules and the fitted terms
+    for (const TNemtor* model : {&shipped_model(), &fitted_model()}) {
+        std::mt19937 gen(20261213);
+        std::uniform_int_distribution<int> length(8, 16);
+        int folded = 0;
+        for (int k = 0; k < 300; ++k) {
+            const std::string s = random_strand(gen, length(gen), k % 2 == 0);
+            expect_exact(*model, s, 0.0);
+            folded += fold_strand(*model, s.data(), s.size(), 0.0).pairs > 0;
+        }
+        // the check means something only when many strands fold
+        EXPECT_GT(folded, 60);
     }
-    // the check means something only when many strands fold
-    EXPECT_GT(folded, 60);
 }
 
 TEST(FoldExact, SaltTermPerPairAtLowSodium) {
     // 0.368 cal/(mol K) per pair times ln(0.05 mol/l), in kcal/(mol K)
     const double pair_entropy = 0.368e-3 * std::log(0.05);
-    std::mt19937 gen(7);
-    std::uniform_int_distribution<int> length(10, 16);
-    for (int k = 0; k < 40; ++k) expect_exact(random_strand(gen, length(gen), true), pair_entropy);
+    for (const TNemtor* model : {&shipped_model(), &fitted_model()}) {
+        std::mt19937 gen(7);
+        std::uniform_int_distribution<int> length(10, 16);
+        for (int k = 0; k < 40; ++k)
+            expect_exact(*model, random_strand(gen, length(gen), true), pair_entropy);
+    }
+}
+
+TEST(FoldExact, StrandsRichInGTAndLongLoopsUnderTheFittedTerms) {
+    // G and T only (G.T forms no pair in the fitted folding) and strands with room for the
+    // longer loops whose size terms were not fitted
+    std::mt19937 gen(11);
+    std::uniform_int_distribution<int> coin(0, 3);
+    for (int k = 0; k < 40; ++k) {
+        std::string s(14, 'g');
+        for (char& c : s) c = "gtca"[coin(gen) % (k % 2 == 0 ? 2 : 4)];
+        expect_exact(fitted_model(), s, 0.368e-3 * std::log(0.063));
+    }
 }
 
 TEST(FoldHandWorked, HairpinsWithAFourBaseLoopABulgeAndAMultibranchLoop) {
@@ -359,4 +419,104 @@ TEST(FoldEdges, LongLoopsAndLongStrands) {
     EXPECT_NEAR(g.energy.dG, dG, 1e-9);
     EXPECT_NEAR(g.energy.dH, dH, 1e-9);
     EXPECT_LT(g.energy.dG, 0);
+}
+
+namespace {
+
+// (dG37, dH) of each line of the shipped fitted set, by "term motif", read here on its own.
+std::map<std::string, std::pair<double, double>> fitted_lines() {
+    std::map<std::string, std::pair<double, double>> out;
+    std::ifstream in(std::string(VELTRANE_TEST_DATA_DIR) + "/fold_fitted.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line.rfind("term\t", 0) == 0) continue;
+        std::istringstream f(line);
+        std::string term, motif;
+        double g, h;
+        f >> term >> motif >> g >> h;
+        out[term + " " + motif] = {g, h};
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(FoldFitted, HairpinsScoredFromTheLinesOfTheFittedSet) {
+    // Each case names the lines of fold_fitted.tsv its designed structure adds up (stacks
+    // written in their listed reading), at 63 mM Na+ with the set's salt term per pair.
+    struct TCase {
+        const char* strand;
+        const char* structure;
+        std::vector<const char*> terms;
+    };
+    const TCase cases[] = {
+        // GCGA CCGG TCGC: the loop CCGG, closed by A.T, whose first and last letters C and G
+        // pair (the complementary-end loop that the published rules give no mismatch term);
+        // the A.T closing pair takes the A.T penalty
+        {"GCGACCGGTCGC",
+         "((((....))))",
+         {"stack GC/CG", "stack CG/GC", "stack GA/CT", "hairpin_loop 4", "hairpin_mismatch AC/TG",
+          "hairpin_special ACCGGT", "terminal_penalty AT"}},
+        // the study's hairpin BC4: the loop GAAA closed by A.T, an A.T end outside: two
+        // A.T penalties
+        {"AGAACCAGAAATGGTTCT",
+         "(((((((....)))))))",
+         {"stack AG/TC", "stack GA/CT", "stack AA/TT", "stack AC/TG", "stack CC/GG", "stack CA/GT",
+          "hairpin_loop 4", "hairpin_mismatch AG/TA", "hairpin_special AGAAAT",
+          "terminal_penalty AT", "terminal_penalty AT"}},
+    };
+    const auto lines = fitted_lines();
+    ASSERT_FALSE(lines.empty());
+    const double share = lines.at("salt_entropy_per_pair ln_Na").first;  // cal/(mol K)
+    for (const TCase& c : cases) {
+        double g = 0, h = 0;
+        for (const char* t : c.terms) {
+            const auto it = lines.find(t);
+            if (it == lines.end()) continue;  // a special loop the set does not list adds nothing
+            g += it->second.first;
+            h += it->second.second;
+        }
+        const int pairs = static_cast<int>(std::string(c.structure).find('.'));
+        g += pairs * -310.15 * share * 1e-3 * std::log(0.063);
+        const double per_pair = 0.368e-3 * std::log(0.063);  // the duplex term the caller gives
+        const TFoldResult f =
+            fold_strand(fitted_model(), c.strand, std::string(c.strand).size(), per_pair);
+        EXPECT_EQ(f.structure, c.structure) << c.strand;
+        EXPECT_NEAR(f.energy.dG, g, 1e-4) << c.strand;  // the tables hold single precision
+        EXPECT_NEAR(f.energy.dH, h, 1e-4) << c.strand;
+    }
+}
+
+TEST(FoldFitted, SevenPairHairpinsMoveTwelveDegreesFrom63mMTo1M) {
+    // Measured: hairpins with 7-pair stems melt 12.0 C higher at 1 M than at 63 mM Na+ (UV
+    // melts). The fitted set's salt term must give 12 +- 1.5 C on such hairpins (the study's
+    // designs BC4 and BC5 and two with G.C-rich stems).
+    double sum = 0;
+    const char* strands[] = {"AGAACCAGAAATGGTTCT", "AGTAACTGAAAAGTTACT", "CGCATGCGAAAGCATGCG",
+                             "GACTCGAGAAATCGAGTC"};
+    for (const char* s : strands) {
+        const TFoldResult low = fold_strand(fitted_model(), s, 18, 0.368e-3 * std::log(0.063));
+        const TFoldResult high = fold_strand(fitted_model(), s, 18, 0.0);
+        ASSERT_EQ(low.pairs, 7) << s << " " << low.structure;
+        ASSERT_EQ(high.pairs, 7) << s << " " << high.structure;
+        sum += fold_tm(high) - fold_tm(low);
+    }
+    EXPECT_NEAR(sum / 4, 12.0, 1.5);
+}
+
+TEST(FoldFitted, GTFormsNoPairAndTheShippedFolderHoldsTheSet) {
+    // CTCCGGAGGTGGAGG: the published rules close a hairpin with a G.T pair; the fitted
+    // folding pairs no G with T, so no loop is closed by one.
+    const std::string s = "CTCCGGAGGTGGAGG";
+    const auto has_gt = [&](const TFoldResult& f) {
+        std::vector<int> pt = pair_table(f.structure);
+        for (int i = 0; i < static_cast<int>(s.size()); ++i)
+            if (pt[i] > i && ((s[i] == 'G' && s[pt[i]] == 'T') || (s[i] == 'T' && s[pt[i]] == 'G')))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has_gt(fold_strand(shipped_model(), s.data(), s.size(), 0)));
+    EXPECT_FALSE(has_gt(fold_strand(fitted_model(), s.data(), s.size(), 0)));
+    EXPECT_FALSE(fitted_model().tables().fold.gt_pairs);
+    EXPECT_TRUE(shipped_model().tables().fold.gt_pairs);
 }

@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     INemMessage* message = NULL;
     IMeltBatch* batch = NULL;
     IMeltFold* fold = NULL;
+    IMeltFold2* fold2 = NULL;
+    int32_t fold_model = -1;
     TFoldRecord folded;
     char structure[13];
     IMeltBatch2* batch2 = NULL;
@@ -182,8 +184,21 @@ int main(int argc, char** argv) {
         !(net > 0 && net <= tm + 0.5f))
         return 1;
 
-    /* IMeltFold through its C table: the hairpin GGGC TTTT GCCC (dG -3.25 at 1 M Na+, here
-       0.05 M: 4 pairs x 0.342 more), and the net melting temperature with both strands folded. */
+    /* IMeltFold2 through its C table: the fitted model by default, the published rules chosen;
+       then IMeltFold, the same table: the hairpin GGGC TTTT GCCC under the published rules
+       (dG -3.25 at 1 M Na+, here 0.05 M: 4 pairs x 0.342 more), and the net melting
+       temperature with both strands folded. */
+    if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltFold2, (void**)&fold2) != S_OK)
+        return 1;
+    if (fold2->lpVtbl->get_fold_model(fold2, &fold_model) != S_OK ||
+        fold_model != VELTRANE_FOLD_FITTED)
+        return 1;
+    if (fold2->lpVtbl->set_fold_model(fold2, 7) != E_INVALIDARG) return 1;
+    if (fold2->lpVtbl->set_fold_model(fold2, VELTRANE_FOLD_PUBLISHED) != S_OK) return 1;
+    if (fold2->lpVtbl->get_fold_model(fold2, &fold_model) != S_OK ||
+        fold_model != VELTRANE_FOLD_PUBLISHED)
+        return 1;
+    fold2->lpVtbl->Release(fold2);
     if (reaction->lpVtbl->QueryInterface(reaction, &IID_IMeltFold, (void**)&fold) != S_OK) return 1;
     if (fold->lpVtbl->fold(fold, "GGGCTTTTGCCC", 12, &folded, structure) != S_OK) return 1;
     if (strcmp(structure, "((((....))))") != 0 || folded.pairs != 4 || folded.valid != 1 ||
