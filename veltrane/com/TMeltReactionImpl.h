@@ -99,8 +99,8 @@ class TMeltReactionImpl final : public IMeltReaction2,
         return last.columns;
     }  // columns of the last computed duplex
     TDuplexSize duplex_size() const {
-        return {last.columns, last.pairs, last.gc_pairs};
-    }  // columns, pairs, G.C pairs
+        return {last.span, last.pairs, last.gc_pairs};
+    }  // paired span, pairs, G.C pairs
     const std::vector<TNemMessageInfo>& last_messages() const { return last.messages; }
 
   private:

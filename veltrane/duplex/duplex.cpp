@@ -1,5 +1,6 @@
 #include "duplex/duplex.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "nemtor/TThermODyn.h"
@@ -121,7 +122,7 @@ void TDuplexResult::refuse_input(const std::string& why) {
     value.mark(E_ERROR_NM);
     value.mark(E_INPUT_NM);
     messages.clear();
-    columns = pairs = gc_pairs = 0;
+    columns = span = pairs = gc_pairs = 0;
     reason = why;
 }
 
@@ -156,7 +157,7 @@ void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::u
                     TDuplexResult& out, const char* partner_given) {
     out.value = TdGdH();
     out.messages.clear();
-    out.pairs = out.gc_pairs = 0;
+    out.span = out.pairs = out.gc_pairs = 0;
     out.reason.clear();
 
     TPaddedStrands given;
@@ -241,14 +242,22 @@ void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::u
             }
         }
     }
-    // Base pairs of the duplex kept, for the magnesium salt model.
+    // Base pairs of the duplex kept, for the magnesium salt model, and the columns from its
+    // first to its last column where both strands hold a letter: overhanging single strand at
+    // either end is not duplex and takes no part in the salt term.
+    std::uint32_t first_pair = out.columns, last_pair = 0;
     for (std::uint32_t k = 0; k < out.columns; ++k) {
         const char c = kept->s1()[k];
+        if (c != '-' && kept->s2()[k] != '-') {
+            first_pair = std::min(first_pair, k);
+            last_pair = k;
+        }
         if (c == kept->s2()[k] && c != '-') {
             ++out.pairs;
             if (c == 'g' || c == 'c') ++out.gc_pairs;
         }
     }
+    out.span = first_pair < out.columns ? last_pair - first_pair + 1 : out.columns;
 }
 
 }  // namespace NearestNeighbour

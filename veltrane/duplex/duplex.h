@@ -48,6 +48,7 @@ struct TDuplexResult {
     TdGdH value;                            // energies and flags; error bit set when unusable
     std::vector<TNemMessageInfo> messages;  // of the scoring or of the adopted realignment
     std::uint32_t columns = 0;              // columns of the duplex scored
+    std::uint32_t span = 0;                 // first to last column holding two letters
     std::uint32_t pairs = 0;                // its base pairs
     std::uint32_t gc_pairs = 0;             // G.C pairs among them
     std::string reason;                     // why the input was refused, in words; else empty

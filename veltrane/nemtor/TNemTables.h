@@ -22,6 +22,10 @@ struct TAsint12 {
     int count = kAsint12Size;
 };
 
+// The multibranch loop terms a, b, c (kcal/mol) the folding takes from a miscloop.dgd written
+// before the file carried them: the values the shipped data states as its assumption.
+constexpr float kDefaultMultibranchDg[3] = {3.4f, 0.0f, 0.4f};
+
 // Every table of the model (kcal/mol). A new record has its stacks, terminal mismatches,
 // dangling ends and loop tables unset (10000) and its inosine tables and multibranch terms 0.
 struct TNemTables {

@@ -98,10 +98,12 @@ struct TLabelled {
     const char* label;                       // found by substring search
     int below;                               // lines from the label to its value line
     std::function<void(const char*)> store;  // takes the value line
+    bool required = true;                    // a file without it is refused
     bool found = false;                      // seen in the file
 };
 
-// Reads a miscloop file: every labelled value is required (a file cut short is an error).
+// Reads a miscloop file: every required labelled value must be there (a file cut short is an
+// error); an entry not required may be absent.
 void read_labelled(const std::string& path, std::vector<TLabelled>& entries) {
     TLineFile file;
     open_or_raise(file, path, "\nUnable to open an input file: ");
@@ -113,7 +115,8 @@ void read_labelled(const std::string& path, std::vector<TLabelled>& entries) {
                 break;
             }
     for (const TLabelled& e : entries)
-        if (!e.found) raise_incomplete(path, std::string("no entry \"") + e.label + "\"");
+        if (e.required && !e.found)
+            raise_incomplete(path, std::string("no entry \"") + e.label + "\"");
 }
 
 // Reads count numbers from the cursor into out; false when the text holds fewer.
@@ -283,11 +286,17 @@ void rdmiscloop(TNemTables& tables, const std::string& dgd_path, const std::stri
         {"the maximum correction", 1,
          [&](const char* line) { tables.max_correction = first_number(line); }},
         {kNinio, 1, ninio},
-        {kMultibranch, 1, [&](const char* line) {
+        // Data folders written before the folding carry no multibranch terms: the duplex model
+        // does not use them and the folding then takes the stated defaults.
+        {kMultibranch, 1,
+         [&](const char* line) {
              if (!read_numbers(line, 3, tables.multibranch_dg))
                  raise_incomplete(
                      dgd_path, std::string("fewer than three values for \"") + kMultibranch + "\"");
-         }}};
+         },
+         false}};
+    std::copy(std::begin(kDefaultMultibranchDg), std::end(kDefaultMultibranchDg),
+              tables.multibranch_dg);
     read_labelled(dgd_path, dgd);
     std::vector<TLabelled> dhd = {
         {kAt, 2, [&](const char* line) { tables.terminal_at.dH = first_number(line); }},

@@ -14,9 +14,9 @@ namespace NearestNeighbour {
 // What the salt models need to know of a duplex: its aligned columns, and for the
 // magnesium model its base pairs and how many of them are G.C.
 struct TDuplexSize {
-    std::uint32_t columns;                        // aligned columns (the default salt model's N)
-    std::uint32_t pairs = 0;                      // base pairs; 0 = not known
-    std::uint32_t gc_pairs = 0;                   // G.C pairs among them
+    std::uint32_t columns;       // columns from the first to the last holding two letters (salt N)
+    std::uint32_t pairs = 0;     // base pairs; 0 = not known
+    std::uint32_t gc_pairs = 0;  // G.C pairs among them
     TDuplexSize(std::uint32_t n) : columns(n) {}  // NOLINT: a column count alone converts
     TDuplexSize(std::uint32_t n, std::uint32_t p, std::uint32_t gc)
         : columns(n), pairs(p), gc_pairs(gc) {}

@@ -474,6 +474,37 @@ TEST(ComReactionSaltModel, ChoiceReachesTheDerivedValues) {
     EXPECT_NEAR(r->getTm(&dS), expected, 0.05);
 }
 
+// A 20-mer probe on a longer target, the extra target letters opposite gaps: the salt term
+// counts the 20 paired columns whatever the overhang, so at 50 mM Na+ and 250 nM the Tm is the
+// two-state value of the duplex's own dG and dH with the salt entropy of 19 steps,
+// 0.368 * 19 * ln 0.05 cal/(mol K), and stays near the probe on its exact complement (the
+// dangling ends alone move it).
+TEST(ComReactionSaltModel, OverhangingTargetLettersLeaveTheSaltTermAlone) {
+    const std::string p = "gcatgcaagtcagtcgatgc";
+    const std::string left = "tgcagtcatgcaagtcgtacgttgcacg", right = "gtgcagtcatgcaagtcgtacgttgcac";
+    Reaction r;
+    TReactionConditions c;
+    r->get_conditions(&c);
+    c.Na = 0.05f, c.Olig = 2.5e-7f;
+    ASSERT_EQ(r->set_conditions(&c), 1);
+    float exact_tm = 0;
+    for (const std::size_t n : {0, 3, 10, 28}) {
+        const std::string s1 = std::string(n, '-') + p + std::string(n, '-');
+        const std::string s2 = left.substr(left.size() - n) + p + right.substr(0, n);
+        ASSERT_EQ(run(r.r, s1, s2).ret, 1) << n;
+        float dGdH[2], dS = 0;
+        ASSERT_EQ(r->get_dGdH(dGdH), 1);
+        const double dH = dGdH[1], dG = dGdH[0];
+        const double salt = 19 * 0.368e-3 * std::log(0.05);
+        const double expected =
+            dH / ((dH - dG) / 310.15 + salt + 1.9872e-3 * std::log(2.5e-7 / 4)) - 273.15;
+        const float tm = r->getTm(&dS);
+        EXPECT_NEAR(tm, expected, 0.02) << n << " overhanging letters";
+        if (n == 0) exact_tm = tm;
+        EXPECT_NEAR(tm, exact_tm, 0.5) << n << " overhanging letters";
+    }
+}
+
 // Duplexes summed by hand from the shipped tables at 1 M Na+, oligo 1e-4 mol/l (kcal/mol;
 // stacks dG37 = dH - 310.15 dS/1000 of the 1998 unified set, initiation 1.94 / dH 0.2, both
 // ends G.C so no terminal A.T penalty, 1-nt bulge 2.17 / dH 0):

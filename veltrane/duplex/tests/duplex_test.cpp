@@ -90,3 +90,29 @@ TEST(DuplexComputation, RefusalsAndTheReactionsResult) {
     EXPECT_EQ(r.gc_pairs, 11u);
     EXPECT_LT(r.value.dG, -20);
 }
+
+TEST(DuplexComputation, SaltSpanLeavesOverhangingSingleStrandOut) {
+    // The columns from the first to the last where both strands hold a letter, counted by hand.
+    const std::string p = "gcatgcaagtcagtcgatgc";  // 20 letters
+    struct {
+        const char* what;
+        std::string s1, s2;
+        std::uint32_t columns, span;
+    } cases[] = {
+        {"exact complement", p, p, 20, 20},
+        {"3 target letters on each side", "---" + p + "---", "acg" + p + "gtg", 26, 20},
+        {"30 on the 5' side only", std::string(30, '-') + p, std::string(30, 'a') + p, 50, 20},
+        {"probe letters overhanging", "tt" + p, "--" + p, 22, 20},
+        {"an internal gap stays duplex", "gcatgcaagt-cagtcgatgc", "gcatgcaagtacagtcgatgc", 21, 21},
+    };
+    TDuplexResult r;
+    for (const auto& c : cases) {
+        compute_duplex(model(), c.s1.data(), c.s2.data(), static_cast<std::uint32_t>(c.s1.size()),
+                       r);
+        ASSERT_TRUE(r.value.is_ok()) << c.what;
+        EXPECT_EQ(r.columns, c.columns) << c.what;
+        EXPECT_EQ(r.span, c.span) << c.what;
+    }
+    r.refuse_input("test");
+    EXPECT_EQ(r.span, 0u);
+}

@@ -530,6 +530,24 @@ std::string without_last_line(const std::string& text) {
     return text.substr(0, text.rfind('\n', text.size() - 2) + 1);
 }
 
+// A data folder written before miscloop.dgd carried the multibranch terms still loads: the
+// duplex tables are read as ever and the folding takes the stated defaults 3.4, 0, 0.4.
+TEST_F(DataDir, MiscloopWithoutMultibranchTermsLoadsWithTheDefaults) {
+    std::string& s = files_["miscloop.dgd"];
+    s.erase(s.find("-->multibranch"), 28 + 14);  // the label line and "3.25 0.5 0.75\n"
+    ASSERT_EQ(s.find("multibranch"), std::string::npos);
+    std::string err;
+    const auto model = load(err);
+    EXPECT_EQ(err, "");
+    const TNemTables& t = model->tables();
+    expect_generated_tables(t);
+    EXPECT_DOUBLE_EQ(model->initiation().dG, 1.75);
+    EXPECT_FLOAT_EQ(t.ninio_f[3], 3.0f);
+    EXPECT_FLOAT_EQ(t.multibranch_dg[0], 3.4f);
+    EXPECT_FLOAT_EQ(t.multibranch_dg[1], 0.0f);
+    EXPECT_FLOAT_EQ(t.multibranch_dg[2], 0.4f);
+}
+
 // Every broken or truncated file raises its message and ends nothing: the fatal condition is
 // observed here in the test process itself.
 TEST_F(DataDir, BrokenFilesAreFatalConditions) {
@@ -624,12 +642,6 @@ TEST_F(DataDir, BrokenFilesAreFatalConditions) {
          "\nWrong the data file: %/miscloop.dgd: fewer than four values for \"the f(m) array (see "
          "ninio for "
          "details)\""},
-        {"miscloop.dgd without the multibranch loop terms",
-         [](auto& f) {
-             std::string& s = f["miscloop.dgd"];
-             s.erase(s.find("-->multibranch"), 28 + 14);
-         },
-         "\nWrong the data file: %/miscloop.dgd: no entry \"multibranch loop a, b, c\""},
         {"miscloop.dgd with two multibranch terms",
          [](auto& f) {
              std::string& s = f["miscloop.dgd"];
