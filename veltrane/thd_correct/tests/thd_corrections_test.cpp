@@ -475,6 +475,36 @@ TEST(Concentrations, ReadCheckedAndHinted) {
          "'50mm' has the unit 'mm', which is not a concentration unit; accepted units: M, mM, uM, "
          "\xC2\xB5M, nM (a bare number is mol/l)"},
         {7, "1", kConcentrationRefused, -1, "unknown concentration 7"},
+        // Plain decimals only, within single precision at both ends; blanks of any kind around.
+        {kQNa, "0x10", kConcentrationRefused, -1,
+         "'0x10' is hexadecimal; write the concentration in decimals"},
+        {kQNa, "0x0.1p-4", kConcentrationRefused, -1,
+         "'0x0.1p-4' is hexadecimal; write the concentration in decimals"},
+        {kQNa, "-inf", kConcentrationRefused, -1, "'-inf' is not a finite concentration"},
+        {kQNa, "1e-50", kConcentrationRefused, -1,
+         "'1e-50' is below single precision (the smallest non-zero value is 1.17549e-38 mol/l); "
+         "give 0 for none"},
+        {kQNa, "1e-99999", kConcentrationRefused, -1,
+         "'1e-99999' is below single precision (the smallest non-zero value is 1.17549e-38 "
+         "mol/l); give 0 for none"},
+        {kQOligo, "1e-40M", kConcentrationRefused, -1,
+         "'1e-40M' is below single precision (the smallest non-zero value is 1.17549e-38 mol/l); "
+         "give 0 for none"},
+        {kQNa, "0e-50", kConcentrationOk, 0.0f, ""},
+        {kQNa, "50mM\r", kConcentrationOk, 0.05f, ""},
+        {kQNa, "\t50\tmM\t", kConcentrationOk, 0.05f, ""},
+        {kQNa, "", kConcentrationRefused, -1,
+         "no value; give a number in mol/l or with a unit: M, mM, uM, \xC2\xB5M, nM (a bare "
+         "number is mol/l)"},
+        {kQNa, " \t", kConcentrationRefused, -1,
+         "no value; give a number in mol/l or with a unit: M, mM, uM, \xC2\xB5M, nM (a bare "
+         "number is mol/l)"},
+        // Just above a limit: written with the digits that show it is above.
+        {kQMg, "0.2000001", kConcentrationWarning, 0.2000001f,
+         "0.2000001 mol/l is far above what melting experiments use for [Mg2+] (at most 0.2 "
+         "mol/l); computed as given; did you mean 0.2000001mM?"},
+        {kQNa, "5.000001", kConcentrationRefused, -1,
+         "5.000001 mol/l is not a possible concentration; did you mean 5.000001mM?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -484,4 +514,12 @@ TEST(Concentrations, ReadCheckedAndHinted) {
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(message, c.message);
     }
+    // Text after a NUL is not dropped silently (a C string ends there; a string view does not).
+    float value = -1;
+    std::string message;
+    EXPECT_EQ(read_concentration(kQNa, std::string_view("50mM\0junk", 9), value, message),
+              kConcentrationRefused);
+    EXPECT_EQ(message,
+              "'50mM...' holds a NUL byte; a concentration is a number with an optional unit");
+    EXPECT_EQ(value, -1);
 }
