@@ -1,32 +1,38 @@
 #include "com/TMeltReactionImpl.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "com/TNemMessagePacketImpl.h"
 #include "com/com_counts.h"
 #include "com/com_unknown.h"
-#include "dgdh/fatal.h"
-#include "platform/platform.h"
 #include "thd_correct/concentration.h"
 
 namespace NearestNeighbour {
 
 namespace {
 
-constexpr float kAbsoluteZeroC = -273.15f;  // failure value of the melting temperatures, C
-
 // The flags IMeltBatch2 knows.
 constexpr uint32_t kKnownFlags = VELTRANE_DUPLEX_PARTNER | VELTRANE_DUPLEX_AUTO_FACTOR;
 
-// Copies text into message (cut to size, NUL-terminated) when there is room for anything.
-void put_message(const std::string& text, char* message, uint32_t size) {
-    if (message == nullptr || size == 0) return;
-    const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-    std::memcpy(message, text.data(), n);
-    message[n] = '\0';
+// Copies text into a caller's buffer of size bytes (cut to size - 1, NUL-terminated) when there
+// is room for anything; the length of the whole text.
+uint32_t copy_out(const std::string& text, char* buffer, uint32_t size) {
+    if (buffer != nullptr && size > 0) {
+        const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    return static_cast<uint32_t>(text.size());
+}
+
+// A folding into the caller's record and dot-bracket buffer (length + 1 bytes; either may be
+// null).
+void copy_fold(const TFolded& f, TFoldRecord* record, char* structure) {
+    if (record != nullptr) *record = f.record;
+    copy_out(f.structure, structure, static_cast<uint32_t>(f.structure.size() + 1));
 }
 
 // A strand structure (dG, dH) as a flag-free value.
@@ -34,7 +40,7 @@ TdGdH structure(const float* dGdH) { return TdGdH(dGdH[0], dGdH[1]); }
 
 }  // namespace
 
-TMeltReactionImpl::TMeltReactionImpl(const TNemtor* energy_model) : model(energy_model) {
+TMeltReactionImpl::TMeltReactionImpl(const TNemtor* energy_model) : rules(energy_model) {
     object_created();
 }
 
@@ -76,27 +82,20 @@ uint32_t TMeltReactionImpl::Release() { return release_reference(this, refs); }
 // --- conditions --------------------------------------------------------------
 
 int32_t TMeltReactionImpl::set_conditions(const TReactionConditions* conditions) {
-    begin_report();
+    rules.begin_report();
     if (conditions == nullptr) return 0;
     try {
-        return corrections.set_conditions(*conditions) == 0 ? 1 : 0;
-    } catch (const TFatalError& e) {
-        report(e.what(), "IMeltReaction::set_conditions");
-        return 0;
+        return rules.set_conditions(*conditions) ? 1 : 0;
     } catch (...) {
         return 0;
     }
 }
 
 int32_t TMeltReactionImpl::reset_all(const char* prm_path) {
-    begin_report();
+    rules.begin_report();
     if (prm_path == nullptr) return 0;
     try {
-        return corrections.reset_all(prm_path) ? 1 : 0;
-    } catch (const TFatalError& e) {
-        // A broken parameter file: the conditions stay as they were.
-        report(e.what(), "IMeltReaction::reset_all");
-        return 0;
+        return rules.reset_all(prm_path) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -105,14 +104,13 @@ int32_t TMeltReactionImpl::reset_all(const char* prm_path) {
 TReactionConditions* TMeltReactionImpl::get_conditions(TReactionConditions* out) {
     if (out == nullptr) return nullptr;
     std::memset(out, 0, sizeof(TReactionConditions));
-    *out = corrections.get_conditions();
+    *out = rules.conditions();
     return out;
 }
 
 void TMeltReactionImpl::setMChip_corrections(uint8_t type) {
-    begin_report();
     try {
-        corrections.setMChip_corrections(type);
+        rules.setMChip_corrections(type);
     } catch (...) {
         // the message could not be written; the type is set all the same
     }
@@ -120,12 +118,12 @@ void TMeltReactionImpl::setMChip_corrections(uint8_t type) {
 
 void TMeltReactionImpl::setMChip_user_corrections(const float* g, const float* h) {
     if (g == nullptr || h == nullptr) return;
-    corrections.setMChip_user_corrections(g, h);
+    rules.setMChip_user_corrections(g, h);
 }
 
 uint8_t TMeltReactionImpl::getMChip_corrections(float* g, float* h) {
     float gg[2], hh[2];
-    const uint8_t type = corrections.getMChip_corrections(gg, hh);
+    const uint8_t type = rules.getMChip_corrections(gg, hh);
     if (g) g[0] = gg[0], g[1] = gg[1];
     if (h) h[0] = hh[0], h[1] = hh[1];
     return type;
@@ -133,81 +131,14 @@ uint8_t TMeltReactionImpl::getMChip_corrections(float* g, float* h) {
 
 // --- duplex computation ----------------------------------------------------------
 
-bool TMeltReactionImpl::run(const char* strand1, std::uint32_t length1, const char* strand2,
-                            std::uint32_t length2, bool refused, const char* partner_given) {
-    // The lookups' and the realignment's lines about this duplex are shown only when its
-    // scoring failed (they say why): a realignment tried and dropped leaves no trace.
-    TDiagnosticHold hold;
-    try {
-        if (length1 != length2) {
-            last.refuse_input("the two strands differ in length (" + std::to_string(length1) +
-                              " and " + std::to_string(length2) + ")");
-        } else if (refused) {
-            std::uint32_t at = 0;
-            while (partner_given && at < length2 && partner_given[at] != '-') ++at;
-            last.refuse_input("strand 2: the partner strand holds a gap at position " +
-                              std::to_string(at + 1) + "; give it as the aligned strand 2");
-        } else {
-            NearestNeighbour::compute_duplex(*model, strand1, strand2, length1, last,
-                                             partner_given);
-        }
-        if (!last.value.is_ok()) {
-            // One closing record carries the flags of the failed computation, and why.
-            TNemMessageInfo failure(last.value.flags, ST_CLOSING);
-            failure.reason = last.reason;
-            last.messages.push_back(failure);
-            show_diagnostics(hold);
-        } else if (const TVerdict v = verdict(); v != TVerdict::usable) {
-            // Scored without error, but no stable duplex: the closing record says why.
-            TNemMessageInfo failure(1, ST_CLOSING);
-            failure.reason = verdict_reason(v);
-            last.messages.push_back(failure);
-        }
-    } catch (const TFatalError& e) {
-        show_diagnostics(hold);
-        // A broken invariant inside the model: no usable result.
-        report(e.what(), "IMeltReaction::compute_duplex");
-        last.value = TdGdH();
-        last.value.mark(E_ERROR_NM);
-        last.messages.clear();
-        return false;
-    } catch (...) {
-        show_diagnostics(hold);
-        // Out of memory in the middle of a computation: no usable result.
-        last.value = TdGdH();
-        last.value.mark(E_ERROR_NM);
-        last.messages.clear();
-        return false;
-    }
-    return true;
-}
-
-void TMeltReactionImpl::fill_record(TDuplexRecord& r, const char* s1, std::uint32_t n1,
-                                    const char* s2, std::uint32_t n2) {
-    std::memset(&r, 0, sizeof r);
-    if (n1 == n2 && s1 != nullptr && s2 != nullptr) r.columns = given_columns(s1, s2, n1);
-    float values[2];
-    r.valid = static_cast<uint8_t>(get_dGdH(values));
-    r.dG = values[0];
-    r.dH = values[1];
-    get_corrected_dGdH(values);
-    r.dG_corrected = values[0];
-    r.dH_corrected = values[1];
-    r.Tm = getTm(&r.dS);
-    r.messages = static_cast<int32_t>(last.messages.size());
-}
-
 int32_t TMeltReactionImpl::compute_duplex(const char* strand1, const char* strand2, uint32_t length,
                                           int32_t /*reserved1*/, int32_t /*reserved2*/,
                                           INemMessagePacket** packet) {
     if (packet) *packet = nullptr;
-    begin_report();
-    result_factor = 0;
-    if (model == nullptr) return 0;
-    if (!run(strand1, length, strand2, length)) return 0;
+    if (!rules.compute(strand1, strand2, length)) return 0;
     // The packet copies the messages; a client that passed no out pointer gets none.
-    if (packet) *packet = TNemMessagePacketImpl::create(last.messages);
-    return valid() ? 1 : 0;
+    if (packet) *packet = TNemMessagePacketImpl::create(rules.last_messages());
+    return rules.valid() ? 1 : 0;
 }
 
 HRESULT TMeltReactionImpl::compute_duplexes(uint32_t count, const char* strands1,
@@ -227,47 +158,18 @@ HRESULT TMeltReactionImpl::compute_duplexes2(uint32_t count, uint32_t flags, con
     if (packets)
         for (uint32_t k = 0; k < count; ++k) packets[k] = nullptr;
     if ((flags & ~kKnownFlags) != 0) return E_INVALIDARG;
-    if (model == nullptr) return E_FAIL;
-    begin_report();
-    const bool partner = (flags & VELTRANE_DUPLEX_PARTNER) != 0;
-    const bool automatic = (flags & VELTRANE_DUPLEX_AUTO_FACTOR) != 0;
-    const std::uint8_t base_factor = corrections.get_conditions().OligCFactor;
-    const char* s1 = strands1;
-    const char* s2 = strands2;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t n1 = lengths1[k], n2 = lengths2[k];
-        // Strand 2 as the model reads it: aligned under strand 1.
-        const char* aligned2 = s2;
-        bool refused = false;
-        if (partner && s2 != nullptr) {
-            try {
-                partner_buffer.resize(n2);
-            } catch (...) {
-                return E_OUTOFMEMORY;
-            }
-            refused = !partner_to_aligned(s2, n2, &partner_buffer[0]);
-            aligned2 = partner_buffer.data();
-        }
-        const bool self = n1 == n2 && s1 != nullptr && aligned2 != nullptr &&
-                          is_self_complementary(s1, aligned2, n1);
-        const std::uint8_t factor =
-            automatic && self ? ThDCorrections::kSelfComplementary : base_factor;
-        result_factor = factor == base_factor ? 0 : factor;
-        run(s1, n1, aligned2, n2, refused, partner ? s2 : nullptr);
-        fill_record(results[k], s1, n1, aligned2, n2);
-        if (choices) {
-            TDuplexChoice& c = choices[k];
-            std::memset(&c, 0, sizeof c);
-            c.factor = factor;
-            c.self_complementary = self ? 1 : 0;
-            c.refused = last.value.has(E_INPUT_NM)   ? VELTRANE_E_INPUT_NM
-                        : last.value.has(E_LOWID_NM) ? VELTRANE_E_LOWID_NM
-                                                     : 0;
-        }
-        if (packets && !last.messages.empty())
-            packets[k] = TNemMessagePacketImpl::create(last.messages);
-        if (s1) s1 += n1;
-        if (s2) s2 += n2;
+    if (rules.energy_model() == nullptr) return E_FAIL;
+    TBatchForm form;
+    form.partner = (flags & VELTRANE_DUPLEX_PARTNER) != 0;
+    form.automatic = (flags & VELTRANE_DUPLEX_AUTO_FACTOR) != 0;
+    try {
+        rules.compute_batch(
+            count, form, strands1, lengths1, strands2, lengths2, results, choices, [&](uint32_t k) {
+                if (packets && !rules.last_messages().empty())
+                    packets[k] = TNemMessagePacketImpl::create(rules.last_messages());
+            });
+    } catch (...) {
+        return E_OUTOFMEMORY;
     }
     return S_OK;
 }
@@ -279,175 +181,49 @@ HRESULT TMeltReactionImpl::aligned_strand(const char* partner, uint32_t length, 
 
 HRESULT TMeltReactionImpl::keep_error_text(int32_t keep) {
     if (keep != 0 && keep != 1) return E_INVALIDARG;
-    keep_errors = keep == 1;
-    corrections.set_message_stream(keep_errors ? &kept : nullptr);
+    rules.keep_messages(keep == 1);
     return S_OK;
 }
 
 uint32_t TMeltReactionImpl::get_error_text(char* buffer, uint32_t size) {
-    const std::string text = kept.str();
-    if (buffer != nullptr && size > 0) {
-        const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-    }
-    return static_cast<uint32_t>(text.size());
+    return copy_out(rules.kept_text(), buffer, size);
 }
 
-void TMeltReactionImpl::begin_report() {
-    if (keep_errors) kept.str(std::string());
-}
-
-void TMeltReactionImpl::report(const std::string& text, const char* caption) {
-    if (!keep_errors) {
-        Platform::message_box(text, caption, true);
-        return;
-    }
-    try {
-        kept << Platform::message_box_line(text, caption, true);
-    } catch (...) {
-        // no memory for the text: the failure is told by the result all the same
-    }
-}
-
-void TMeltReactionImpl::show_diagnostics(TDiagnosticHold& hold) {
-    if (keep_errors) {
-        try {
-            kept << hold.text();
-        } catch (...) {
-            // no memory for the text: the failure is told by the result all the same
-        }
-        hold.clear();
-        return;
-    }
-    hold.show();
-}
-
-void TMeltReactionImpl::reset() {
-    last.value = TdGdH();
-    last.messages.clear();
-    result_factor = 0;
-}
+void TMeltReactionImpl::reset() { rules.reset(); }
 
 // --- derived values ----------------------------------------------------------------
 
-TdGdH TMeltReactionImpl::corrected() const {
-    TdGdH d = last.value;
-    corrections.apply_MChip_corrections(d);
-    return d;
-}
-
-TMeltReactionImpl::TVerdict TMeltReactionImpl::verdict() const {
-    const TdGdH& raw = last.value;
-    if (raw.is_zero() || !raw.is_ok()) return TVerdict::failed;
-    const TdGdH d = corrected();
-    if (!std::isfinite(raw.dG) || !std::isfinite(raw.dH) || !std::isfinite(d.dG) ||
-        !std::isfinite(d.dH))
-        return TVerdict::failed;
-    // A duplex forms on cooling only when forming it gives off heat; with dH >= 0 the two-state
-    // formula still yields a number, but not a melting temperature.
-    if (!(raw.dH < 0) || !(d.dH < 0)) return TVerdict::not_exothermic;
-    const ThDCorrections conditions = in_force();
-    if (!conditions.salt_defined(duplex_size())) return TVerdict::no_salt_value;
-    float dS = 0;
-    const float tm = conditions.getTm(d, duplex_size(), dS);
-    if (std::isnan(tm) || !std::isfinite(dS) || tm == HUGE_VALF) return TVerdict::failed;
-    // Tm = dH/(dS + R ln C): a denominator >= 0 puts it at or below 0 K (the strands never
-    // pair at any temperature).
-    if (!(tm > kAbsoluteZeroC)) return TVerdict::never_melts;
-    return TVerdict::usable;
-}
-
-std::string TMeltReactionImpl::verdict_reason(TVerdict v) const {
-    char text[200];
-    switch (v) {
-        case TVerdict::not_exothermic: {
-            const double dH = last.value.dH < 0 ? corrected().dH : last.value.dH;
-            std::snprintf(text, sizeof text,
-                          "no stable duplex: the enthalpy %+.2f kcal/mol%s is not negative", dH,
-                          last.value.dH < 0 ? " (corrected)" : "");
-            return text;
-        }
-        case TVerdict::never_melts:
-            return "no stable duplex: the melting temperature would lie at or below absolute "
-                   "zero (dS + R ln C is not negative)";
-        case TVerdict::no_salt_value:
-            return "no melting temperature: the salt model owczarzy2008 needs at least two base "
-                   "pairs and a free cation";
-        case TVerdict::usable:
-        case TVerdict::failed:
-            break;
-    }
-    return std::string();
-}
-
-int32_t TMeltReactionImpl::is_valid() { return valid() ? 1 : 0; }
+int32_t TMeltReactionImpl::is_valid() { return rules.valid() ? 1 : 0; }
 
 int32_t TMeltReactionImpl::get_dGdH(float* dGdH) {
-    if (dGdH == nullptr) return valid() ? 1 : 0;
-    dGdH[0] = dGdH[1] = 0;
-    if (!valid()) return 0;
-    dGdH[0] = static_cast<float>(last.value.dG);
-    dGdH[1] = static_cast<float>(last.value.dH);
-    return 1;
+    if (dGdH == nullptr) return rules.valid() ? 1 : 0;
+    return rules.dGdH(dGdH) ? 1 : 0;
 }
 
 int32_t TMeltReactionImpl::get_corrected_dGdH(float* dGdH) {
-    if (dGdH == nullptr) return valid() ? 1 : 0;
-    dGdH[0] = dGdH[1] = 0;
-    if (!valid()) return 0;
-    const TdGdH d = corrected();
-    dGdH[0] = static_cast<float>(d.dG);
-    dGdH[1] = static_cast<float>(d.dH);
-    return 1;
+    if (dGdH == nullptr) return rules.valid() ? 1 : 0;
+    return rules.corrected_dGdH(dGdH) ? 1 : 0;
 }
 
-float TMeltReactionImpl::getTm(float* entropy) {
-    float dS = 0;
-    float tm = kAbsoluteZeroC;
-    if (valid() && in_force().salt_defined(duplex_size()))
-        tm = in_force().getTm(corrected(), duplex_size(), dS);
-    if (entropy) *entropy = dS;
-    return tm;
-}
+float TMeltReactionImpl::getTm(float* entropy) { return rules.Tm(entropy); }
 
 HRESULT TMeltReactionImpl::get_dGm_net(const float* strand1, const float* strand2,
                                        float temperature, float* out) {
-    begin_report();
-    if (out) *out = 0;
-    if (out == nullptr || strand1 == nullptr || strand2 == nullptr || !valid() ||
-        !in_force().salt_defined(duplex_size()))
-        return E_FAIL;
-    const TdGdH A = structure(strand1), B = structure(strand2);
-    if (A.is_zero() && B.is_zero()) return E_FAIL;
-    try {
-        *out = in_force().get_dGm_net(corrected(), duplex_size(), A, B, temperature);
-    } catch (...) {
+    if (out == nullptr || strand1 == nullptr || strand2 == nullptr) {
+        rules.begin_report();
+        if (out) *out = 0;
         return E_FAIL;
     }
-    if (!std::isfinite(*out)) {  // a value that is not a number is never a result
-        *out = 0;
-        return E_FAIL;
-    }
-    return S_OK;  // also when the temperature was out of range and the value is 0
+    return rules.dGm_net(structure(strand1), structure(strand2), temperature, *out) ? S_OK : E_FAIL;
 }
 
 HRESULT TMeltReactionImpl::getTm_net(const float* strand1, const float* strand2, float* out) {
-    begin_report();
-    if (out) *out = 0;
-    if (out == nullptr || strand1 == nullptr || strand2 == nullptr || !valid() ||
-        !in_force().salt_defined(duplex_size()))
-        return E_FAIL;
-    const TdGdH A = structure(strand1), B = structure(strand2);
-    if (A.is_zero() && B.is_zero()) return E_FAIL;
-    float tm;
-    try {
-        tm = static_cast<float>(in_force().getTm_net(corrected(), duplex_size(), A, B));
-    } catch (...) {
+    if (out == nullptr || strand1 == nullptr || strand2 == nullptr) {
+        rules.begin_report();
+        if (out) *out = 0;
         return E_FAIL;
     }
-    *out = tm;
-    return (tm >= 0 && tm <= 100) ? S_OK : E_FAIL;
+    return rules.Tm_net(structure(strand1), structure(strand2), *out) ? S_OK : E_FAIL;
 }
 
 // --- conditions as a user writes them -------------------------------------------------
@@ -456,15 +232,15 @@ int32_t TMeltReactionImpl::read_concentration(int32_t quantity, const char* text
                                               char* message, uint32_t size) {
     try {
         if (text == nullptr || mol_per_l == nullptr) {
-            put_message("no text or no place for the value", message, size);
+            copy_out("no text or no place for the value", message, size);
             return kConcentrationRefused;
         }
         std::string said;
         const int verdict = NearestNeighbour::read_concentration(quantity, text, *mol_per_l, said);
-        put_message(said, message, size);
+        copy_out(said, message, size);
         return verdict;
     } catch (...) {
-        put_message("out of memory", message, size);
+        copy_out("out of memory", message, size);
         return kConcentrationRefused;
     }
 }
@@ -474,10 +250,10 @@ int32_t TMeltReactionImpl::check_concentration(int32_t quantity, float mol_per_l
     try {
         std::string said;
         const int verdict = NearestNeighbour::check_concentration(quantity, mol_per_l, said);
-        put_message(said, message, size);
+        copy_out(said, message, size);
         return verdict;
     } catch (...) {
-        put_message("out of memory", message, size);
+        copy_out("out of memory", message, size);
         return kConcentrationRefused;
     }
 }
@@ -485,15 +261,15 @@ int32_t TMeltReactionImpl::check_concentration(int32_t quantity, float mol_per_l
 int32_t TMeltReactionImpl::read_parameter_file(const char* path, char* message, uint32_t size) {
     try {
         if (path == nullptr) {
-            put_message("no file name", message, size);
+            copy_out("no file name", message, size);
             return kConcentrationRefused;
         }
         std::string said;
-        const int verdict = corrections.read_conditions_file(path, said);
-        put_message(said, message, size);
+        const int verdict = rules.read_conditions_file(path, said);
+        copy_out(said, message, size);
         return verdict;
     } catch (...) {
-        put_message("out of memory", message, size);
+        copy_out("out of memory", message, size);
         return kConcentrationRefused;
     }
 }
@@ -501,13 +277,64 @@ int32_t TMeltReactionImpl::read_parameter_file(const char* path, char* message, 
 // --- salt model ----------------------------------------------------------------------
 
 HRESULT TMeltReactionImpl::set_salt_model(int32_t model) {
-    return corrections.set_salt_model(model) ? S_OK : E_INVALIDARG;
+    return rules.set_salt_model(model) ? S_OK : E_INVALIDARG;
 }
 
 HRESULT TMeltReactionImpl::get_salt_model(int32_t* model) {
     if (model == nullptr) return E_POINTER;
-    *model = corrections.salt_model();
+    *model = rules.salt_model();
     return S_OK;
+}
+
+// --- single strands folded -------------------------------------------------------------
+
+HRESULT TMeltReactionImpl::fold(const char* strand, uint32_t length, TFoldRecord* result,
+                                char* structure_out) {
+    if (result == nullptr) return E_POINTER;
+    *result = TFoldRecord{};
+    if (strand == nullptr) return E_POINTER;
+    if (rules.energy_model() == nullptr) return E_FAIL;
+    try {
+        TFolded f;
+        const TFoldOutcome outcome = rules.fold(strand, length, f);
+        copy_fold(f, result, structure_out);
+        return outcome == TFoldOutcome::done ? S_OK : E_INVALIDARG;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT TMeltReactionImpl::getTm_net_folded(const char* strand1, const char* strand2,
+                                            uint32_t length, float* result, TFoldRecord* fold1,
+                                            TFoldRecord* fold2, char* structure1,
+                                            char* structure2) {
+    if (result != nullptr) *result = 0;
+    if (fold1 != nullptr) *fold1 = TFoldRecord{};
+    if (fold2 != nullptr) *fold2 = TFoldRecord{};
+    if (result == nullptr || strand1 == nullptr || strand2 == nullptr) return E_POINTER;
+    if (rules.energy_model() == nullptr) return E_FAIL;
+    TFolded a, b;
+    TFoldOutcome outcome;
+    try {
+        outcome = rules.Tm_net_folded(strand1, strand2, length, *result, a, b);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+    copy_fold(a, fold1, structure1);
+    copy_fold(b, fold2, structure2);
+    switch (outcome) {
+        case TFoldOutcome::done:
+            return S_OK;
+        case TFoldOutcome::bad_strand:
+            return E_INVALIDARG;
+        case TFoldOutcome::no_value:
+            break;
+    }
+    return E_FAIL;
 }
 
 }  // namespace NearestNeighbour

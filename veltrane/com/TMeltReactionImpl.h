@@ -4,18 +4,15 @@
 // computation and that computation's messages. The same object answers IMeltBatch and IMeltBatch2
 // (many duplexes per call, either strand form, the strand factor chosen per duplex),
 // IMeltConditions (conditions as a user writes them) and IMeltFold (single strands folded). The
-// duplex itself is computed by duplex/duplex.h, a fold by fold/fold.h.
+// reaction's rules live in reaction/reaction.h; this object checks pointers, copies into the
+// caller's buffers, turns exceptions into result codes and forwards.
 #include <atomic>
 #include <cstdint>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "dgdh/TdGdH.h"
-#include "dgdh/diagnostics.h"
-#include "duplex/duplex.h"
 #include "nemtor/TNemMessageInfo.h"
-#include "nemtor/TNemtor.h"
+#include "reaction/reaction.h"
 #include "thd_correct/ThDCorrections.h"
 #include "veltrane/veltrane.h"
 
@@ -94,60 +91,15 @@ class TMeltReactionImpl final : public IMeltReaction2,
     virtual ~TMeltReactionImpl();  // after the last method in the table
 
     // Read access for the tests and the realignment probe.
-    const TdGdH& last_result() const { return last.value; }  // values of the last computation
-    std::uint32_t column_count() const {
-        return last.columns;
-    }  // columns of the last computed duplex
-    TDuplexSize duplex_size() const {
-        return {last.span, last.pairs, last.gc_pairs};
-    }  // paired span, pairs, G.C pairs
-    const std::vector<TNemMessageInfo>& last_messages() const { return last.messages; }
+    const TReaction& reaction() const { return rules; }                  // the reaction itself
+    const TdGdH& last_result() const { return rules.last_result(); }     // values of the last
+    std::uint32_t column_count() const { return rules.column_count(); }  // its columns
+    TDuplexSize duplex_size() const { return rules.duplex_size(); }      // columns, pairs, G.C
+    const std::vector<TNemMessageInfo>& last_messages() const { return rules.last_messages(); }
 
   private:
-    // What the last result is under the current conditions.
-    enum class TVerdict {
-        usable,          // a stable duplex with a melting temperature
-        failed,          // zero, flagged as an error, or not finite
-        not_exothermic,  // enthalpy (raw or corrected) not negative: no stable duplex
-        never_melts,     // melting temperature at or below absolute zero: no stable duplex
-        no_salt_value,   // the salt model in force gives no value for this duplex
-    };
-    TVerdict verdict() const;
-    // The reason a verdict other than usable or failed is given, in words.
-    std::string verdict_reason(TVerdict v) const;
-    // Result non-zero, without error, finite, exothermic, and its melting temperature under the
-    // current conditions above absolute zero.
-    bool valid() const { return verdict() == TVerdict::usable; }
-    // The duplex of strands of lengths length1 and length2 into last (unequal lengths and a
-    // refused strand form are bad input), with the closing message of a failure; false when
-    // memory ran out (no messages then).
-    // partner_given: strand 2 as given in the partner form (strand2 is then its aligned form).
-    bool run(const char* strand1, std::uint32_t length1, const char* strand2, std::uint32_t length2,
-             bool refused = false, const char* partner_given = nullptr);
-    // One batch record from last and the derived values.
-    void fill_record(TDuplexRecord& r, const char* strand1, std::uint32_t length1,
-                     const char* strand2, std::uint32_t length2);
-    // The conditions of the last result: the reaction's, with the factor chosen for it.
-    ThDCorrections in_force() const {
-        return result_factor == 0 ? corrections : corrections.with_factor(result_factor);
-    }
-    // Copy of the last result with the MChip correction applied.
-    TdGdH corrected() const;
-    // Starts a call that may report: forgets the kept text of the previous one.
-    void begin_report();
-    // A message box of a failure: kept when asked to, else written on standard error.
-    void report(const std::string& text, const char* caption);
-    // Diagnostic lines of a failed scoring: kept when asked to, else written on standard error.
-    void show_diagnostics(TDiagnosticHold& hold);
-
-    ThDCorrections corrections;         // conditions and their corrections
     std::atomic<std::int32_t> refs{1};  // reference count
-    const TNemtor* model;               // shared energy model, not owned
-    TDuplexResult last;                 // last computed duplex and its messages
-    std::uint8_t result_factor = 0;     // strand factor chosen for last; 0: the conditions'
-    std::string partner_buffer;         // strand 2 of a partner-form duplex, aligned
-    bool keep_errors = false;           // messages kept for get_error_text
-    std::ostringstream kept;            // the kept messages of the current call
+    TReaction rules;                    // the reaction: conditions, last result, messages
 };
 
 }  // namespace NearestNeighbour

@@ -6,6 +6,8 @@ namespace NearestNeighbour {
 constexpr double kGasConstant = 1.9872;  // R, cal/(mol K)
 constexpr double kT0 = 273.15;           // kelvin at 0 degrees Celsius
 constexpr double kTref = 310.15;         // kelvin, 37 C: temperature of the tabulated free energies
+// 0 K in degrees Celsius, single precision: the melting temperature of a result that has none.
+constexpr float kAbsoluteZeroC = -static_cast<float>(kT0);
 constexpr double kCalPerKcal =
     1000.0;  // cal in one kcal: R in kcal/(mol K) is kGasConstant / kCalPerKcal
 constexpr double kKcalPerCal =
