@@ -87,6 +87,8 @@ static const GUID IID_IMeltBatch = {
     0xcb82f520u, 0x0720u, 0x4be9u, {0xa2u, 0x25u, 0x61u, 0x5fu, 0x09u, 0x10u, 0x25u, 0xacu}};
 static const GUID IID_IMeltBatch2 = {
     0x84f69a2du, 0x4254u, 0x45c7u, {0x97u, 0x19u, 0x6au, 0x9au, 0xafu, 0x01u, 0xe3u, 0x98u}};
+static const GUID IID_IMeltBatch3 = {
+    0x5a0e7c31u, 0x9b2du, 0x4e68u, {0x8fu, 0x14u, 0xc3u, 0x6au, 0x27u, 0xd9u, 0x50u, 0xbeu}};
 static const GUID IID_IMeltConditions = {
     0xc8d25e48u, 0xc2bau, 0x42bcu, {0x8bu, 0xc4u, 0xd0u, 0xbbu, 0x0cu, 0xe1u, 0x63u, 0xa5u}};
 static const GUID IID_IVeltraneRegistrar = {
@@ -103,6 +105,12 @@ static const GUID IID_INemMessage = {
 #define VELTRANE_DUPLEX_PARTNER 1u     /* strand 2 is the partner strand written 5'->3' (no gaps) */
 #define VELTRANE_DUPLEX_AUTO_FACTOR 2u /* strand factor 1 when strand 1 is its own partner, else the
                                           factor of the conditions */
+#define VELTRANE_DUPLEX_COMPLEMENT 4u  /* no strand 2 given: the perfect complement of strand 1 (strands2
+                                          and lengths2 are not read; not with _PARTNER); a strand 1
+                                          holding inosine is refused, having no single perfect partner */
+
+/* Longest strand IMeltFold folds (letters). */
+#define VELTRANE_FOLD_MAX_LENGTH 2000u
 
 /* Salt models of IMeltReaction2 (entropy correction from the 1 mol/l Na+ values). */
 #define VELTRANE_SALT_MODEL_DEFAULT 0      /* 0.368*(N-1)*ln[Na+ equivalent], Mg as 120*sqrt(free Mg) mmol/l Na+ */
@@ -271,6 +279,22 @@ protected:
     ~IMeltBatch2() = default;
 };
 
+/* IMeltBatch2 that also gives each duplex's free energy at the reaction's conditions;
+ * QueryInterface on the same reaction object. */
+struct IMeltBatch3 : IMeltBatch2 {
+    /* As compute_duplexes2; dG_conditions (may be null) gets per duplex the free energy at
+     * 37 C under the conditions, kcal/mol: dH_corrected - 310.15 K * dS as the record gives
+     * them (salt, strand-symmetry and MChip terms included); NaN when the record is not valid.
+     * The record's dG stays the model's value at 1 mol/l Na+. */
+    virtual HRESULT compute_duplexes3(uint32_t count, uint32_t flags, const char* strands1,
+                                      const uint32_t* lengths1, const char* strands2,
+                                      const uint32_t* lengths2, TDuplexRecord* results,
+                                      TDuplexChoice* choices, float* dG_conditions,
+                                      INemMessagePacket** packets) = 0;
+protected:
+    ~IMeltBatch3() = default;
+};
+
 /* Conditions as a user writes them, checked by the library's one rule; QueryInterface on the
  * reaction object. Each method answers VELTRANE_CONDITIONS_OK, _WARNING or _REFUSED and writes
  * the reason (NUL-terminated, cut to size; message may be null) in English. */
@@ -312,11 +336,11 @@ protected:
 /* Single strands folded into their minimum-free-energy secondary structure (nested pairs,
  * no pseudoknots) at the conditions of the reaction object that answers it. */
 struct IMeltFold : IUnknown {
-    /* Folds length letters of strand (a c g t, either case; at most 2000). result gets the
-     * record; structure (may be null) gets length dot-bracket characters and a NUL. S_OK (also
-     * when the strand forms no structure: pairs 0), E_INVALIDARG for other letters, an empty or
-     * too long strand (valid 0, structure all dots), E_POINTER for a null strand or result,
-     * E_FAIL without a model. */
+    /* Folds length letters of strand (a c g t, either case; at most VELTRANE_FOLD_MAX_LENGTH).
+     * result gets the record; structure (may be null) gets length dot-bracket characters and a
+     * NUL. S_OK (also when the strand forms no structure: pairs 0), E_INVALIDARG for other
+     * letters, an empty or too long strand (refused before the strand is read: result zero,
+     * structure untouched), E_POINTER for a null strand or result, E_FAIL without a model. */
     virtual HRESULT fold(const char* strand, uint32_t length, TFoldRecord* result,
                          char* structure) = 0;
     /* Net melting temperature (getTm_net) of the last computed duplex with both strands folded
@@ -326,7 +350,9 @@ struct IMeltFold : IUnknown {
      * 0..100 C). fold1, fold2, structure1 and structure2 (each may be null; structures
      * length + 1 bytes, each strand 5' to 3') get the folds. S_OK; E_FAIL without a valid
      * duplex, or with a structure and no net Tm in 0..100 C (as getTm_net); E_INVALIDARG when
-     * a strand cannot be folded; E_POINTER for a null strand or result. */
+     * the strands or the length are not those of the last duplex (case aside) or a strand
+     * cannot be folded (folds zero, structures untouched); E_POINTER for a null strand or
+     * result. */
     virtual HRESULT getTm_net_folded(const char* strand1, const char* strand2, uint32_t length,
                                      float* result, TFoldRecord* fold1, TFoldRecord* fold2,
                                      char* structure1, char* structure2) = 0;
@@ -470,6 +496,31 @@ typedef struct IMeltBatch2Vtbl {
     uint32_t (*get_error_text)(IMeltBatch2* self, char* buffer, uint32_t size);
 } IMeltBatch2Vtbl;
 struct IMeltBatch2 { const IMeltBatch2Vtbl* lpVtbl; };
+typedef struct IMeltBatch3 IMeltBatch3;
+typedef struct IMeltBatch3Vtbl {
+    HRESULT (*QueryInterface)(IMeltBatch3* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltBatch3* self);
+    uint32_t (*Release)(IMeltBatch3* self);
+    HRESULT (*compute_duplexes)(IMeltBatch3* self, uint32_t count, const char* strands1,
+                                const uint32_t* lengths1, const char* strands2,
+                                const uint32_t* lengths2, TDuplexRecord* results,
+                                INemMessagePacket** packets);
+    HRESULT (*compute_duplexes2)(IMeltBatch3* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 INemMessagePacket** packets);
+    HRESULT (*aligned_strand)(IMeltBatch3* self, const char* partner, uint32_t length,
+                              char* aligned);
+    HRESULT (*keep_error_text)(IMeltBatch3* self, int32_t keep);
+    uint32_t (*get_error_text)(IMeltBatch3* self, char* buffer, uint32_t size);
+    HRESULT (*compute_duplexes3)(IMeltBatch3* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 float* dG_conditions, INemMessagePacket** packets);
+} IMeltBatch3Vtbl;
+struct IMeltBatch3 { const IMeltBatch3Vtbl* lpVtbl; };
 typedef struct IMeltConditionsVtbl {
     HRESULT (*QueryInterface)(IMeltConditions* self, REFIID iid, void** out);
     uint32_t (*AddRef)(IMeltConditions* self);

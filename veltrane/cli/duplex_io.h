@@ -9,7 +9,9 @@
 
 namespace veltrane_cli {
 
-// One batch line split at its tabs: id, strand 1, strand 2. False with a reason otherwise.
+// One batch line split at its tabs: id, strand 1, strand 2; or id, strand (strand2 is then
+// strand1 itself, the same view: its perfect complement is the partner). False with a reason
+// otherwise.
 bool split_batch_line(std::string_view line, std::string_view& id, std::string_view& strand1,
                       std::string_view& strand2, std::string& error);
 

@@ -54,10 +54,34 @@ int fail(const std::string& text) {
     return 1;
 }
 
-// The library writes its own messages (a line feed first, none at the end): end the line.
-int fail_after_library_message() {
-    std::fputc('\n', stderr);
-    return 1;
+// The text the library kept for the last call (its messages are kept, not written), without
+// its final line end.
+std::string kept_text(IMeltReaction* reaction) {
+    std::string kept;
+    TComPtr<IMeltBatch2> batch;
+    if (reaction->QueryInterface(IID_IMeltBatch2, batch.put_void()) == S_OK) {
+        kept.resize(batch->get_error_text(nullptr, 0));
+        if (!kept.empty()) batch->get_error_text(&kept[0], static_cast<uint32_t>(kept.size() + 1));
+    }
+    while (!kept.empty() && (kept.back() == '\n' || kept.front() == '\n'))
+        kept.erase(kept.back() == '\n' ? kept.size() - 1 : 0, 1);
+    return kept;
+}
+
+// The program's own sentence for conditions the library refused: the library's text (kept, not
+// written) tells which rule refused them.
+int fail_refused_conditions(IMeltReaction* reaction) {
+    const std::string kept = kept_text(reaction);
+    const auto said = [&kept](const char* words) { return kept.find(words) != std::string::npos; };
+    if (said("no free cation"))
+        return fail(
+            "no free cation: [Na+] is 0 and the dNTP bind all of the Mg2+; no melting "
+            "temperature exists under these conditions");
+    if (said("[Na+],[Mg++]")) return fail("no Na+ and no Mg2+: one of them is needed");
+    if (said("[COlig]")) return fail("no strand concentration: --oligo must be above 0");
+    return fail(
+        "the conditions were refused: a concentration is negative or not a number, or "
+        "the strand factor is not 1, 2 or 4");
 }
 
 int run_registration(const std::string& library, bool do_register) {
@@ -168,9 +192,9 @@ int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, const TTm
             any = true;
             file.OligCFactor = c.OligCFactor;
         }
-        if (any && !reaction->set_conditions(&file)) return fail_after_library_message();
+        if (any && !reaction->set_conditions(&file)) return fail_refused_conditions(reaction);
     } else if (!reaction->set_conditions(&c)) {
-        return fail_after_library_message();
+        return fail_refused_conditions(reaction);
     }
     // A library that does not know a factor sets another one: say so rather than report
     // values for a factor that was not used.
@@ -198,13 +222,23 @@ int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, const TTm
     return 0;
 }
 
-// The reaction's IMeltBatch2, which reads both strand forms and chooses the strand factor; null
-// (with a message) when the library is older than this program.
-TComPtr<IMeltBatch2> batch_interface(IMeltReaction* reaction) {
-    TComPtr<IMeltBatch2> batch;
-    if (reaction->QueryInterface(IID_IMeltBatch2, batch.put_void()) != S_OK)
-        fail("this library does not offer IMeltBatch2; it is older than this program");
+// The reaction's IMeltBatch3, which reads both strand forms, chooses the strand factor and gives
+// the free energy at the conditions; null (with a message) when the library is older than this
+// program.
+TComPtr<IMeltBatch3> batch_interface(IMeltReaction* reaction) {
+    TComPtr<IMeltBatch3> batch;
+    if (reaction->QueryInterface(IID_IMeltBatch3, batch.put_void()) != S_OK)
+        fail("this library does not offer IMeltBatch3; it is older than this program");
     return batch;
+}
+
+// The conditions of the reaction in words, as every report names them; without the strands
+// and the salt model for a folding, which depends on the salt alone.
+std::string conditions_words(IMeltReaction* reaction, const TTmOptions& o, bool folding) {
+    TReactionConditions c;
+    reaction->get_conditions(&c);
+    return conditions_text(c.Na, c.Mg, c.dNTP, c.Olig, c.OligTop, c.OligBot, o.salt_model.c_str(),
+                           o.mchip, !folding);
 }
 
 // How strand 2 is given, and whether the library chooses the factor (unless --factor fixed it).
@@ -214,9 +248,10 @@ uint32_t duplex_flags(const TTmOptions& o) {
 }
 
 // The values of a batch record as the reports show them.
-TDuplexValues values_of(const TDuplexRecord& r) {
+TDuplexValues values_of(const TDuplexRecord& r, float dG_conditions) {
     TDuplexValues v;
     v.valid = r.valid;
+    v.dG = dG_conditions;
     v.dGdH[0] = r.dG;
     v.dGdH[1] = r.dH;
     v.corrected[0] = r.dG_corrected;
@@ -295,7 +330,7 @@ HRESULT add_net(IMeltFold* fold, const std::string& strand1, const std::string& 
 }
 
 int print_single(IMeltReaction* reaction, const TTmOptions& o) {
-    TComPtr<IMeltBatch2> batch = batch_interface(reaction);
+    TComPtr<IMeltBatch3> batch = batch_interface(reaction);
     if (!batch) return 1;
     TSingleResult r;
     r.strand1 = o.strands[0];
@@ -307,8 +342,8 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
         strand2 = o.strands[1];
     }
     if (r.strand1.size() != strand2.size())
-        return fail("the two strands differ in length (" + std::to_string(r.strand1.size()) +
-                    " and " + std::to_string(strand2.size()) + ")");
+        return fail("the two strands differ in length (" + std::to_string(letter_count(r.strand1)) +
+                    " and " + std::to_string(letter_count(strand2)) + " letters)");
     const auto n = static_cast<uint32_t>(strand2.size());
     r.strand2 = strand2;
     if (o.partner && o.strands.size() == 2 &&
@@ -318,14 +353,21 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     TDuplexRecord record;
     TDuplexChoice choice;
     TComPtr<INemMessagePacket> packet;
-    const HRESULT hr = batch->compute_duplexes2(1, duplex_flags(o), r.strand1.data(), &n,
-                                                strand2.data(), &n, &record, &choice, packet.put());
+    float dG = NAN;
+    // One strand alone: the library pairs it with its perfect complement (and refuses inosine).
+    const uint32_t flags =
+        duplex_flags(o) | (o.strands.size() == 1 ? VELTRANE_DUPLEX_COMPLEMENT : 0);
+    const HRESULT hr = batch->compute_duplexes3(1, flags, r.strand1.data(), &n, strand2.data(), &n,
+                                                &record, &choice, &dG, packet.put());
     if (hr != S_OK) return fail("the library could not compute the duplex");
     r.columns = record.columns;
     r.factor = choice.factor;
     r.self_complementary = !factor_given(o) && choice.self_complementary;
-    r.values = values_of(record);
+    r.values = values_of(record, dG);
     r.messages = message_texts(packet.get());
+    if (!r.values.valid) r.values.reason = refusal_reason(r.messages, o);
+    const std::string conditions = conditions_words(reaction, o, false);
+    r.values.conditions = conditions;
     HRESULT net = S_OK;
     if (o.net) {
         TComPtr<IMeltFold> fold = fold_interface(reaction);
@@ -334,10 +376,7 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     }
     if (!write_out(single_report(r, format_of(o.format)))) return 1;
     // Input the library refused: say why on standard error too, in the library's words.
-    if (choice.refused) {
-        const std::string why = refusal_reason(r.messages, o);
-        if (!why.empty()) fail(why);
-    }
+    if (choice.refused && !r.values.reason.empty()) fail(r.values.reason);
     if (!r.values.valid) return 1;
     if (net == E_INVALIDARG)
         return fail("no net melting temperature: a strand holds letters other than a c g t");
@@ -400,8 +439,9 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
     // Results go out whenever the input pauses, so a reader at the other end of a pipe
     // sees each one without waiting for the input to end.
     TLineReader in(fd, [&out] { out.flush(); });
-    TComPtr<IMeltBatch2> batch = batch_interface(reaction);
+    TComPtr<IMeltBatch3> batch = batch_interface(reaction);
     if (!batch) return 1;
+    out.set_conditions(conditions_words(reaction, o, false));
     TComPtr<IMeltFold> fold;
     if (o.net && !(fold = fold_interface(reaction))) return 1;
     const uint32_t flags = duplex_flags(o);
@@ -417,17 +457,25 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
             continue;
         }
         const auto n1 = static_cast<uint32_t>(s1.size()), n2 = static_cast<uint32_t>(s2.size());
+        // A line id<TAB>strand: the strand's perfect complement is the partner.
+        const bool alone = s2.data() == s1.data();
+        const uint32_t line_flags =
+            alone ? (flags & ~VELTRANE_DUPLEX_PARTNER) | VELTRANE_DUPLEX_COMPLEMENT : flags;
         TDuplexRecord record;
-        if (batch->compute_duplexes2(1, flags, s1.data(), &n1, s2.data(), &n2, &record, nullptr,
-                                     nullptr) != S_OK) {
+        TComPtr<INemMessagePacket> packet;
+        float dG = NAN;
+        if (batch->compute_duplexes3(1, line_flags, s1.data(), &n1, s2.data(), &n2, &record,
+                                     nullptr, &dG, packet.put()) != S_OK) {
             out.flush();
             return fail("the library could not compute the duplex of line " +
                         std::to_string(line_no));
         }
-        TDuplexValues values = values_of(record);
+        TDuplexValues values = values_of(record, dG);
+        values.conditions = out.conditions();
+        if (!values.valid) values.reason = refusal_reason(message_texts(packet.get()), o);
         if (fold) {
             std::string aligned(s2);
-            if (!o.partner || batch->aligned_strand(s2.data(), n2, &aligned[0]) == S_OK)
+            if (alone || !o.partner || batch->aligned_strand(s2.data(), n2, &aligned[0]) == S_OK)
                 add_net(fold.get(), std::string(s1), aligned, values);
             else
                 values.net = true, values.Tm_net = NAN;  // a gapped partner: no duplex
@@ -463,6 +511,11 @@ int open_reaction(TTmOptions& o, TLibrary& lib, TComPtr<IMeltReaction>& reaction
         return fail(
             "this library does not read conditions (no IMeltConditions); it is older "
             "than this program");
+    // The library's own texts are kept, not written: the program says what went wrong in its
+    // own sentences, one line each.
+    TComPtr<IMeltBatch2> messages;
+    if (reaction->QueryInterface(IID_IMeltBatch2, messages.put_void()) == S_OK)
+        messages->keep_error_text(1);
     if (const int rc = read_concentrations(reader.get(), o)) return rc;
     return apply_conditions(reaction.get(), reader.get(), o);
 }
@@ -477,12 +530,13 @@ bool fold_one(IMeltFold* fold, std::string_view strand, TFoldValues& v, HRESULT&
     return hr == S_OK || hr == E_INVALIDARG;
 }
 
-int run_fold_batch(IMeltFold* fold, const TFoldOptions& f) {
+int run_fold_batch(IMeltFold* fold, const TFoldOptions& f, const std::string& conditions) {
     TBatchInput input;
     if (const int status = open_batch(f.batch, input)) return status;
     const int fd = input.fd;
     TBatchWriter out(stdout, format_of(f.format) == TFormat::json ? TFormat::json : TFormat::tsv,
                      TBatchWriter::TRows::fold);
+    out.set_conditions(conditions);
     TLineReader in(fd, [&out] { out.flush(); });
     out.header();
     std::size_t line_no = 0;
@@ -502,9 +556,39 @@ int run_fold_batch(IMeltFold* fold, const TFoldOptions& f) {
             out.flush();
             return fail("the library could not fold the strand of line " + std::to_string(line_no));
         }
+        v.conditions = conditions;
         out.fold_row(id, v);
     }
     return finish_batch(out, in, f.batch);
+}
+
+// The option of a concentration field, or null.
+const TConcentrationOption* option_of(const TTmOptions& o, float TReactionConditions::*field) {
+    for (const TConcentrationOption& c : o.concentrations)
+        if (c.field == field) return &c;
+    return nullptr;
+}
+
+// True when the concentration option of field was given.
+bool given(const TTmOptions& o, float TReactionConditions::*field) {
+    const TConcentrationOption* c = option_of(o, field);
+    return c != nullptr && c->option->count() > 0;
+}
+
+// Warns about the options a folding does not use (it depends on the salt alone).
+void warn_unused_fold_options(const TTmOptions& o) {
+    const auto unused = [](const std::string& name) {
+        std::fprintf(stderr,
+                     "veltrane: warning: %s has no effect on fold: a folding depends on the salt "
+                     "alone\n",
+                     name.c_str());
+    };
+    for (const auto field :
+         {&TReactionConditions::Olig, &TReactionConditions::OligTop, &TReactionConditions::OligBot})
+        if (given(o, field)) unused(option_of(o, field)->option->get_name());
+    if (factor_given(o)) unused("--factor");
+    if (o.mchip != 0) unused("--mchip");
+    if (o.salt_model_option->count() > 0) unused("--salt-model");
 }
 
 int run_fold(TTmOptions& o, const TFoldOptions& f) {
@@ -512,19 +596,21 @@ int run_fold(TTmOptions& o, const TFoldOptions& f) {
         return fail("fold needs one STRAND, or --batch FILE (see veltrane fold --help)");
     if (!f.batch.empty() && !f.strands.empty())
         return fail("give either STRAND or --batch FILE, not both");
+    warn_unused_fold_options(o);
     TLibrary lib;
     TComPtr<IMeltReaction> reaction;
     if (const int rc = open_reaction(o, lib, reaction)) return rc;
     TComPtr<IMeltFold> fold = fold_interface(reaction.get());
     if (!fold) return 1;
-    if (!f.batch.empty()) return run_fold_batch(fold.get(), f);
+    const std::string conditions = conditions_words(reaction.get(), o, true);
+    if (!f.batch.empty()) return run_fold_batch(fold.get(), f, conditions);
     TFoldValues v;
     HRESULT hr;
     if (!fold_one(fold.get(), f.strands[0], v, hr))
         return fail("the library could not fold the strand");
+    v.conditions = conditions;
     if (!write_out(fold_report(f.strands[0], v, format_of(f.format)))) return 1;
-    if (!v.valid)
-        return fail("the strand cannot be folded: letters a c g t only, 1 to 2000 of them");
+    if (!v.valid) return fail("the strand cannot be folded: " + kept_text(reaction.get()));
     return 0;
 }
 
@@ -533,6 +619,11 @@ int run_tm(TTmOptions& o) {
         return fail("tm needs STRAND1 [STRAND2], or --batch FILE (see veltrane tm --help)");
     if (!o.batch.empty() && !o.strands.empty())
         return fail("give either STRAND1 [STRAND2] or --batch FILE, not both");
+    if (given(o, &TReactionConditions::Olig) && given(o, &TReactionConditions::OligTop) &&
+        given(o, &TReactionConditions::OligBot))
+        return fail(
+            "--oligo has no effect with --top and --bot: the two strand concentrations "
+            "replace the total; give one or the other");
     TLibrary lib;
     TComPtr<IMeltReaction> reaction;
     if (const int rc = open_reaction(o, lib, reaction)) return rc;

@@ -15,7 +15,8 @@ namespace NearestNeighbour {
 namespace {
 
 // The flags IMeltBatch2 knows.
-constexpr uint32_t kKnownFlags = VELTRANE_DUPLEX_PARTNER | VELTRANE_DUPLEX_AUTO_FACTOR;
+constexpr uint32_t kKnownFlags =
+    VELTRANE_DUPLEX_PARTNER | VELTRANE_DUPLEX_AUTO_FACTOR | VELTRANE_DUPLEX_COMPLEMENT;
 
 // Copies text into a caller's buffer of size bytes (cut to size - 1, NUL-terminated) when there
 // is room for anything; the length of the whole text.
@@ -53,10 +54,11 @@ HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
         AddRef();
         return S_OK;
     }
-    // IMeltBatch2 extends IMeltBatch: both are the second table of the same object.
+    // IMeltBatch3 extends IMeltBatch2, which extends IMeltBatch: all are the second table.
     if (out != nullptr && (veltrane_guid_equal(&iid, &IID_IMeltBatch) ||
-                           veltrane_guid_equal(&iid, &IID_IMeltBatch2))) {
-        *out = static_cast<IMeltBatch2*>(this);
+                           veltrane_guid_equal(&iid, &IID_IMeltBatch2) ||
+                           veltrane_guid_equal(&iid, &IID_IMeltBatch3))) {
+        *out = static_cast<IMeltBatch3*>(this);
         AddRef();
         return S_OK;
     }
@@ -153,20 +155,34 @@ HRESULT TMeltReactionImpl::compute_duplexes2(uint32_t count, uint32_t flags, con
                                              const uint32_t* lengths1, const char* strands2,
                                              const uint32_t* lengths2, TDuplexRecord* results,
                                              TDuplexChoice* choices, INemMessagePacket** packets) {
+    return compute_duplexes3(count, flags, strands1, lengths1, strands2, lengths2, results, choices,
+                             nullptr, packets);
+}
+
+HRESULT TMeltReactionImpl::compute_duplexes3(uint32_t count, uint32_t flags, const char* strands1,
+                                             const uint32_t* lengths1, const char* strands2,
+                                             const uint32_t* lengths2, TDuplexRecord* results,
+                                             TDuplexChoice* choices, float* dG_conditions,
+                                             INemMessagePacket** packets) {
     if (count == 0) return S_OK;
-    if (lengths1 == nullptr || lengths2 == nullptr || results == nullptr) return E_POINTER;
+    const bool complement = (flags & VELTRANE_DUPLEX_COMPLEMENT) != 0;
+    if (lengths1 == nullptr || (lengths2 == nullptr && !complement) || results == nullptr)
+        return E_POINTER;
     if (packets)
         for (uint32_t k = 0; k < count; ++k) packets[k] = nullptr;
     if ((flags & ~kKnownFlags) != 0) return E_INVALIDARG;
+    if (complement && (flags & VELTRANE_DUPLEX_PARTNER) != 0) return E_INVALIDARG;
     if (rules.energy_model() == nullptr) return E_FAIL;
     TBatchForm form;
     form.partner = (flags & VELTRANE_DUPLEX_PARTNER) != 0;
     form.automatic = (flags & VELTRANE_DUPLEX_AUTO_FACTOR) != 0;
+    form.complement = complement;
     try {
         rules.compute_batch(
             count, form, strands1, lengths1, strands2, lengths2, results, choices, [&](uint32_t k) {
                 if (packets && !rules.last_messages().empty())
                     packets[k] = TNemMessagePacketImpl::create(rules.last_messages());
+                if (dG_conditions) dG_conditions[k] = rules.dG_conditions();
             });
     } catch (...) {
         return E_OUTOFMEMORY;
@@ -296,9 +312,15 @@ HRESULT TMeltReactionImpl::fold(const char* strand, uint32_t length, TFoldRecord
     if (rules.energy_model() == nullptr) return E_FAIL;
     try {
         TFolded f;
-        const TFoldOutcome outcome = rules.fold(strand, length, f);
+        // A refused strand leaves the caller's structure buffer untouched; the reason is kept
+        // for get_error_text when messages are kept.
+        rules.begin_report();
+        if (rules.fold(strand, length, f) != TFoldOutcome::done) {
+            rules.keep_line(f.reason);
+            return E_INVALIDARG;
+        }
         copy_fold(f, result, structure_out);
-        return outcome == TFoldOutcome::done ? S_OK : E_INVALIDARG;
+        return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
@@ -324,6 +346,7 @@ HRESULT TMeltReactionImpl::getTm_net_folded(const char* strand1, const char* str
     } catch (...) {
         return E_FAIL;
     }
+    if (outcome == TFoldOutcome::bad_strand) return E_INVALIDARG;  // buffers untouched
     copy_fold(a, fold1, structure1);
     copy_fold(b, fold2, structure2);
     switch (outcome) {

@@ -19,7 +19,7 @@
 namespace NearestNeighbour {
 
 class TMeltReactionImpl final : public IMeltReaction2,
-                                public IMeltBatch2,
+                                public IMeltBatch3,
                                 public IMeltConditions,
                                 public IMeltFold {
   public:
@@ -68,6 +68,11 @@ class TMeltReactionImpl final : public IMeltReaction2,
                               const uint32_t* lengths2, TDuplexRecord* results,
                               TDuplexChoice* choices,
                               INemMessagePacket** packets) override;  // IMeltBatch2: with flags
+    HRESULT compute_duplexes3(uint32_t count, uint32_t flags, const char* strands1,
+                              const uint32_t* lengths1, const char* strands2,
+                              const uint32_t* lengths2, TDuplexRecord* results,
+                              TDuplexChoice* choices, float* dG_conditions,
+                              INemMessagePacket** packets) override;  // IMeltBatch3: with dG
     HRESULT aligned_strand(const char* partner, uint32_t length,
                            char* aligned) override;  // partner 5'->3' to the aligned form
     HRESULT keep_error_text(int32_t keep) override;  // 1 keep messages, 0 write them

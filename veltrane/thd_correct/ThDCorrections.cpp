@@ -119,9 +119,13 @@ int ThDCorrections::set_conditions(const TReactionConditions& c) {
         *messages_ << "\nError ThDCorrections::set_conditions(): Wrong values!";
         return 2;
     }
+    // A strand factor the model does not know is refused: replacing it by another would report
+    // values for conditions the caller did not ask for.
+    if (c.OligCFactor != kSelfComplementary && c.OligCFactor != 2 && c.OligCFactor != 4) {
+        *messages_ << "\nError ThDCorrections::set_conditions(): Wrong values!";
+        return 2;
+    }
     std::memcpy(&cond_, &c, sizeof cond_);
-    if (cond_.OligCFactor != kSelfComplementary && cond_.OligCFactor != 2 && cond_.OligCFactor != 4)
-        cond_.OligCFactor = 4;
     update_derived();
     return 0;
 }

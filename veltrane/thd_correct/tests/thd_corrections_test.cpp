@@ -126,7 +126,10 @@ TEST(ThDCorrections, SetConditionsRefusals) {
         {"NaN oligo", conditions(0.05f, 0, std::nanf("")), 1, olig},
         {"infinite dNTP", conditions(0.05f, INFINITY, 1e-6f, 4, INFINITY), 2, wrong},
         {"infinite OligTop", conditions(0.05f, 0, 1e-6f, 4, 0, INFINITY, 1e-6f), 2, wrong},
-        {"NaN OligBot", conditions(0.05f, 0, 1e-6f, 4, 0, 1e-6f, std::nanf("")), 2, wrong}};
+        {"NaN OligBot", conditions(0.05f, 0, 1e-6f, 4, 0, 1e-6f, std::nanf("")), 2, wrong},
+        // A strand factor the model does not know is refused, neither replaced nor kept.
+        {"factor 3", conditions(1, 0, 1e-6f, 3), 2, wrong},
+        {"factor 0", conditions(1, 0, 1e-6f, 0), 2, wrong}};
     ThDCorrections t;
     ASSERT_EQ(t.set_conditions(conditions(0.5f, 0, 2e-6f, 2)), 0);
     const TReactionConditions before = t.get_conditions();
@@ -156,10 +159,6 @@ TEST(ThDCorrections, SetConditionsAccepts) {
          std::log(double(0.05f)), r * std::log(1e-6f / 4.0)},
         {"factor 2 kept", conditions(1, 0, 1e-6f, 2), conditions(1, 0, 1e-6f, 2), 0,
          r * std::log(1e-6f / 2.0)},
-        {"factor 3 stored as 4", conditions(1, 0, 1e-6f, 3), conditions(1, 0, 1e-6f, 4), 0,
-         r * std::log(1e-6f / 4.0)},
-        {"factor 0 stored as 4", conditions(1, 0, 1e-6f, 0), conditions(1, 0, 1e-6f, 4), 0,
-         r * std::log(1e-6f / 4.0)},
         // [Na_eq] = [Na+] + 120 sqrt([Mg++] - [dNTP]) mmol/l = 0.05 + 0.12 sqrt(1.3) mol/l
         {"magnesium with dNTP", conditions(0.05f, 0.0015f, 2.5e-7f, 4, 0.0002f),
          conditions(0.05f, 0.0015f, 2.5e-7f, 4, 0.0002f), -1.6776040667535774,
