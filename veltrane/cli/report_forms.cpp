@@ -213,8 +213,8 @@ std::string text_report(const TSingleResult& r) {
     out += "strand1\t" + r.strand1 + "\nstrand2\t" + r.strand2 + "\n";
     std::snprintf(line, sizeof line, "columns\t%zu\n", r.columns);
     out += line;
-    out += "conditions\t" + std::string(v.conditions) + "\n";
     if (r.self_complementary) out += "factor 1 (self-complementary)\n";
+    out += "conditions\t" + std::string(v.conditions) + "\n";
     std::snprintf(line, sizeof line, "valid\t%d\n", v.valid);
     out += line;
     TShownValue values[kShown];

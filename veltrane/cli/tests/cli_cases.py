@@ -189,13 +189,14 @@ f = fields(run("tm", primer)[1])
 check("one strand: strand 2 is strand 1", f.get("strand2") == primer and f.get("columns") == "20", str(f))
 f = fields(run("tm", "S", "-TGCC")[1] or "")
 rc, out, err = run("tm", "acgt", "-TGCC")
-check("a strand starting with '-' reaches the length check", rc == 1 and "differ in length (4 and 5)" in err, err)
+check("a strand starting with '-' reaches the length check", rc == 1 and "differ in length (4 and 5 letters)" in err, err)
 rc, out, err = run("tm", "-cgtacgt", "acgtacgt")
 check("strand 1 starting with '-'", rc == 0 and fields(out).get("strand1") == "-cgtacgt", out + err)
 
 # ---- report forms ----------------------------------------------------------------------
 
-header = "id\tvalid\tdG\tdH\tdG_corrected\tdH_corrected\tdS\tTm\tmessages"
+header = ("id\tvalid\tdG\tdG_1M\tdH\tdG_corrected\tdH_corrected\tdS\tTm\tmessages\treason\t"
+          "conditions")
 for args in (["tm", primer], ["tm", "--na", "50mM", "--mg", "1.5mM", primer, probe2], ["tm", "acgtnacgt", "acgtaacgt"]):
     rc_text, text_out, _ = run(*args)
     rc_tsv, tsv_out, _ = run(*args, "--format", "tsv")
@@ -206,8 +207,14 @@ for args in (["tm", primer], ["tm", "--na", "50mM", "--mg", "1.5mM", primer, pro
     row = dict(zip(header.split("\t"), tsv_lines[1].split("\t"))) if len(tsv_lines) == 2 else {}
     check(f"tsv row matches text {args}",
           row.get("id") == args[-2] if len(args) > 2 and args[-2] in (primer, "acgtnacgt") else True)
-    for k in ("valid", "dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "messages"):
+    for k in ("valid", "dG", "dG_1M", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "messages",
+              "conditions"):
         check(f"tsv {k} matches text {args}", row.get(k) == t.get(k), f"{row.get(k)} != {t.get(k)}")
+    check(f"tsv reason matches text {args}", row.get("reason") == t.get("reason", "NA"))
+    if t.get("valid") == "1":  # dG at the conditions: dH - 310.15 dS as printed (2 and 5 decimals)
+        check(f"dG = dH - 310.15 dS in the text {args}",
+              abs(float(t["dG"]) - (float(t["dH_corrected"]) - 310.15 * float(t["dS"]))) < 0.005 + 310.15 * 5e-6,
+              f"{t['dG']} {t['dH_corrected']} {t['dS']}")
     try:
         j = json.loads(json_out)
     except ValueError as e:
@@ -216,9 +223,10 @@ for args in (["tm", primer], ["tm", "--na", "50mM", "--mg", "1.5mM", primer, pro
     check(f"json: one object, one line {args}", json_out.count("\n") == 1)
     for k in ("strand1", "strand2"):
         check(f"json {k} matches text {args}", j.get(k) == t.get(k))
-    for k in ("columns", "valid"):
+    for k in ("columns", "valid", "conditions"):
         check(f"json {k} matches text {args}", str(j.get(k)) == t.get(k))
-    for k in ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm"):
+    check(f"json reason matches text {args}", j.get("reason") == t.get("reason"))
+    for k in ("dG", "dG_1M", "dH", "dG_corrected", "dH_corrected", "dS", "Tm"):
         if t.get("valid") == "1":
             check(f"json {k} matches text {args}", j.get(k) is not None and abs(j[k] - float(t[k])) < 1e-9,
                   f"{j.get(k)} != {t.get(k)}")
@@ -265,7 +273,7 @@ refused = [
     (["--oligo", "5pM"], "--oligo: '5pM' has the unit 'pM', which is not a concentration unit; " + units),
     (["--na", "50 mol"], "--na: '50 mol' has the unit 'mol', which is not a concentration unit; " + units),
     (["--na", "mM"], "--na: 'mM' is not a concentration; give a number in mol/l or with a unit: M, mM"),
-    (["--na", ""], "--na: '' is not a concentration"),
+    (["--na", ""], "--na: no value; give a number in mol/l or with a unit"),
     (["--factor", "3"], "--factor 3: the strand factor is 1 (one self-complementary strand), 2 (one strand in "
                         "excess) or 4 (equal strands)"),
     (["--factor", "0"], "--factor 0: the strand factor is 1"),
@@ -324,7 +332,7 @@ lines = [
     f"p\t{primer}\t{primer}",
     f"m\t{primer}\t{probe2}\r",          # CRLF line end
     "",
-    "short\tacgt",                      # malformed: two fields
+    "short\tacgt\tacgt\tacgt",          # malformed: four fields
     "x" * 200000 + f"\t{primer}\t{primer}",  # an id longer than the read buffer
     f"last\t{primer}\t{probe2}",        # no final line feed
 ]
@@ -334,11 +342,12 @@ rows = [r.split("\t") for r in table.splitlines()]
 check("batch: exit status", rc == 0, err)
 check("batch: header and five rows", len(rows) == 6 and "\t".join(rows[0]) == header, table[:300])
 check("batch: ids in order", [r[0] for r in rows[1:]] == ["p", "m", "short", "x" * 200000, "last"])
-check("batch: malformed row", rows[3][1:] == ["0", "NA", "NA", "NA", "NA", "NA", "NA", "0"] if len(rows) > 3 else False)
+check("batch: malformed row", rows[3][1:11] == ["0"] + ["NA"] * 7 + ["0", "expected id<TAB>strand or "
+      "id<TAB>strand 1<TAB>strand 2"] if len(rows) > 3 else False)
 check("batch: malformed line reported with its number",
-      "veltrane: line 5: expected three tab-separated fields: id, strand 1, strand 2" in err, err)
+      "veltrane: line 5: expected id<TAB>strand or id<TAB>strand 1<TAB>strand 2" in err, err)
 single_tm = fields(run("tm", "--na", "50mM", primer)[1])["Tm"]
-check("batch and single agree", len(rows) > 1 and rows[1][7] == single_tm, f"{rows[1] if len(rows) > 1 else ''}")
+check("batch and single agree", len(rows) > 1 and rows[1][8] == single_tm, f"{rows[1] if len(rows) > 1 else ''}")
 check("batch: CRLF line like the LF one", len(rows) > 5 and rows[2][1:] == rows[5][1:])
 rc, jout, err = run("tm", "--na", "50mM", "--batch", "-", "--format", "json", stdin=batch_text)
 objects = [json.loads(x) for x in jout.splitlines()]
@@ -351,7 +360,8 @@ for obj, row in zip(objects, rows[1:]):
         same = shown == expect[k] if shown is not None else abs(v - float(expect[k])) < 1e-9
         check(f"batch json {obj.get('id', '')[:10]} {k} matches the table", same, f"{v} != {expect[k]}")
 check("batch json: malformed line has its reason",
-      len(objects) > 2 and objects[2].get("error", "").startswith("expected three tab-separated fields"))
+      len(objects) > 2 and objects[2].get("error", "").startswith("expected id<TAB>strand") and
+      objects[2].get("reason") == objects[2].get("error"))
 
 # ---- self-complementary duplexes: one strand species, factor 1 -------------------------------
 
@@ -468,16 +478,18 @@ j = json.loads(out) if rc == 0 else {}
 check("poly-T does not fold: dG 0, Tm null", j.get("dG") == 0 and j.get("Tm") is None and
       j.get("structure") == "." * 30, out + err)
 rc, out, err = run("fold", "--format", "tsv", "T" * 12)
-check("poly-T does not fold: Tm NA", rc == 0 and out.splitlines()[1].split("\t")[2:] ==
+check("poly-T does not fold: Tm NA", rc == 0 and out.splitlines()[1].split("\t")[2:7] ==
       ["." * 12, "0.00", "0.00", "0.00000", "NA"], out)
 rc, out, err = run("fold", "ACGTN")
-check("a letter other than a c g t is refused", rc == 1 and fields(out).get("dG") == "NA" and "letters" in err,
+check("a letter other than a c g t is refused", rc == 1 and fields(out).get("dG") == "NA" and
+      err == "veltrane: the strand cannot be folded: 'N' at column 5 is not one of A, C, G, T\n",
       out + err)
 rc, out, err = run("fold", "--batch", "-", stdin=f"h\t{hairpin}\n# note\nbad line\nt\tTTTTTT\n")
 rows = [r.split("\t") for r in out.splitlines()]
-check("fold batch table", rc == 0 and rows[0] == ["id", "valid", "structure", "dG", "dH", "dS", "Tm"] and
+check("fold batch table", rc == 0 and
+      rows[0] == ["id", "valid", "structure", "dG", "dH", "dS", "Tm", "conditions"] and
       rows[1][:4] == ["h", "1", "((((....))))", "-3.25"] and rows[2][:3] == ["bad line", "0", "NA"] and
-      rows[3][-1] == "NA" and len(rows) == 4, out + err)
+      rows[3][6] == "NA" and rows[3][7] == "1 M Na+" and len(rows) == 4, out + err)
 rc, out, err = run("fold", "--format", "json", "--batch", "-", stdin=f"h\t{hairpin}\nx\n")
 lines = [json.loads(x) for x in out.splitlines()] if rc == 0 else []
 check("fold batch json", len(lines) == 2 and lines[0]["id"] == "h" and lines[1]["structure"] is None and
@@ -499,7 +511,7 @@ j = json.loads(out) if rc == 0 else {}
 check("tm --net json", j.get("Tm_net") == float(f["Tm_net"]) and j.get("structure2") == f["structure2"], out)
 rc, out, err = run("tm", "--net", "--na", "50mM", "--format", "tsv", hp)
 head, row = out.splitlines()[0].split("\t"), out.splitlines()[1].split("\t")
-check("tm --net tsv", head[8] == "Tm_net" and row[8] == f["Tm_net"] and row[head.index("structure1")] == f["structure1"],
+check("tm --net tsv", head[9] == "Tm_net" and row[9] == f["Tm_net"] and row[head.index("structure1")] == f["structure1"],
       out)
 rc, out, err = run("tm", "--net", "--na", "50mM", "--batch", "-", stdin=f"p\t{hp}\t{hp}\n")
 check("tm --net batch row equals single", rc == 0 and out.splitlines()[1].split("\t")[1:] == row[1:], out + err)

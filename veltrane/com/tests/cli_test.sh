@@ -53,7 +53,9 @@ check "failed values are missing, not numbers" grep -qx "Tm	NA	C" "$work/failed.
 # Conditions: the library's own message on rejection; salt lowers Tm.
 run noolig tm --oligo 0 "$s1" "$s1"
 check "rejected conditions exit status" [ "$(rc noolig)" = 1 ]
-check "rejected conditions message" grep -qF "Error ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!" "$work/noolig.err"
+check "rejected conditions message" grep -qxF "veltrane: no strand concentration: --oligo must be above 0" "$work/noolig.err"
+run nosalt tm --na 0 "$s1" "$s1"
+check "no salt: the program's own sentence, one line" diff <(printf 'veltrane: no Na+ and no Mg2+: one of them is needed\n') "$work/nosalt.err"
 run salt tm --na 0.05 "$s1" "$s1"
 tm_of() { awk -F'\t' '$1 == "Tm" { print $2 }' "$work/$1.out"; }
 check "less salt, lower Tm" awk -v a="$(tm_of salt)" -v b="$(tm_of single)" 'BEGIN { exit !(a < b) }'
@@ -72,13 +74,14 @@ for opt in "--na FLOAT=1" "--oligo FLOAT=0.0001" "--factor INT=4" "--mg FLOAT=0"
   check "help shows $opt" grep -qF -- "$opt" "$work/help.out"
 done
 
-# Batch mode: malformed lines give a row with valid 0 and a message, the run goes on.
+# Batch mode: malformed lines give a row with valid 0 and a message, the run goes on; a line
+# id<TAB>strand pairs the strand with its perfect complement; every row not valid says why.
 run batch tm --batch "$data/batch_small.tsv"
 check "batch exit status" [ "$(rc batch)" = 0 ]
 check "batch table" diff "$data/batch_small.expected" "$work/batch.out"
-check "batch malformed message" grep -qx "veltrane: line 7: expected three tab-separated fields: id, strand 1, strand 2" "$work/batch.err"
+check "batch malformed message" grep -qx "veltrane: line 11: expected id<TAB>strand or id<TAB>strand 1<TAB>strand 2" "$work/batch.err"
 check "batch length message" grep -qx "veltrane: line 10: the two strands differ in length" "$work/batch.err"
-check "batch and single agree" [ "$(awk -F'\t' '$1 == "perfect25" { print $8 }' "$work/batch.out")" = "$(tm_of single)" ]
+check "batch and single agree" [ "$(awk -F'\t' '$1 == "perfect25" { print $9 }' "$work/batch.out")" = "$(tm_of single)" ]
 "$prog" tm --batch - <"$data/batch_small.tsv" >"$work/stdin.out" 2>/dev/null
 check "batch from standard input" diff "$work/batch.out" "$work/stdin.out"
 
