@@ -172,6 +172,9 @@ int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, const TTm
     TReactionConditions c = o.conditions;
     c.OligCFactor = static_cast<uint8_t>(o.factor);
     if (!o.prm.empty()) {
+        // The command line's values first, so that the file is judged with them (a file with
+        // Na 0 and --mg on the command line has its cation); they override the file after.
+        reaction->set_conditions(&c);
         // Exactly the file named, read by the library's rule.
         std::vector<char> message(4096, '\0');
         const int32_t verdict = reader->read_parameter_file(o.prm.c_str(), message.data(),
@@ -341,6 +344,17 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     } else {
         strand2 = o.strands[1];
     }
+    if (r.strand1.size() != strand2.size() && letter_count(r.strand1) == letter_count(strand2)) {
+        // As many letters, not as many bytes: a letter outside ASCII, which is no base.
+        const std::string& odd = letter_count(r.strand1) != r.strand1.size() ? r.strand1 : strand2;
+        std::size_t at = 0;
+        while (static_cast<unsigned char>(odd[at]) < 0x80) ++at;
+        std::size_t end = at + 1;
+        while (end < odd.size() && (static_cast<unsigned char>(odd[end]) & 0xC0) == 0x80) ++end;
+        return fail(std::string(&odd == &r.strand1 ? "strand 1" : "strand 2") + ": '" +
+                    odd.substr(at, end - at) + "' at column " + std::to_string(at + 1) +
+                    " is not one of A, C, G, T, I or '-'");
+    }
     if (r.strand1.size() != strand2.size())
         return fail("the two strands differ in length (" + std::to_string(letter_count(r.strand1)) +
                     " and " + std::to_string(letter_count(strand2)) + " letters)");
@@ -378,9 +392,15 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     // Input the library refused: say why on standard error too, in the library's words.
     if (choice.refused && !r.values.reason.empty()) fail(r.values.reason);
     if (!r.values.valid) return 1;
+    // The duplex itself is valid (status 0); only its net value is missing, which the report
+    // shows as NA.
     if (net == E_INVALIDARG)
-        return fail("no net melting temperature: a strand holds letters other than a c g t");
-    if (net != S_OK) return fail("no net melting temperature between 0 and 100 C");
+        std::fputs(
+            "veltrane: warning: no net melting temperature: a strand holds letters other "
+            "than a c g t\n",
+            stderr);
+    else if (net != S_OK)
+        std::fputs("veltrane: warning: no net melting temperature between 0 and 100 C\n", stderr);
     return 0;
 }
 
@@ -592,6 +612,10 @@ void warn_unused_fold_options(const TTmOptions& o) {
 }
 
 int run_fold(TTmOptions& o, const TFoldOptions& f) {
+    if (f.strands.size() > 1) {
+        fail("fold takes one strand; extra argument " + f.strands[1]);
+        return static_cast<int>(CLI::ExitCodes::ExtrasError);
+    }
     if (f.batch.empty() && f.strands.size() != 1)
         return fail("fold needs one STRAND, or --batch FILE (see veltrane fold --help)");
     if (!f.batch.empty() && !f.strands.empty())
@@ -615,6 +639,10 @@ int run_fold(TTmOptions& o, const TFoldOptions& f) {
 }
 
 int run_tm(TTmOptions& o) {
+    if (o.strands.size() > 2) {
+        fail("tm takes at most two strands; extra argument " + o.strands[2]);
+        return static_cast<int>(CLI::ExitCodes::ExtrasError);
+    }
     if (o.batch.empty() && o.strands.size() != 1 && o.strands.size() != 2)
         return fail("tm needs STRAND1 [STRAND2], or --batch FILE (see veltrane tm --help)");
     if (!o.batch.empty() && !o.strands.empty())

@@ -175,6 +175,17 @@ prm_refused = [
                                     "mean 50mM?"),
     (prm("nocation.prm", b"Na 0\nMg 0.001\ndNTP 0.001\n"), "--prm: nocation.prm: no free cation"),
 ]
+prm_refused += [
+    # A name the file does not take is refused with its line ("Oligo" would cost 7.5 C).
+    (prm("oligo.prm", b"Na 0.05\nOligo 2.5e-7\n"), "--prm: oligo.prm: line 2: 'Oligo' is not a name this file "
+                                                  "takes; the names are Na, Mg, Olig, OligTop, OligBot, dNTP "
+                                                  "and OligCFactor"),
+    (prm("sodium.prm", b"Sodium 0.05\n"), "--prm: sodium.prm: line 1: 'Sodium' is not a name"),
+    (prm("utf16.prm", "Na 0.05\n".encode("utf-16")), "--prm: utf16.prm: line 1: the file is UTF-16 text"),
+    (prm("bom2.prm", b"\xef\xbb\xbf\xef\xbb\xbfNa 0.05\n"), "--prm: bom2.prm: line 1: a byte-order mark"),
+    (prm("nul.prm", b"Na 0.05\nOlig 2.5e-7\x00\n"), "--prm: nul.prm: line 2: a NUL byte"),
+    (prm("hex.prm", b"Na 0x10\n"), "--prm: hex.prm: line 1: Na: '0x10' is hexadecimal"),
+]
 for name, message in prm_refused:
     rc, out, err = run("tm", "--prm", name, primer)
     check(f"parameter file refused: {name}", rc == 1 and out == "" and f"veltrane: {message}" in err,
@@ -183,6 +194,10 @@ rc, out, err = run("tm", "--prm", prm("mg.prm", b"Mg 0.5\n"), primer)
 check("parameter file warns like the options", rc == 0 and err == "veltrane: warning: --prm: mg.prm: Mg: 0.5 "
       "mol/l is far above what melting experiments use for [Mg2+] (at most 0.2 mol/l); computed as given; did you "
       "mean 0.5mM?\n", err)
+# A file without a cation is judged with the command line's: Na 0 in the file, --mg given.
+rc, out, err = run("tm", "--prm", prm("na0.prm", b"Na 0\n"), "--mg", "1.5mM", primer)
+check("file and command line judged together", rc == 0 and
+      out == run("tm", "--na", "0", "--mg", "1.5mM", primer)[1], f"{rc} {err!r}")
 
 # Values that are given explicitly (not just equal to another form).
 f = fields(run("tm", primer)[1])
@@ -282,15 +297,60 @@ refused = [
     (["--bot", "1uM"], "--bot without --top: the strand concentrations are used only as a pair; give "
                        "both, or --oligo for the total"),
     (["--top", "1uM"], "--top without --bot: the strand concentrations are used only as a pair"),
+    # Plain decimals within single precision only; an option that would do nothing is refused.
+    (["--na", "0x10"], "--na: '0x10' is hexadecimal; write the concentration in decimals"),
+    (["--na", "0x0.1p-4"], "--na: '0x0.1p-4' is hexadecimal"),
+    (["--na", "1e-50"], "--na: '1e-50' is below single precision (the smallest non-zero value is "
+                        "1.17549e-38 mol/l); give 0 for none"),
+    (["--oligo", "1uM", "--top", "2uM", "--bot", "1uM"], "--oligo has no effect with --top and --bot"),
+    # The program's own sentences, never the library's class names.
+    (["--na", "0"], "no Na+ and no Mg2+: one of them is needed\n"),
+    (["--oligo", "0"], "no strand concentration: --oligo must be above 0\n"),
+    (["--na", "0", "--mg", "1mM", "--dntp", "1mM"], "no free cation: [Na+] is 0 and the dNTP bind all of "
+                                                   "the Mg2+"),
 ]
 for extra, message in refused:
     rc, out, err = run("tm", *extra, primer)
     check(f"refused {extra}", rc == 1 and f"veltrane: {message}" in err and out == "", f"rc {rc}, {err!r}, {out!r}")
+    check(f"one line per message {extra}", err.count("\n") == 1 and err.endswith("\n") and
+          "ThDCorrections" not in err and "thease" not in err, repr(err))
+# Taken like a trailing space; just above a limit, a warning that does not contradict itself.
+for extra in (["--na", "50mM\r"], ["--na", "50mM\t"], ["--na", "\t50mM"]):
+    rc, out, err = run("tm", *extra, "--format", "tsv", primer)
+    check(f"blank around {extra!r}", rc == 0 and err == "" and "\t50 mM Na+," in out, f"{rc} {err!r}")
+rc, out, err = run("tm", "--mg", "0.2000001", primer)
+check("just above a limit", rc == 0 and err == "veltrane: warning: --mg: 0.2000001 mol/l is far above what "
+      "melting experiments use for [Mg2+] (at most 0.2 mol/l); computed as given; did you mean 0.2000001mM?\n", err)
+# A strand holding inosine has no single perfect partner: give it.
+rc, out, err = run("tm", "GGITAIGAIGGICAIATG")
+check("inosine without a partner refused", rc == 1 and fields(out).get("valid") == "0" and
+      fields(out).get("reason") == "strand 1 holds inosine (I at column 3), which has no single perfect partner; "
+      "give the partner strand" and err == "veltrane: " + fields(out).get("reason", "") + "\n", out + err)
+rc, out, err = run("tm", "GGITAIGAIGGICAIATG", "GGCTACGACGGCCACATG")
+check("inosine with its partner", rc == 0 and fields(out).get("valid") == "1", out + err)
+# Lengths and columns count letters, not bytes.
+for s2 in ("ACGTACGTA", "ACGTACGTAC"):  # 9 letters (10 bytes) against 9 and 10 letters
+    rc, out, err = run("tm", "ACGTACGT\u00e9", s2)
+    check(f"a letter of two bytes is one letter {s2}",
+          rc == 1 and "strand 1: '\u00e9' at column 9 is not one of A, C, G, T, I or '-'" in err, err)
+rc, out, err = run("tm", "ACGTACGT\u00e9A", "ACGTACGTAC")
+check("lengths in letters", rc == 1 and "the two strands differ in length (10 and 10 letters)" not in err, err)
+rc, out, err = run("fold", "ACGTACGT\u00e9ACGT")
+check("fold names the letter and its column", rc == 1 and
+      err == "veltrane: the strand cannot be folded: '\u00e9' at column 9 is not one of A, C, G, T\n", err)
+# Options that do nothing for a folding are said to do nothing.
+for extra in (["--oligo", "250nM"], ["--factor", "2"], ["--mchip", "1"], ["--salt-model", "owczarzy2008"]):
+    rc, out, err = run("fold", *extra, "GCGCTTTTTGCGC")
+    check(f"fold warns about {extra[0]}", rc == 0 and err == f"veltrane: warning: {extra[0]} has no effect on "
+          "fold: a folding depends on the salt alone\n", err)
 # An extra strand, or strands with --batch.
-for args, message in ((["tm", "a", "b", "c"], "tm needs STRAND1 [STRAND2], or --batch FILE"),
-                      (["tm", "--batch", "x.tsv", primer], "give either STRAND1 [STRAND2] or --batch FILE")):
+# Extra arguments are a command line that could not be parsed (109), as the manual page says.
+for args, status, message in ((["tm", "a", "b", "c"], 109, "tm takes at most two strands; extra argument c"),
+                              (["fold", "acgt", "acgt"], 109, "fold takes one strand; extra argument acgt"),
+                              (["tm", "--batch", "x.tsv", primer], 1,
+                               "give either STRAND1 [STRAND2] or --batch FILE")):
     rc, out, err = run(*args)
-    check(f"refused {args}", rc == 1 and message in err, err)
+    check(f"refused {args}", rc == status and message in err, f"{rc} {err!r}")
 # A word that starts with "--" and holds letters no strand has is an option this program lacks.
 for word in ("--unknown", "--na5=1", "--Partner"):
     rc, out, err = run("tm", word, primer)
@@ -518,8 +578,10 @@ check("tm --net batch row equals single", rc == 0 and out.splitlines()[1].split(
 rc, out, err = run("tm", "--na", "50mM", hp)
 check("tm without --net is unchanged", "Tm_net" not in out and "structure1" not in out, out)
 rc, out, err = run("tm", "--net", "gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc")
-check("tm --net with inosine: Tm_net NA, exit 1", rc == 1 and fields(out).get("Tm_net") == "NA" and
-      "net melting temperature" in err, out + err)
+check("tm --net with inosine: Tm_net NA, the duplex valid: exit 0", rc == 0 and
+      fields(out).get("Tm_net") == "NA" and fields(out).get("valid") == "1" and
+      err == "veltrane: warning: no net melting temperature: a strand holds letters other than a c g t\n",
+      out + err)
 
 # ---- unregistration: each outcome says what happened -----------------------------------
 
