@@ -350,8 +350,8 @@ struct IMeltFold : IUnknown {
      * 0..100 C). fold1, fold2, structure1 and structure2 (each may be null; structures
      * length + 1 bytes, each strand 5' to 3') get the folds. S_OK; E_FAIL without a valid
      * duplex, or with a structure and no net Tm in 0..100 C (as getTm_net); E_INVALIDARG when
-     * the strands or the length are not those of the last duplex (case aside) or a strand
-     * cannot be folded (folds zero, structures untouched); E_POINTER for a null strand or
+     * the strands or the length are not those of the last duplex, case aside (folds zero,
+     * structures untouched), or a strand cannot be folded; E_POINTER for a null strand or
      * result. */
     virtual HRESULT getTm_net_folded(const char* strand1, const char* strand2, uint32_t length,
                                      float* result, TFoldRecord* fold1, TFoldRecord* fold2,

@@ -37,6 +37,7 @@ IID_IMeltReaction = GUID.parse("7c1e5a93-2d48-4f0b-a6e3-91b04d2c8f57")
 IID_IMeltReaction2 = GUID.parse("39198b6e-f72f-4601-bdd1-31ca9f3027b6")
 IID_IMeltBatch = GUID.parse("cb82f520-0720-4be9-a225-615f091025ac")
 IID_IMeltBatch2 = GUID.parse("84f69a2d-4254-45c7-9719-6a9aaf01e398")
+IID_IMeltBatch3 = GUID.parse("5a0e7c31-9b2d-4e68-8f14-c36a27d950be")
 IID_IMeltConditions = GUID.parse("c8d25e48-c2ba-42bc-8bc4-d0bb0ce163a5")
 
 # Quantities of IMeltConditions, by the keywords of Reaction.
@@ -52,6 +53,9 @@ IID_IMeltFold = GUID.parse("2ff7d983-841f-439b-b472-1f8ed58463ec")
 # Flags of IMeltBatch2.compute_duplexes2.
 DUPLEX_PARTNER = 1      # strand 2 is the partner strand written 5' to 3'
 DUPLEX_AUTO_FACTOR = 2  # factor 1 when strand 1 is its own partner, else the conditions' factor
+DUPLEX_COMPLEMENT = 4   # no strand 2: the perfect complement of strand 1 (inosine refused)
+# Longest strand IMeltFold folds.
+FOLD_MAX_LENGTH = 2000
 
 # Salt models of IMeltReaction2, by the names the veltrane program gives them.
 SALT_MODELS = {"default": 0, "owczarzy2008": 1}
@@ -81,7 +85,8 @@ class TFoldRecord(Structure):
 RECORD_SIZE = 36  # bytes of one TDuplexRecord
 # TDuplexRecord without its message count: valid, 3 reserved bytes, six reals, columns.
 RECORD_HEAD = "<?3x6fI4x"
-RECORD_FIELDS = ("valid", "dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "columns",
+# The record's dG is the model's value at 1 mol/l Na+: dG_1M where a Duplex shows it.
+RECORD_FIELDS = ("valid", "dG_1M", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "columns",
                  "messages")
 RECORD_FORMATS = ("?", "<f4", "<f4", "<f4", "<f4", "<f4", "<f4", "<u4", "<i4")
 RECORD_OFFSETS = (0, 4, 8, 12, 16, 20, 24, 28, 32)
@@ -131,13 +136,18 @@ _MELT_BATCH_SLOTS = (
     ("compute_duplexes", (HRESULT, c_void_p, c_uint32, c_char_p, c_void_p, c_char_p, c_void_p,
                           c_void_p, c_void_p)),)
 IMeltBatchVtbl = _slots(*_MELT_BATCH_SLOTS)
-IMeltBatch2Vtbl = _slots(
-    *_MELT_BATCH_SLOTS,
+_MELT_BATCH2_SLOTS = _MELT_BATCH_SLOTS + (
     ("compute_duplexes2", (HRESULT, c_void_p, c_uint32, c_uint32, c_char_p, c_void_p, c_char_p,
                            c_void_p, c_void_p, c_void_p, c_void_p)),
     ("aligned_strand", (HRESULT, c_void_p, c_char_p, c_uint32, c_void_p)),
     ("keep_error_text", (HRESULT, c_void_p, c_int32)),
     ("get_error_text", (c_uint32, c_void_p, c_void_p, c_uint32)))
+IMeltBatch2Vtbl = _slots(*_MELT_BATCH2_SLOTS)
+
+IMeltBatch3Vtbl = _slots(
+    *_MELT_BATCH2_SLOTS,
+    ("compute_duplexes3", (HRESULT, c_void_p, c_uint32, c_uint32, c_char_p, c_void_p, c_char_p,
+                           c_void_p, c_void_p, c_void_p, c_void_p, c_void_p)))
 
 IMeltConditionsVtbl = _slots(
     ("read_concentration", (c_int32, c_void_p, c_int32, c_char_p, POINTER(c_float), c_char_p,

@@ -346,13 +346,14 @@ HRESULT TMeltReactionImpl::getTm_net_folded(const char* strand1, const char* str
     } catch (...) {
         return E_FAIL;
     }
-    if (outcome == TFoldOutcome::bad_strand) return E_INVALIDARG;  // buffers untouched
+    if (outcome == TFoldOutcome::not_last) return E_INVALIDARG;  // buffers untouched
     copy_fold(a, fold1, structure1);
     copy_fold(b, fold2, structure2);
     switch (outcome) {
         case TFoldOutcome::done:
             return S_OK;
         case TFoldOutcome::bad_strand:
+        case TFoldOutcome::not_last:
             return E_INVALIDARG;
         case TFoldOutcome::no_value:
             break;

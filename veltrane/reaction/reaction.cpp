@@ -449,7 +449,7 @@ TFoldOutcome TReaction::Tm_net_folded(const char* strand1, const char* strand2,
     // The net melting temperature belongs to the last duplex: other strands, or another
     // length, would mix its energies with the folds of strands it was never computed for.
     if (!last_strand1.empty() && !is_last_duplex(strand1, strand2, length))
-        return TFoldOutcome::bad_strand;
+        return TFoldOutcome::not_last;
     const double pair_entropy = corrections.salt_entropy_per_pair();
     const std::string s1 = strand1_molecule(strand1, length),
                       s2 = partner_molecule(strand2, length);

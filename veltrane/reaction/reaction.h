@@ -43,6 +43,7 @@ enum class TVerdict {
 enum class TFoldOutcome {
     done,        // a result
     bad_strand,  // a strand that cannot be folded (letters, length)
+    not_last,    // strands or a length other than those of the last duplex
     no_value,    // no duplex, or no net melting temperature
 };
 
@@ -121,7 +122,7 @@ class TReaction {
     TFoldOutcome fold(const char* strand, std::uint32_t length, TFolded& out) const;
     // Net melting temperature of the last duplex with both its strands folded on their own
     // (strand 1, and the partner read from the aligned strand 2); the folds in fold1, fold2.
-    // Strands or a length other than those of the last duplex (case aside): bad_strand.
+    // Strands or a length other than those of the last duplex (case aside): not_last.
     TFoldOutcome Tm_net_folded(const char* strand1, const char* strand2, std::uint32_t length,
                                float& tm, TFolded& fold1, TFolded& fold2);
 
