@@ -6,6 +6,7 @@ pkgs=(cmake ninja-build g++ python3 libgtest-dev libgmock-dev libbenchmark-dev
       libopenmpi-dev openmpi-bin clang-format pkgconf python3-pip python3-setuptools)
 pkgs+=(r-base-core)  # a marquon test reads the tab-separated report back with R's read.delim
 pkgs+=(time)  # marquon/bench/null_bench.sh takes peak memory from GNU time
+pkgs+=(zlib1g-dev)  # marquon reads gzip-compressed alignments and group tables
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,11 +11,6 @@ AlnColInfo::AlnColInfo(int position) : position_(position) {}
 void AlnColInfo::add_seqinfo(char c, int group) { add_seqinfo(c, group, std::cerr); }
 
 void AlnColInfo::add_seqinfo(char c, int group, std::ostream& warnings) {
-    if (group >= kMaxGroups) {
-        warnings << "\nWarning AlnColInfo::add_seqinfo(): Unable to analyse more than "
-                 << kMaxGroups << " groups!";
-        return;
-    }
     if (group < 0) return;  // no group to count it in
 
     int cls = char_class(c);
@@ -44,6 +39,8 @@ void AlnColInfo::add_seqinfo(char c, int group, std::ostream& warnings) {
 
     if (group != last_group_) {
         last_group_ = group;
+        if (present_.size() <= static_cast<std::size_t>(group))
+            present_.resize(static_cast<std::size_t>(group) + 1, false);
         if (!present_[group]) {  // a group met again later is still one group
             present_[group] = true;
             ++distinct_;
@@ -62,11 +59,11 @@ unsigned AlnColInfo::count(int cls, int group) const {
 
 ColumnTable AlnColInfo::make_table(int num_groups) const {
     // Columns: the groups present, ascending.
-    unsigned char col_labels[kMaxGroups];
+    std::vector<unsigned> col_labels(static_cast<std::size_t>(distinct_));
     unsigned cols = 0;
-    const int last = std::min(num_groups, kMaxGroups);
+    const int last = std::min(num_groups, static_cast<int>(present_.size()));
     for (int g = 0; g < last && static_cast<int>(cols) < distinct_; ++g)
-        if (present_[g]) col_labels[cols++] = static_cast<unsigned char>(g);
+        if (present_[g]) col_labels[cols++] = static_cast<unsigned>(g);
 
     // Rows: the plain classes met in this column, in the order a, c, g, t, '-'.
     char row_labels[kPlainClasses];
@@ -108,5 +105,5 @@ ColumnTable AlnColInfo::make_table(int num_groups) const {
         }
     }
 
-    return ColumnTable(rows, cols, cells.data(), row_labels, col_labels);
+    return ColumnTable(rows, cols, cells.data(), row_labels, col_labels.data());
 }

@@ -2,7 +2,7 @@
 // One alignment column: characters counted per group, and the column's scoring results.
 
 #include <array>
-#include <bitset>
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <utility>
@@ -10,16 +10,13 @@
 
 #include "alignment/column_table.h"
 
-// Groups numbered 0 to kMaxGroups-1 can be analysed.
-constexpr int kMaxGroups = 100;
-
 class AlnColInfo {
   public:
     // A column at the given 0-based alignment position, with nothing recorded.
     explicit AlnColInfo(int position);
 
-    // Records one sequence's character (lower case, or '-') for its group; warnings about an
-    // unknown character or a group beyond the limit go to `warnings`.
+    // Records one sequence's character (lower case, or '-') for its group (any number from 0);
+    // warnings about an unknown character go to `warnings`.
     void add_seqinfo(char c, int group, std::ostream& warnings);
     // Same, with warnings on standard error.
     void add_seqinfo(char c, int group);
@@ -30,7 +27,7 @@ class AlnColInfo {
     unsigned count(int cls, int group) const;
     // True when the group has at least one character in this column.
     bool group_present(int group) const {
-        return group >= 0 && group < kMaxGroups && present_[group];
+        return group >= 0 && static_cast<std::size_t>(group) < present_.size() && present_[group];
     }
     // Number of distinct groups present.
     int group_count() const { return distinct_; }
@@ -59,7 +56,7 @@ class AlnColInfo {
     static constexpr int kClasses = 12;
 
     std::array<std::unique_ptr<ClassCounts>, kClasses> classes_;
-    std::bitset<kMaxGroups> present_;
+    std::vector<bool> present_;  // by group number: met in this column
     std::vector<int> supergroups_;
     double pvalue_ = 100.0;
     double statistic_ = 0.0;

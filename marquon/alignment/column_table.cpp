@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 ColumnTable::ColumnTable(unsigned rows, unsigned cols, const float* cells, const char* row_labels,
-                         const unsigned char* col_labels)
+                         const unsigned* col_labels)
     : cells_(cells, cells + static_cast<std::size_t>(rows) * cols),
       row_labels_(row_labels, row_labels + rows),
       col_labels_(col_labels, col_labels + cols),

@@ -10,7 +10,7 @@ class ColumnTable {
     ColumnTable() = default;
     // Copies rows*cols row-major cells, one row label per row and one group number per column.
     ColumnTable(unsigned rows, unsigned cols, const float* cells, const char* row_labels,
-                const unsigned char* col_labels);
+                const unsigned* col_labels);
 
     // Number of rows (characters a, c, g, t, "-" present).
     unsigned rows() const { return rows_; }
@@ -39,7 +39,7 @@ class ColumnTable {
   private:
     std::vector<float> cells_;
     std::vector<char> row_labels_;
-    std::vector<unsigned char> col_labels_;
+    std::vector<unsigned> col_labels_;
     unsigned rows_ = 0;
     unsigned cols_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "alignment/aln_col_info.h"
 #include "alignment/char_classes.h"
+#include "common/input_file.h"
 #include "common/text.h"
 
 namespace {
@@ -65,6 +66,15 @@ std::vector<std::string> fields_of(const std::string& line) {
     return fields;
 }
 
+// Refuses a line holding a carriage return that is no part of a CRLF line end: a file whose
+// lines end in carriage returns alone reads as one long line.
+void refuse_lone_carriage_returns(const std::string& line, const std::string& at_line) {
+    if (line.find('\r') != std::string::npos)
+        throw EFatalError(at_line +
+                          "lines end in carriage returns alone; write the file with LF or CRLF "
+                          "line ends");
+}
+
 [[noreturn]] void unreadable(const std::string& name) {
     throw EFatalError("\nUnable to read the file: " + name);
 }
@@ -82,6 +92,7 @@ std::vector<TFastaRecord> read_fasta(std::istream& in, const std::string& name) 
         while (i < line.size() && is_space(line[i])) ++i;
         if (i == line.size()) continue;
         const std::string at_line = where + " line " + std::to_string(number) + ": ";
+        refuse_lone_carriage_returns(line, at_line);
         if (line[i] == '>') {
             std::size_t begin = i + 1;
             while (begin < line.size() && is_space(line[begin])) ++begin;
@@ -148,7 +159,6 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
     grouping.group_of.assign(records.size(), -1);
     std::unordered_map<std::string, int> group_number;  // group name -> number
     std::unordered_map<std::string, int> row_line;      // id -> line of its row
-    std::vector<std::string> unknown;                   // ids not in the FASTA file
     std::size_t key = 1;                                // field holding the group
     std::string key_name = "group";                     // its name in messages
     bool first = true;
@@ -159,6 +169,7 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
         if (content.empty() || content[0] == '#') continue;
         const std::vector<std::string> fields = fields_of(line);
         const std::string at_line = where + " line " + std::to_string(number) + ": ";
+        refuse_lone_carriage_returns(line, at_line);
         if (first) {
             first = false;
             // A header line: always with --group-column, else when its first field is no sequence
@@ -197,31 +208,23 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
         if (!seen.second)
             throw EFatalError(at_line + "duplicate id " + quoted(id) + " (first at line " +
                               std::to_string(seen.first->second) + ")");
+        const auto record = record_of.find(id);
+        if (record == record_of.end()) {
+            ++grouping.unused_rows;  // a sheet of the whole project names more samples
+            continue;
+        }
         const auto known = group_number.emplace(group, static_cast<int>(grouping.names.size()));
         if (known.second) grouping.names.push_back(group);
-        const auto record = record_of.find(id);
-        if (record == record_of.end())
-            unknown.push_back(quoted(id));
-        else
-            grouping.group_of[record->second] = known.first->second;
+        grouping.group_of[record->second] = known.first->second;
     }
     if (in.bad()) unreadable(name);
 
     std::vector<std::string> missing;
     for (std::size_t r = 0; r < records.size(); ++r)
         if (grouping.group_of[r] < 0) missing.push_back(quoted(records[r].id));
-    std::string message;
     if (!missing.empty())
-        message += where + ": " + std::to_string(missing.size()) + " sequence(s) of " + fasta_name +
-                   " missing from the group table: " + listed(missing);
-    if (!unknown.empty())
-        message += where + ": " + std::to_string(unknown.size()) + " id(s) not found in " +
-                   fasta_name + ": " + listed(unknown);
-    if (!message.empty()) throw EFatalError(message);
-    if (grouping.names.size() > static_cast<std::size_t>(kMaxGroups))
-        throw EFatalError(where + ": " + std::to_string(grouping.names.size()) +
-                          " groups in column " + quoted(key_name) + "; at most " +
-                          std::to_string(kMaxGroups) + " can be analysed");
+        throw EFatalError(where + ": " + std::to_string(missing.size()) + " sequence(s) of " +
+                          fasta_name + " missing from the group table: " + listed(missing));
     return grouping;
 }
 
@@ -242,12 +245,17 @@ std::string grouped_text(const std::vector<TFastaRecord>& records, const TGroupi
 
 std::string fasta_groups_text(const std::string& fasta_file, const std::string& groups_file,
                               const std::string& column, std::ostream& notes) {
-    std::ifstream fasta(fasta_file, std::ios::binary);
-    if (!fasta) throw EFatalError("\nUnable to open the file: " + fasta_file);
+    // Either file may be gzip-compressed.
+    TInputFile fasta_in(fasta_file);
+    std::istream fasta(&fasta_in.buffer());
     const std::vector<TFastaRecord> records = read_fasta(fasta, fasta_file);
-    std::ifstream groups(groups_file, std::ios::binary);
-    if (!groups) throw EFatalError("\nUnable to open the file: " + groups_file);
+    TInputFile groups_in(groups_file);
+    std::istream groups(&groups_in.buffer());
     const TGrouping grouping = read_group_table(groups, groups_file, column, records, fasta_file);
+    if (grouping.unused_rows > 0)
+        notes << "\n"
+              << grouping.unused_rows << " row(s) of " << printable_text(groups_file)
+              << " name no sequence of " << printable_text(fasta_file) << ": not used";
     if (grouping.column_by_default)
         notes << "\ngroups from column " << quoted(printable_text(grouping.column))
               << ", the second: " << grouping.names.size() << " groups";

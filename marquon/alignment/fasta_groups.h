@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <ostream>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,19 @@ struct TGrouping {
     std::vector<int> group_of;       // group number of each FASTA record, in FASTA order
     std::string column;              // the header's name of the column read, empty without header
     bool column_by_default = false;  // a sample sheet (more than two columns) read at its second
+    std::size_t unused_rows = 0;     // rows naming no FASTA record (a sheet of a whole project)
 };
 
 // Reads aligned FASTA (any line length, CRLF, any case); throws EFatalError naming ids and
-// 1-based positions for bad characters, duplicate ids and unequal lengths.
+// 1-based positions for bad characters, duplicate ids and unequal lengths, and for lines ending
+// in carriage returns alone.
 std::vector<TFastaRecord> read_fasta(std::istream& in, const std::string& name);
 
 // Reads a tab-separated group table (id, group; header optional; '#' comments) or a sample sheet
 // (header line, id first) and groups the FASTA records by `column` (empty: the second column);
-// throws EFatalError for ids missing on either side, duplicates and malformed lines.
+// rows naming no record are counted and left out (groups come from the rows used); throws
+// EFatalError naming the records missing from the table, for duplicates, malformed lines and
+// lines ending in carriage returns alone.
 TGrouping read_group_table(std::istream& in, const std::string& name, const std::string& column,
                            const std::vector<TFastaRecord>& records, const std::string& fasta_name);
 
@@ -37,8 +42,9 @@ TGrouping read_group_table(std::istream& in, const std::string& name, const std:
 // in table order, sequences in FASTA order within a group.
 std::string grouped_text(const std::vector<TFastaRecord>& records, const TGrouping& grouping);
 
-// Opens and reads both files and returns the grouped alignment text; says on `notes` which
-// column gave the groups when a sample sheet's second column was taken by default; throws
+// Opens and reads both files and returns the grouped alignment text; says on `notes` how many
+// table rows were not used, and which column gave the groups when a sample sheet's second
+// column was taken by default; throws
 // EFatalError.
 std::string fasta_groups_text(const std::string& fasta_file, const std::string& groups_file,
                               const std::string& column, std::ostream& notes);

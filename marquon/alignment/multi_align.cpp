@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "common/errors.h"
+#include "common/input_file.h"
 #include "common/text.h"
 
 namespace {
@@ -34,11 +35,9 @@ MultiAlign::MultiAlign(const std::string& file_name) : MultiAlign(file_name, std
 MultiAlign::MultiAlign(const std::string& file_name, std::ostream& warnings,
                        const std::string& reference)
     : reference_id_(reference) {
-    std::filebuf in;
-    if (in.open(file_name, std::ios::in) == nullptr)
-        throw EFatalError("\nUnable to open the file: " + file_name);
+    TInputFile in(file_name);  // plain or gzip-compressed
     try {
-        read(in, warnings);
+        read(in.buffer(), warnings);
     } catch (const std::ios_base::failure&) {
         throw read_error(file_name);
     }
@@ -103,6 +102,11 @@ void MultiAlign::read(std::streambuf& in, std::ostream& warnings) {
 
     while (read_line(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Carriage returns alone as line ends make the whole file one line, its headers inside.
+        if (line.find("\r>") != std::string::npos || line.find("\r=") != std::string::npos)
+            throw EFatalError(
+                "\nError MultiAlign::MultiAlign(): lines end in carriage returns alone; write the "
+                "file with LF or CRLF line ends");
         if (first_line) skip_byte_order_mark(line);
         first_line = false;
         std::size_t i = 0;

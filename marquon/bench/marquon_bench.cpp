@@ -75,7 +75,7 @@ void BM_TreeLambdaMax(benchmark::State& state) {
     const unsigned rows = 5, cols = 10;
     const std::vector<float> cells = random_table(rows, cols, PowCol_PsCounts());
     const char labels[] = "acgt-";
-    const unsigned char groups[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const unsigned groups[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const ColumnTable table(rows, cols, cells.data(), labels, groups);
     const MLambdaMax measure;
     std::vector<int> supergroups;
@@ -93,8 +93,8 @@ void BM_TreeLambdaMaxRandom(benchmark::State& state) {
                                    4 * static_cast<int>(cols)};
     const std::vector<int> col_margins(cols, 50);
     const char labels[] = "acgt-";
-    std::vector<unsigned char> groups;
-    for (unsigned c = 0; c < cols; ++c) groups.push_back(static_cast<unsigned char>(c));
+    std::vector<unsigned> groups;
+    for (unsigned c = 0; c < cols; ++c) groups.push_back(c);
     const PowCol_PsCounts pseudocounts;
     std::vector<ColumnTable> tables;
     std::vector<float> cells(rows * cols);

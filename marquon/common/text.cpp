@@ -1,5 +1,9 @@
 #include "common/text.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
 #include <cstdio>
 
 namespace {
@@ -112,4 +116,33 @@ std::string xml_text(const std::string& text) {
 
 void skip_byte_order_mark(std::string& first_line) {
     if (first_line.compare(0, 3, "\xef\xbb\xbf") == 0) first_line.erase(0, 3);
+}
+
+std::string failure_reason(int error) {
+    switch (error) {
+        case 0:
+            return std::string();
+        case ENAMETOOLONG:
+            return "name too long";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case ENOENT:
+            return "no such file or folder";
+        case ENOTDIR:
+            return "a part of the path is not a folder";
+        case EISDIR:
+            return "is a folder";
+        case ENOSPC:
+            return "no space left on device";
+        case EDQUOT:
+            return "disk quota exceeded";
+        case EROFS:
+            return "read-only file system";
+        default: {
+            std::string text = std::strerror(error);
+            if (!text.empty()) text[0] = static_cast<char>(std::tolower(text[0]));
+            return text;
+        }
+    }
 }

@@ -16,3 +16,6 @@ std::string printable_text(const std::string& text);
 std::string xml_text(const std::string& text);
 // Removes a UTF-8 byte-order mark from the start of the first line of a file.
 void skip_byte_order_mark(std::string& first_line);
+// The system's reason for error number `error`, in a few lower-case words ("name too long",
+// "permission denied"); empty for 0.
+std::string failure_reason(int error);

@@ -38,9 +38,23 @@ struct TSharedColumns {
 
 }  // namespace
 
-TColumnScorer::TColumnScorer(const MultiAlign& align, TModel model, ITableSampler& sampler)
-    : align_(align), model_(model), sampler_(sampler) {
-    if (model == TModel::MutInfo) {
+TScoringSettings scoring_settings(const TRunSettings& settings) {
+    TScoringSettings scoring;
+    scoring.model = settings.model;
+    if (settings.null == TNull::Hypergeometric) {
+        scoring.double_precision = true;
+        scoring.stop_after = settings.stop_after;
+    }
+    return scoring;
+}
+
+TColumnScorer::TColumnScorer(const MultiAlign& align, const TScoringSettings& settings,
+                             ITableSampler& sampler)
+    : align_(align),
+      settings_(settings),
+      whole_(settings.model == TModel::MutInfo && settings.double_precision),
+      sampler_(sampler) {
+    if (settings.model == TModel::MutInfo) {
         pseudocounts_ = std::make_unique<Simple_PsCounts>();
     } else {
         pseudocounts_ = std::make_unique<PowCol_PsCounts>();
@@ -50,8 +64,16 @@ TColumnScorer::TColumnScorer(const MultiAlign& align, TModel model, ITableSample
 }
 
 float TColumnScorer::statistic(const ColumnTable& table, std::vector<int>& supergroups) const {
-    if (model_ == TModel::MutInfo) return mutinfo_(table.rows(), table.cols(), table.cells());
+    if (settings_.model == TModel::MutInfo)
+        return mutinfo_(table.rows(), table.cols(), table.cells());
     return tree_lambda_max(table, lambda_max_, supergroups);
+}
+
+// The score of the random table just drawn, measured as the observed one is compared.
+double TColumnScorer::random_statistic(unsigned rows, unsigned cols) {
+    if (whole_) return whole_mutinfo_(random_table_.cells());
+    (*pseudocounts_)(rows, cols, random_table_.cells());
+    return statistic(random_table_, no_supergroups_);
 }
 
 void TColumnScorer::score(unsigned i) {
@@ -68,45 +90,32 @@ void TColumnScorer::score(unsigned i) {
     sampler_.start_column(i);
     (*pseudocounts_)(rows, cols, table.cells());
     const double observed = statistic(table, supergroups_);
-    if (model_ == TModel::MutInfo && sampler_.double_precision_scores()) {
-        // Random and observed tables compared in double precision; the report keeps the
-        // statistic as the measure gives it.
+    double compared = observed;  // the statistic the random scores are compared with
+    if (whole_) {
         whole_mutinfo_.set_margins(rows, cols, row_margins_.data(), col_margins_.data());
-        const double whole = MWholeMutInfo::of_cells(rows, cols, table.cells());
-        TSequentialStop rule(whole, sampler_.stop_after());
-        unsigned drawn = 0;
-        while (drawn < kRandomTables) {
-            sampler_.fill(rows, cols, row_margins_.data(), col_margins_.data(),
-                          random_table_.cells());
-            const double sample = whole_mutinfo_(random_table_.cells());
-            samples_[drawn++] = sample;
-            if (rule.stops_at(sample)) break;
-        }
-        set_statistics(column, whole, samples_.data(), drawn, rule);
-        column.set_statistic(observed);
-        return;
+        compared = MWholeMutInfo::of_cells(rows, cols, table.cells());
     }
-    TSequentialStop rule(observed, sampler_.stop_after());
+    TSequentialStop rule(compared, settings_.stop_after);
     unsigned drawn = 0;
     while (drawn < kRandomTables) {
         sampler_.fill(rows, cols, row_margins_.data(), col_margins_.data(), random_table_.cells());
-        (*pseudocounts_)(rows, cols, random_table_.cells());
-        const double sample = statistic(random_table_, no_supergroups_);
+        const double sample = random_statistic(rows, cols);
         samples_[drawn++] = sample;
         if (rule.stops_at(sample)) break;
     }
-    set_statistics(column, observed, samples_.data(), drawn, rule);
-    if (model_ == TModel::LambdaMax) column.set_supergroups(supergroups_);
+    set_statistics(column, compared, samples_.data(), drawn, rule);
+    if (whole_) column.set_statistic(observed);  // the report keeps the measure's own value
+    if (settings_.model == TModel::LambdaMax) column.set_supergroups(supergroups_);
 }
 
-std::vector<TColumnOutcome> score_columns(const MultiAlign& align, TModel model,
+std::vector<TColumnOutcome> score_columns(const MultiAlign& align, const TScoringSettings& settings,
                                           const std::vector<ITableSampler*>& samplers,
                                           const std::vector<bool>& mine, const TColumnDone& done) {
     const unsigned length = align.length();
     std::vector<TColumnOutcome> outcomes(length);
     auto is_mine = [&](unsigned i) { return mine.empty() || mine[i]; };
     if (samplers.size() <= 1) {
-        TColumnScorer scorer(align, model, *samplers.at(0));
+        TColumnScorer scorer(align, settings, *samplers.at(0));
         for (unsigned i = 0; i < length; ++i) {
             if (is_mine(i)) outcomes[i] = score_one(scorer, align, i);
             if (done) done(i, outcomes[i]);
@@ -118,7 +127,7 @@ std::vector<TColumnOutcome> score_columns(const MultiAlign& align, TModel model,
     shared.done.assign(length, 0);
     shared.failures.resize(length);
     auto work = [&](ITableSampler* sampler) {
-        TColumnScorer scorer(align, model, *sampler);
+        TColumnScorer scorer(align, settings, *sampler);
         for (;;) {
             unsigned i = 0;
             {

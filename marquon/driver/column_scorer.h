@@ -14,12 +14,28 @@
 #include "statistics/pseudocounts.h"
 #include "statistics/random.h"
 
-// Scores the columns of one alignment under one model, drawing the random tables from the
+// How a column is scored against its random tables, whatever sampler draws them.
+struct TScoringSettings {
+    TModel model = TModel::MutInfo;  // the statistic
+    // "mutinfo" only: the observed and random tables compared in double precision from their
+    // whole-number cells (MWholeMutInfo), the report keeping the statistic as the measure gives
+    // it; false keeps the single-precision arithmetic of the program's own null.
+    bool double_precision = false;
+    unsigned stop_after = 0;  // h of the sequential rule (TSequentialStop); 0: every table drawn
+};
+
+// The scoring of a run: the calibrated null compares in double precision and stops by the
+// sequential rule (--stop-after); the program's own null keeps single precision and draws
+// every table.
+TScoringSettings scoring_settings(const TRunSettings& settings);
+
+// Scores the columns of one alignment under one scoring, drawing the random tables from the
 // sampler it is given. Holds its measure, pseudocounts and workspace: one scorer per thread.
 class TColumnScorer {
   public:
     // A scorer of the alignment's columns; the sampler must outlive it.
-    TColumnScorer(const MultiAlign& align, TModel model, ITableSampler& sampler);
+    TColumnScorer(const MultiAlign& align, const TScoringSettings& settings,
+                  ITableSampler& sampler);
 
     // Scores column i (its table having more than one row and group): statistic, p-value and,
     // under "lambdam", supergroups stored in its record; EColumnError when it cannot be scored.
@@ -27,9 +43,11 @@ class TColumnScorer {
 
   private:
     float statistic(const ColumnTable& table, std::vector<int>& supergroups) const;
+    double random_statistic(unsigned rows, unsigned cols);
 
     const MultiAlign& align_;
-    TModel model_;
+    TScoringSettings settings_;
+    bool whole_;  // the random tables measured by whole_mutinfo_
     ITableSampler& sampler_;
     MMutInfo mutinfo_;             // the measure of "mutinfo"
     MWholeMutInfo whole_mutinfo_;  // the same in double precision for whole-number tables
@@ -56,14 +74,14 @@ using TColumnDone = std::function<void(unsigned column, const TColumnOutcome& ou
 // against random tables from the samplers, one TColumnScorer per sampler; with more than one
 // sampler the scorers run in threads and take the columns in turn. An exception other than
 // EColumnError passes to the caller once the threads have stopped.
-std::vector<TColumnOutcome> score_columns(const MultiAlign& align, TModel model,
+std::vector<TColumnOutcome> score_columns(const MultiAlign& align, const TScoringSettings& settings,
                                           const std::vector<ITableSampler*>& samplers,
                                           const std::vector<bool>& mine, const TColumnDone& done);
 
 // Scores every column of a run and reports each through `done` in column order, as
 // score_columns does in this process; `shardable` tells that a column's tables do not depend on
 // the columns scored before it, so that the columns may be shared out beyond this process.
-using TScoreAll = std::function<void(const MultiAlign& align, TModel model,
+using TScoreAll = std::function<void(const MultiAlign& align, const TScoringSettings& settings,
                                      const std::vector<ITableSampler*>& samplers, bool shardable,
                                      const TColumnDone& done)>;
 

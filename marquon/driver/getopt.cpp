@@ -14,9 +14,16 @@ int optopt = 0;
 
 namespace {
 
+// True for text that reads as a negative number ("-1", "-0.5", "-.5"): an option's value
+// (to be checked by the option), never an option.
+bool negative_number(const char* text) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return text[0] == '-' && (digit(text[1]) || (text[1] == '.' && digit(text[2])));
+}
+
 // Takes the option's argument from the next command-line argument.
 int required_argument(int argc, char* const argv[], int result) {
-    if (optind + 1 >= argc || argv[optind + 1][0] == '-') {
+    if (optind + 1 >= argc || (argv[optind + 1][0] == '-' && !negative_number(argv[optind + 1]))) {
         if (opterr)
             std::cerr << "\nError getopt_long(): missed parameter in "
                       << printable_text(argv[optind]) << " option.";

@@ -16,8 +16,9 @@ extern int opterr;    // switch of the parser's error messages (always 1)
 extern char* optarg;  // argument of the option just parsed, or null
 extern int optopt;    // index of the last unrecognised argument, 0 when none
 
-// Next option: its letter or value, '?' when unrecognised, ':' when its argument is missing,
-// -1 at the first argument that does not begin with "-" or at the end.
+// Next option: its letter or value, '?' when unrecognised, ':' when its argument is missing (the
+// end, or a next word beginning with "-" that is not a negative number), -1 at the first
+// argument that does not begin with "-" or at the end.
 int getopt_long(int argc, char* const argv[], const char* shortopts, const option* longopts);
 
 }  // namespace cli

@@ -103,17 +103,17 @@ int main(int argc, char* argv[]) {
         std::cerr.rdbuf(&discard);
         hooks.writes_files = false;
     }
-    hooks.score_all = [rank, size](const MultiAlign& align, TModel model,
+    hooks.score_all = [rank, size](const MultiAlign& align, const TScoringSettings& scoring,
                                    const std::vector<ITableSampler*>& samplers, bool shardable,
                                    const TColumnDone& done) {
         if (!shardable || size == 1) {
-            score_columns(align, model, samplers, {}, done);
+            score_columns(align, scoring, samplers, {}, done);
             return;
         }
         const unsigned length = align.length();
         std::vector<bool> mine(length);
         for (unsigned i = 0; i < length; ++i) mine[i] = static_cast<int>(i % size) == rank;
-        std::vector<TColumnOutcome> outcomes = score_columns(align, model, samplers, mine, {});
+        std::vector<TColumnOutcome> outcomes = score_columns(align, scoring, samplers, mine, {});
 
         std::vector<char> bytes;
         for (unsigned i = 0; i < length; ++i)

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "driver/getopt.h"
 
@@ -52,30 +53,40 @@ const cli::option kLongOptions[] = {
 const char* const kShortOptions = "hm:o:p:tb:";
 const char* const kVersionText = MARQUON_VERSION;
 
-// A whole decimal number from 1 (or 0 when zero_ok) to max, or false.
-bool parse_count(const std::string& text, unsigned long long max, bool zero_ok,
-                 unsigned long long& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+// Reads a whole decimal number from `low` to `high` into value; the message ending of what is
+// wrong with it ("" when nothing is).
+std::string parse_count(const std::string& text, unsigned long long low, unsigned long long high,
+                        unsigned long long& value) {
+    const std::string range =
+        " (out of range " + std::to_string(low) + " to " + std::to_string(high) + ")";
+    if (text.empty()) return "(empty)";
+    const bool negative = text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return text;
+    if (negative) return text + range;
     errno = 0;
-    value = std::strtoull(text.c_str(), nullptr, 10);
-    return errno == 0 && value <= max && (zero_ok || value > 0);
+    value = std::strtoull(digits.c_str(), nullptr, 10);
+    if (errno != 0 || value < low || value > high) return text + range;
+    return std::string();
 }
 
-// "binomial", "bh" or "bh:LEVEL" with 0 < LEVEL <= 1 into the settings, or false.
-bool parse_cutoff(const std::string& text, TRunSettings& settings) {
+// "binomial", "bh" or "bh:LEVEL" with 0 < LEVEL <= 1 into the settings; throws EFatalError
+// for an unknown rule or a level outside (0, 1].
+void parse_cutoff(const std::string& text, TRunSettings& settings) {
     if (text == "binomial") {
         settings.bh_cutoff = false;
-        return true;
+        return;
     }
-    if (text.compare(0, 2, "bh") != 0) return false;
+    if (text != "bh" && text.compare(0, 3, "bh:") != 0)
+        throw EFatalError("\nUnknown cut-off: " + text);
     settings.bh_cutoff = true;
-    if (text.size() == 2) return true;
-    if (text[2] != ':' || text.size() == 3) return false;
+    if (text.size() == 2) return;
     char* end = nullptr;
     const double level = std::strtod(text.c_str() + 3, &end);
-    if (*end != '\0' || !(level > 0.0 && level <= 1.0)) return false;
+    if (text.size() == 3 || *end != '\0' || !(level > 0.0 && level <= 1.0))
+        throw EFatalError("\nWrong cut-off level: " + text +
+                          " (the level of bh:LEVEL must lie in (0, 1])");
     settings.bh_level = level;
-    return true;
 }
 
 // True when the name ends in ".svg", in any case.
@@ -100,6 +111,7 @@ TCommandLine parse_options(int argc, char* argv[]) {
     std::string model_name, form_name;
     std::string null_name = "uniform", cutoff_name = "binomial", seed_text, jobs_text;
     std::string stop_text;
+    bool seed_given = false, jobs_given = false, stop_given = false;
     cli::optind = 1;
     for (int opt; (opt = cli::getopt_long(argc, argv, kShortOptions, kLongOptions)) != -1;) {
         switch (opt) {
@@ -145,12 +157,14 @@ TCommandLine parse_options(int argc, char* argv[]) {
                 null_name = cli::optarg;
                 break;
             case kOptSeed:
+                seed_given = true;
                 seed_text = cli::optarg;
                 break;
             case kOptCutoff:
                 cutoff_name = cli::optarg;
                 break;
             case kOptJobs:
+                jobs_given = true;
                 jobs_text = cli::optarg;
                 break;
             case kReference:
@@ -164,6 +178,7 @@ TCommandLine parse_options(int argc, char* argv[]) {
                 settings.quiet = true;
                 break;
             case kOptStopAfter:
+                stop_given = true;
                 stop_text = cli::optarg;
                 break;
             case ':':
@@ -225,22 +240,40 @@ TCommandLine parse_options(int argc, char* argv[]) {
         settings.null = TNull::Hypergeometric;
     else if (null_name != "uniform")
         throw EFatalError("\nUnknown null distribution: " + null_name);
-    if (!parse_cutoff(cutoff_name, settings))
-        throw EFatalError("\nUnknown cut-off: " + cutoff_name);
-    if (!seed_text.empty() && !parse_count(seed_text, ~0ull, true, settings.seed))
-        throw EFatalError("\nWrong seed: " + seed_text);
-    unsigned long long jobs = 0;
-    if (!jobs_text.empty()) {
-        if (!parse_count(jobs_text, 1024, false, jobs))
-            throw EFatalError("\nWrong number of jobs: " + jobs_text);
-        settings.jobs = static_cast<unsigned>(jobs);
+    parse_cutoff(cutoff_name, settings);
+    std::string wrong;
+    if (seed_given && !(wrong = parse_count(seed_text, 0, ~0ull, settings.seed)).empty())
+        throw EFatalError("\nWrong seed: " + wrong);
+    unsigned long long count = 0;
+    if (jobs_given) {
+        if (!(wrong = parse_count(jobs_text, 1, 1024, count)).empty())
+            throw EFatalError("\nWrong number of jobs: " + wrong);
+        settings.jobs = static_cast<unsigned>(count);
     }
-    unsigned long long stop_after = 0;
-    if (!stop_text.empty()) {
-        if (!parse_count(stop_text, ~0u, true, stop_after))
-            throw EFatalError("\nWrong number of tables to stop after: " + stop_text);
-        settings.stop_after = static_cast<unsigned>(stop_after);
+    if (stop_given) {
+        if (!(wrong = parse_count(stop_text, 0, ~0u, count)).empty())
+            throw EFatalError("\nWrong number of tables to stop after: " + wrong);
+        settings.stop_after = static_cast<unsigned>(count);
     }
+
+    // Options that change nothing in the run asked for are named, so that no one believes they
+    // did.
+    if (settings.null == TNull::Uniform)
+        for (const auto& [given, name] : {std::pair<bool, const char*>{seed_given, "--seed"},
+                                          {jobs_given, "--jobs"},
+                                          {stop_given, "--stop-after"}})
+            if (given)
+                command.warnings.push_back(std::string("\nWarning: ") + name +
+                                           " does nothing under the uniform null (it is one "
+                                           "stream of random tables, drawn in full)");
+    if (reference_given && settings.form != TReportForm::Tsv && settings.plot_name.empty())
+        command.warnings.push_back(
+            "\nWarning: --reference does nothing here: it numbers the columns of the "
+            "tab-separated report (-o tsv) and of the plot (--plot)");
+    if (settings.validate && settings.fasta_input)
+        command.warnings.push_back(
+            "\nWarning: --validate does nothing with --fasta: it checks the grouped format, and "
+            "FASTA input is checked as it is read");
     return command;
 }
 

@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/errors.h"
 #include "driver/getopt.h"
@@ -11,8 +12,9 @@
 // What the command line asks for.
 struct TCommandLine {
     enum class TAction { Run, Help, Version };
-    TAction action = TAction::Run;  // Help: -h, or no argument at all; Version: --version
-    TRunSettings settings;          // the checked settings of a run
+    TAction action = TAction::Run;      // Help: -h, or no argument at all; Version: --version
+    TRunSettings settings;              // the checked settings of a run
+    std::vector<std::string> warnings;  // options that do nothing in the chosen run, as printed
 };
 
 // A wrong command line whose message is followed by the usage text (exit status 1).

@@ -85,7 +85,8 @@ void detailed_block(std::ostream& out, std::ostream& matrices, const AlnColInfo&
 
 void write_report(std::ostream& out, std::ostream& matrices, TReportForm form, TModel model,
                   const std::string& input_name, const MultiAlign& align,
-                  const std::vector<AlnColInfo*>& columns, double cutoff) {
+                  const std::vector<AlnColInfo*>& columns, double cutoff,
+                  const std::string& warning) {
     switch (form) {
         case TReportForm::Table:
             method_heading(out, model);
@@ -108,7 +109,9 @@ void write_report(std::ostream& out, std::ostream& matrices, TReportForm form, T
                     throw EFatalError("\nUnsupported statistical method!");
             }
             out << " length=\"" << align.length() << "\" column_number=\"" << columns.size()
-                << "\">";
+                << "\"";
+            if (!warning.empty()) out << " warning=\"" << xml_text(warning) << "\"";
+            out << ">";
             for (const AlnColInfo* column : columns)
                 column_info(out, *column, align, cutoff >= column->p_value());
             out << "</alignment>";

@@ -1,11 +1,12 @@
 #include "driver/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <iostream>
 #include <memory>
-#include <optional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,20 +30,33 @@ namespace {
 const char* const kBanner =
     "Marquon v. 1.0\nThis is a program for searching for genotyping position.\n";
 
-// True when both paths are given and name one output, however they are spelled.
+// True when both paths are given and name one output, however they are spelled; a character
+// device (/dev/null) is never one output, however often it is named.
 bool one_file(const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && (a == b || same_output(a, b));
+    return !a.empty() && !b.empty() && !character_device(a) && (a == b || same_output(a, b));
 }
 
-// Refuses output paths that would overwrite an input, or each other.
+// An output of the run by its role in the messages.
+struct TOutputName {
+    const std::string& name;  // empty: not asked for
+    const char* role;         // "report", "graph", "plot"
+};
+
+// Refuses output paths that would overwrite an input, or each other: every output of the run is
+// listed here, in the order of the options' description.
 void check_output_paths(const TRunSettings& s) {
-    for (const std::string* name : {&s.report_name, &s.graph_name, &s.plot_name})
-        if (one_file(*name, s.input_name) || one_file(*name, s.groups_name))
-            throw EFatalError("\nThe output file is the input file: " + *name);
+    const TOutputName outputs[] = {
+        {s.report_name, "report"}, {s.graph_name, "graph"}, {s.plot_name, "plot"}};
+    for (const TOutputName& output : outputs)
+        if (one_file(output.name, s.input_name) || one_file(output.name, s.groups_name))
+            throw EFatalError("\nThe output file is the input file: " + output.name);
     if (one_file(s.report_name, s.graph_name))
         throw EFatalError("\nThe report and the graph are one file: " + s.report_name);
-    if (one_file(s.plot_name, s.report_name) || one_file(s.plot_name, s.graph_name))
-        throw EFatalError("\nThe plot and another output are one file: " + s.plot_name);
+    for (std::size_t later = 2; later < std::size(outputs); ++later)
+        for (std::size_t i = 0; i < later; ++i)
+            if (one_file(outputs[later].name, outputs[i].name))
+                throw EFatalError(std::string("\nThe ") + outputs[later].role +
+                                  " and another output are one file: " + outputs[later].name);
 }
 
 // The alignment of the run: the grouped file, or the FASTA file and its table turned into the
@@ -70,6 +84,12 @@ void check_standard_output() {
     if (!std::cout) throw EFatalError("\nUnable to write to standard output");
 }
 
+// True when standard output is a regular file (a report redirected with '>').
+bool standard_output_is_a_file() {
+    struct stat st;
+    return ::fstat(1, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 // One pass: read, score, estimate, report. Output files are opened once the input has been
@@ -80,7 +100,12 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     // The XML and tab-separated reports have no banner; the tab-separated one is the table alone,
     // with progress and "OK!" on standard error.
     const bool banner = settings.form != TReportForm::Xml && settings.form != TReportForm::Tsv;
-    std::ostream& progress = settings.form == TReportForm::Tsv ? std::cerr : std::cout;
+    // XML on standard output read by a program (a pipe, a terminal rather than a file as
+    // described) stays well-formed: the progress goes to standard error.
+    const bool xml_read_by_program =
+        to_stdout && settings.form == TReportForm::Xml && !standard_output_is_a_file();
+    std::ostream& progress =
+        settings.form == TReportForm::Tsv || xml_read_by_program ? std::cerr : std::cout;
     if (to_stdout && banner) {
         std::cout << kBanner;
         std::cout.flush();
@@ -88,22 +113,34 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
 
     const std::unique_ptr<MultiAlign> read_align = read_alignment(settings);
     const MultiAlign& align = *read_align;
+    if (align.group_count() < 2)
+        throw EFatalError(
+            "\nError: " + (settings.fasta_input ? settings.groups_name : settings.input_name) +
+            ": one group: nothing to tell apart");
     if (settings.validate && !settings.fasta_input) std::cerr << format_warnings(align);
     const unsigned length = align.length();
 
-    std::optional<TOutputFile> report_file, graph_file;
-    if (!to_stdout && hooks.writes_files) {
-        report_file.emplace(settings.report_name,
-                            "\nUnable to open output file: ", "\nUnable to write output file: ");
-        if (banner) report_file->stream() << kBanner;
+    // Every output file is registered here, checked at once, and written with the others at the
+    // end, all or nothing.
+    TOutputSet outputs;
+    TOutputFile* graph_file = nullptr;
+    TOutputFile* report_file = nullptr;
+    TOutputFile* plot_file = nullptr;
+    if (hooks.writes_files) {
+        if (!to_stdout) {
+            report_file =
+                &outputs.add(settings.report_name,
+                             "\nUnable to open output file: ", "\nUnable to write output file: ");
+            if (banner) report_file->stream() << kBanner;
+        }
+        if (!settings.graph_name.empty())
+            graph_file = &outputs.add(settings.graph_name, "\nUnable to open output file ",
+                                      "\nUnable to write output file ");
+        if (!settings.plot_name.empty())
+            plot_file =
+                &outputs.add(settings.plot_name,
+                             "\nUnable to open output file: ", "\nUnable to write output file: ");
     }
-    if (!settings.graph_name.empty() && hooks.writes_files)
-        graph_file.emplace(settings.graph_name, "\nUnable to open output file ",
-                           "\nUnable to write output file ");
-    std::optional<TOutputFile> plot_file;
-    if (!settings.plot_name.empty() && hooks.writes_files)
-        plot_file.emplace(settings.plot_name,
-                          "\nUnable to open output file: ", "\nUnable to write output file: ");
     std::ostream& out = report_file ? report_file->stream() : std::cout;
 
     // The uniform null is one stream for the whole run: its columns cannot be shared out.
@@ -116,8 +153,7 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
         const unsigned jobs =
             settings.jobs > 0 ? settings.jobs : std::max(1u, std::thread::hardware_concurrency());
         for (unsigned k = 0; k < std::max(1u, std::min(jobs, length)); ++k) {
-            streams.push_back(
-                std::make_unique<THypergeometricSampler>(settings.seed, settings.stop_after));
+            streams.push_back(std::make_unique<THypergeometricSampler>(settings.seed));
             samplers.push_back(streams.back().get());
         }
     }
@@ -134,10 +170,11 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     const TColumnDone done = [&reporter](unsigned i, const TColumnOutcome& outcome) {
         reporter(i, outcome);
     };
+    const TScoringSettings scoring = scoring_settings(settings);
     if (hooks.score_all)
-        hooks.score_all(align, settings.model, samplers, settings.null != TNull::Uniform, done);
+        hooks.score_all(align, scoring, samplers, settings.null != TNull::Uniform, done);
     else
-        score_columns(align, settings.model, samplers, {}, done);
+        score_columns(align, scoring, samplers, {}, done);
     reporter.finish();
     std::vector<AlnColInfo*>& scored = reporter.scored();
 
@@ -172,14 +209,18 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
                   << " over M = " << scored.size() << " tests (the scored columns of " << length
                   << "): " << marked << " marked";
         line_open = true;
-    } else if (!scored.empty() && least >= 1.0) {
-        std::cerr << "\nWarning binomial_estimator(): no p-value level is less likely than "
-                     "certain under chance; the marks are not evidence against chance!";
+    }
+    std::string warning;  // about the marks, on standard error and in the XML report
+    if (!settings.bh_cutoff && !scored.empty() && least >= 1.0) {
+        warning =
+            "Warning binomial_estimator(): no p-value level is less likely than certain under "
+            "chance; the marks are not evidence against chance!";
+        std::cerr << "\n" << warning;
         line_open = true;
     }
 
     write_report(out, std::cout, settings.form, settings.model, settings.input_name, align, scored,
-                 cutoff);
+                 cutoff, warning);
     if (plot_file) {
         TPlotTitle title;
         title.input_name = base_name(settings.input_name);
@@ -191,10 +232,7 @@ int run(const TRunSettings& settings, const TRunHooks& hooks) {
     }
 
     check_standard_output();
-    std::vector<TOutputFile*> files;
-    for (std::optional<TOutputFile>* file : {&graph_file, &report_file, &plot_file})
-        if (*file) files.push_back(&**file);
-    commit_outputs(files);
+    outputs.commit();
     if (style != TProgressStyle::None)
         progress << "\nOK!";
     else if (line_open)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "statistics/hypergeometric.h"
+#include "statistics/significance.h"
 
 // Statistical model of a run.
 enum class TModel { MutInfo, LambdaMax };
@@ -35,5 +36,5 @@ struct TRunSettings {
     bool quiet = false;        // --quiet: no progress and no closing "OK!"
     unsigned jobs = 0;         // --jobs; 0: one per core available
     // --stop-after H: a column's hypergeometric tables stop once H reach its statistic; 0: never
-    unsigned stop_after = THypergeometricSampler::kDefaultStopAfter;
+    unsigned stop_after = kDefaultStopAfter;
 };

@@ -71,11 +71,23 @@ double tick_step(double span, int ticks) {
 
 void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign& align,
                     const std::vector<AlnColInfo*>& columns, double cutoff, double resolution) {
-    // x: the alignment's positions after trimming (1-based, as in the reports).
+    // x: the alignment's positions after trimming (1-based, as in the reports), or with a
+    // reference its own numbering as the tab-separated report gives it (a column where the
+    // reference has a gap, or lies past its end, half way after the reference's base before it).
+    const std::string& reference = align.reference_residues();
+    const std::vector<unsigned> numbering = reference_numbering(reference);
+    const auto position_of = [&](const AlnColInfo& column) -> double {
+        const std::size_t p = static_cast<std::size_t>(column.position());
+        if (!align.has_reference()) return static_cast<double>(p) + 1;
+        const unsigned before =
+            numbering.empty() ? 0 : numbering[std::min(p, numbering.size() - 1)];
+        const bool base = p < reference.size() && reference[p] != '-';
+        return base ? before : before + 0.5;
+    };
     double first = 1, last = 1;
     if (align.length() > 0) {
-        first = align.column(0)->position() + 1;
-        last = align.column(align.length() - 1)->position() + 1;
+        first = position_of(*align.column(0));
+        last = position_of(*align.column(align.length() - 1));
     }
     if (last <= first) last = first + 1;
     // y: -log10(p), p taken at its resolution bound; the axis ends at a whole number.
@@ -138,7 +150,10 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
     out << "<path d=\"M" << num(kLeft) << " " << num(kTop) << "V" << num(kTop + kAreaH) << "H"
         << num(kLeft + kAreaW) << "\" fill=\"none\" stroke=\"#222\" stroke-width=\"1.2\"/>\n"
         << "<text x=\"" << num(kLeft + kAreaW / 2) << "\" y=\"" << num(kTop + kAreaH + 42)
-        << "\" text-anchor=\"middle\">Alignment position</text>\n"
+        << "\" text-anchor=\"middle\">"
+        << (align.has_reference() ? "Reference position (its bases, gaps skipped)"
+                                  : "Alignment position")
+        << "</text>\n"
         << "<text transform=\"translate(22 " << num(kTop + kAreaH / 2)
         << ") rotate(-90)\" text-anchor=\"middle\">&#8722;log10(p-value)</text>\n";
 
@@ -151,7 +166,7 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
         std::vector<int> at_pixel(by_pixel ? static_cast<std::size_t>(kAreaW) + 1 : 0, -1);
         for (const AlnColInfo* column : columns) {
             if ((cutoff >= column->p_value()) != sign_pass) continue;
-            const TMark mark{x_of(column->position() + 1), y_of(height_of(column->p_value())),
+            const TMark mark{x_of(position_of(*column)), y_of(height_of(column->p_value())),
                              column->p_value() < resolution};
             if (!by_pixel) {
                 marks.push_back(mark);
@@ -189,10 +204,12 @@ void write_svg_plot(std::ostream& out, const TPlotTitle& title, const MultiAlign
             << "<line x1=\"" << num(kLeft) << "\" y1=\"" << num(y) << "\" x2=\""
             << num(kLeft + kAreaW) << "\" y2=\"" << num(y) << "\" stroke=\"" << kCutoff
             << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n"
+            << "<text x=\"" << num(kLeft + kAreaW + 6) << "\" y=\"" << num(y - 16)
+            << "\" font-size=\"12\">cut-off</text>\n"
             << "<text x=\"" << num(kLeft + kAreaW + 6) << "\" y=\"" << num(y - 3)
-            << "\" font-size=\"12\">cut-off " << p_text << "</text>\n"
-            << "<text x=\"" << num(kLeft + kAreaW + 6) << "\" y=\"" << num(y + 11)
-            << "\" font-size=\"11\">"
+            << "\" font-size=\"12\">" << p_text << "</text>\n"
+            << "<text x=\"" << num(kLeft + kAreaW + 6) << "\" y=\"" << num(y + 12)
+            << "\" font-size=\"10\">"
             << (title.bh ? "BH, q &#8804; " + number_text(title.bh_level) : "binomial estimator")
             << "</text>\n</g>\n";
     }

@@ -67,6 +67,14 @@ struct TField {
 
 }  // namespace
 
+std::vector<unsigned> reference_numbering(const std::string& reference) {
+    std::vector<unsigned> numbering(reference.size());
+    for (std::size_t p = 0, n = 0; p < reference.size(); ++p)
+        numbering[p] = static_cast<unsigned>(
+            n += std::isalpha(static_cast<unsigned char>(reference[p])) ? 1 : 0);
+    return numbering;
+}
+
 void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
                const std::vector<AlnColInfo*>& columns, double cutoff, double resolution) {
     const int groups = align.group_count();
@@ -81,12 +89,8 @@ void write_tsv(std::ostream& out, TModel model, const MultiAlign& align,
         }
         return states[static_cast<std::size_t>(g)];
     };
-    // The reference's own numbering: bases up to and including each file position.
     const std::string& reference = align.reference_residues();
-    std::vector<unsigned> numbering(reference.size());
-    for (std::size_t p = 0, n = 0; p < reference.size(); ++p)
-        numbering[p] = static_cast<unsigned>(
-            n += std::isalpha(static_cast<unsigned char>(reference[p])) ? 1 : 0);
+    const std::vector<unsigned> numbering = reference_numbering(reference);
     const auto reference_at = [&](std::size_t i) {
         const std::size_t p = static_cast<std::size_t>(columns[i]->position());
         return p < reference.size() ? reference[p] : '-';

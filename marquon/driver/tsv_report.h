@@ -14,6 +14,9 @@
 double p_resolution(unsigned tables);
 // The p-value, or the resolution when the p-value lies below it (an upper bound then).
 double p_value_max(double p, double resolution);
+// The reference's own numbering: for each file position, the reference's bases (letters) up to
+// and including it.
+std::vector<unsigned> reference_numbering(const std::string& reference);
 // A number as the reports print it (six significant digits, %g).
 std::string number_text(double value);
 // The number the text of number_text(value) stands for.

@@ -107,20 +107,14 @@ class TPatefield {
 
 // The calibrated null: tables from the hypergeometric distribution by Patefield's algorithm,
 // each column drawing from its own stream (seed, column index), so that a column's tables do
-// not depend on which thread or process scores it, nor on the columns scored before it. A
-// column's draws stop by the sequential rule once `stop_after` tables reach its statistic.
+// not depend on which thread or process scores it, nor on the columns scored before it.
 class THypergeometricSampler : public ITableSampler {
   public:
     // Seed used when none is given.
     static constexpr std::uint64_t kDefaultSeed = 1;
 
-    // Tables reaching the statistic after which a column's draws stop, when none is given.
-    static constexpr unsigned kDefaultStopAfter = 10;
-
-    // A sampler of the streams of `seed`, stopping a column after `stop_after` tables reach its
-    // statistic (0: never early).
-    explicit THypergeometricSampler(std::uint64_t seed, unsigned stop_after = kDefaultStopAfter)
-        : seed_(seed), stop_after_(stop_after), random_(seed, 0) {}
+    // A sampler of the streams of `seed`.
+    explicit THypergeometricSampler(std::uint64_t seed) : seed_(seed), random_(seed, 0) {}
 
     // Moves to the stream of the column, at its first value.
     void start_column(unsigned column) override { random_.restart(seed_, column); }
@@ -128,14 +122,9 @@ class THypergeometricSampler : public ITableSampler {
     // margins of unequal totals.
     void fill(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
               std::vector<float>& cells) override;
-    // True: a calibrated null owes nothing to the single-precision arithmetic.
-    bool double_precision_scores() const override { return true; }
-    // The h of the sequential rule.
-    unsigned stop_after() const override { return stop_after_; }
 
   private:
     std::uint64_t seed_;
-    unsigned stop_after_;
     TPhilox random_;
     TPatefield patefield_;
 };

@@ -53,12 +53,6 @@ class ITableSampler {
     // exactly the given margins; EFatalError for an empty shape or margins of unequal totals.
     virtual void fill(unsigned rows, unsigned cols, const int* row_margins, const int* col_margins,
                       std::vector<float>& cells) = 0;
-    // True when the tables are to be measured in double precision from their whole-number cells
-    // (MWholeMutInfo); false keeps the single-precision arithmetic of the program's own null.
-    virtual bool double_precision_scores() const { return false; }
-    // Under the sequential rule (TSequentialStop), the number of random tables reaching the
-    // statistic after which a column's draws stop; 0: every column gets all its tables.
-    virtual unsigned stop_after() const { return 0; }
 };
 
 // The program's own null: `RandMatrix` on one TRandom15 stream that runs on across all columns

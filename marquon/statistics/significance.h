@@ -43,6 +43,9 @@ class TSequentialStop {
     unsigned reached_ = 0;
 };
 
+// The h of the sequential rule when none is given (--stop-after).
+constexpr unsigned kDefaultStopAfter = 10;
+
 // Stores stat, n and the p-value of a column whose n random scores were drawn under `rule`:
 // h / n when the rule stopped the draws before kRandomTables, otherwise as set_statistics.
 void set_statistics(AlnColInfo& column, double stat, double* samples, unsigned n,

@@ -156,16 +156,17 @@ TEST(AlnColInfo, ControlAndHighBytesAreEchoedAsHexEscapes) {
     EXPECT_EQ(info.count(11, 0), 2u);
 }
 
-TEST(AlnColInfo, GroupsFromHundredOnAreIgnoredWithWarning) {
+TEST(AlnColInfo, GroupsFromHundredOnAreCounted) {
+    // The grouped format once dropped groups from the hundredth on with a warning; every group
+    // now counts, in its own table column.
     AlnColInfo info(0);
-    const std::string warning =
-        "\nWarning AlnColInfo::add_seqinfo(): Unable to analyse more than 100 groups!";
-    EXPECT_EQ(record(info, {{'a', 99}, {'a', 100}, {'c', 150}}), warning + warning);
-    EXPECT_EQ(info.group_count(), 1);
-    const ColumnTable t = info.make_table(200);
-    EXPECT_EQ(t.rows(), 1u);  // no c row
-    ASSERT_EQ(t.cols(), 1u);
-    EXPECT_EQ(t.col_label(0), 99u);
+    EXPECT_EQ(record(info, {{'a', 99}, {'a', 100}, {'c', 150}, {'c', 300}}), "");
+    EXPECT_EQ(info.group_count(), 4);
+    const ColumnTable t = info.make_table(301);
+    EXPECT_EQ(t.rows(), 2u);
+    ASSERT_EQ(t.cols(), 4u);
+    EXPECT_EQ(t.col_label(3), 300u);
+    EXPECT_EQ(t.cells(), (std::vector<float>{1, 1, 0, 0, 0, 0, 1, 1}));
 }
 
 TEST(AlnColInfo, GroupMetAgainCountsOnce) {

@@ -13,7 +13,7 @@ namespace {
 ColumnTable small_table() {
     const float cells[] = {2.5f, 0.5f, 1.25f, 3.0f};
     const char rows[] = {'a', 'c'};
-    const unsigned char cols[] = {0, 2};
+    const unsigned cols[] = {0, 2};
     return ColumnTable(2, 2, cells, rows, cols);
 }
 

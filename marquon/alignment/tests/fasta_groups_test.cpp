@@ -63,10 +63,16 @@ TEST(FastaGroups, BadInputsNameIdsAndPositions) {
          f + ": sequences of unequal length: 2 of 4 have 4 positions, but 'b' has 3, 'd' has 5"},
         // Group tables.
         {kTwo, "a\tx\n", "", g + ": 1 sequence(s) of in.fa missing from the group table: 'b'"},
-        {kTwo, "a\tx\nb\tx\nc\ty\nd\ty\n", "", g + ": 2 id(s) not found in in.fa: 'c', 'd'"},
+        // Rows naming no sequence are left out; sequences missing from the table stay an error.
         {kTwo, "a\tx\nq\tx\n", "",
-         g + ": 1 sequence(s) of in.fa missing from the group table: 'b'" + g +
-             ": 1 id(s) not found in in.fa: 'q'"},
+         g + ": 1 sequence(s) of in.fa missing from the group table: 'b'"},
+        // Lines ending in carriage returns alone read as one line: said so.
+        {">a\rAC\r>b\rAC\r", "a\tx\nb\ty\n", "",
+         f + " line 1: lines end in carriage returns alone; write the file with LF or CRLF line "
+             "ends"},
+        {kTwo, "a\tx\rb\ty\r", "",
+         g + " line 1: lines end in carriage returns alone; write the file with LF or CRLF line "
+             "ends"},
         {kTwo, "a\tx\nb\ty\na\tx\n", "", g + " line 3: duplicate id 'a' (first at line 1)"},
         {kTwo, "# comment\na\tx\nb x\n", "",
          g + " line 3: expected a sequence id, a tab and a group"},
@@ -82,15 +88,16 @@ TEST(FastaGroups, BadInputsNameIdsAndPositions) {
         EXPECT_EQ(convert(c.fasta, c.table, c.column), c.message) << c.fasta << "|" << c.table;
 }
 
-TEST(FastaGroups, TooManyGroupsIsAnError) {
-    std::string text, table;
+TEST(FastaGroups, MoreThanAHundredGroupsAreKept) {
+    // 101 groups of one sequence each: every group and sequence reaches the grouped text.
+    std::string text, table, expected;
     for (int i = 0; i <= 100; ++i) {
-        text += ">s" + std::to_string(i) + "\nAC\n";
-        table += "s" + std::to_string(i) + "\tg" + std::to_string(i) + "\n";
+        const std::string n = std::to_string(i);
+        text += ">s" + n + "\nAC\n";
+        table += "s" + n + "\tg" + n + "\n";
+        expected += "=g" + n + "\n>s" + n + "\nAC\n";
     }
-    EXPECT_EQ(convert(text, table),
-              "\nError read_group_table(): g.tsv: 101 groups in column 'group'; at most 100 can be "
-              "analysed");
+    EXPECT_EQ(convert(text, table), expected);
 }
 
 TEST(FastaGroups, GroupedTextOfGoodInput) {
@@ -148,7 +155,9 @@ TEST(FastaGroups, MissingFilesAreNamed) {
             try {
                 fasta_groups_text("/nonexistent/x.fa", "/nonexistent/g.tsv", "", std::cerr);
             } catch (const EFatalError& error) {
-                EXPECT_STREQ(error.what(), "\nUnable to open the file: /nonexistent/x.fa");
+                EXPECT_STREQ(
+                    error.what(),
+                    "\nUnable to open the file: /nonexistent/x.fa (no such file or folder)");
                 throw;
             }
         },

@@ -213,12 +213,17 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"OnlyGaps", ">s1\n----\n>s2\n..\n",
                   "\nError MultiAlign::MultiAlign(): There are no columns in alignment!"},
         FatalCase{"HeadersOnly", ">s1\n>s2\n=G\n>s3",
-                  "\nError MultiAlign::MultiAlign(): There are no columns in alignment!"}),
+                  "\nError MultiAlign::MultiAlign(): There are no columns in alignment!"},
+        FatalCase{
+            "CarriageReturnsAlone", "=A\r>s1\rAC\r=B\r>s2\rGT\r",
+            "\nError MultiAlign::MultiAlign(): lines end in carriage returns alone; write the "
+            "file with LF or CRLF line ends"}),
     [](const ::testing::TestParamInfo<FatalCase>& p) { return std::string(p.param.name); });
 
 TEST(MultiAlignFatalFile, MissingFileOrFolder) {
     const std::string missing = ::testing::TempDir() + "no_such_dir/missing.aln";
-    EXPECT_EQ(read_error(missing), "\nUnable to open the file: " + missing);
+    EXPECT_EQ(read_error(missing),
+              "\nUnable to open the file: " + missing + " (no such file or folder)");
     // A folder opens but cannot be read: a read error, not an abort.
     EXPECT_EQ(read_error(::testing::TempDir()),
               "\nUnable to read the file: " + ::testing::TempDir());

@@ -102,13 +102,19 @@ TEST(Cli, OptionAndValidationErrors) {
         {{"-p", "/nonexistent-dir/report.txt", "fixture.aln"},
          1,
          "",
-         "\nUnable to open output file: /nonexistent-dir/report.txt"},
-        {{"no-such-file.aln"}, 1, kBanner, "\nUnable to open the file: no-such-file.aln"},
-        {{"-o", "xml", "no-such-file.aln"}, 1, "", "\nUnable to open the file: no-such-file.aln"},
+         "\nUnable to open output file: /nonexistent-dir/report.txt (no such file or folder)"},
+        {{"no-such-file.aln"},
+         1,
+         kBanner,
+         "\nUnable to open the file: no-such-file.aln (no such file or folder)"},
+        {{"-o", "xml", "no-such-file.aln"},
+         1,
+         "",
+         "\nUnable to open the file: no-such-file.aln (no such file or folder)"},
         {{"-b", "/nonexistent-dir/graph.txt", "fixture.aln"},
          1,
          "*",
-         "*\nUnable to open output file /nonexistent-dir/graph.txt"},
+         "*\nUnable to open output file /nonexistent-dir/graph.txt (no such file or folder)"},
     };
     for (const CliCase& c : cases) {
         std::string line;
@@ -226,22 +232,24 @@ TEST(Cli, FailedRunsLoseNoFileAndNeverSayOk) {
         // Input read before any output file is touched.
         {{"-p", "keep.txt", "-b", "graph.txt", "missing.aln"},
          1,
-         "\nUnable to open the file: missing.aln"},
+         "\nUnable to open the file: missing.aln (no such file or folder)"},
         {{"-p", "keep.txt", dir_in}, 1, "\nUnable to read the file: " + dir_in},
         // An output that cannot be opened or written leaves the other one as it was.
         {{"-p", "keep.txt", "-b", "/nonexistent-dir/graph.txt", "in.aln"},
          1,
-         "\nUnable to open output file /nonexistent-dir/graph.txt"},
+         "\nUnable to open output file /nonexistent-dir/graph.txt (no such file or folder)"},
         {{"-b", "graph.txt", "-p", "/proc/version", "in.aln"},
          1,
-         "\nUnable to open output file: /proc/version"},
-        {{"-b", "graph.txt", "-p", dir_in, "in.aln"}, 1, "\nUnable to open output file: " + dir_in},
+         "\nUnable to open output file: /proc/version (permission denied)"},
+        {{"-b", "graph.txt", "-p", dir_in, "in.aln"},
+         1,
+         "\nUnable to open output file: " + dir_in + " (is a folder)"},
         {{"-b", "graph.txt", "-p", "/dev/full", "in.aln"},
          1,
-         "\nUnable to write output file: /dev/full"},
+         "\nUnable to write output file: /dev/full (no space left on device)"},
         {{"-p", "keep.txt", "-b", "/dev/full", "in.aln"},
          1,
-         "\nUnable to write output file /dev/full"},
+         "\nUnable to write output file /dev/full (no space left on device)"},
         {{"-p", "keep.txt", "-b", "graph.txt", "in.aln"},
          1,
          "\nUnable to write to standard output",
@@ -278,6 +286,48 @@ TEST(Cli, FailedRunsLoseNoFileAndNeverSayOk) {
     }
 }
 
+TEST(Cli, RefusedMemoryOrThreadsEndWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+    // Under a 100 MB address space: 400,000 columns need more for their records than is left,
+    // and 64 scoring threads cannot all get their stacks (8 MB each). Both end with a message
+    // and status 1, every file kept and no temporary file left.
+    const std::string dir = scratch_dir() + "memory/";
+    ::mkdir(dir.c_str(), 0700);
+    {
+        std::ofstream big(dir + "big.aln");
+        for (const char* group : {"A", "B"})
+            for (int s = 0; s < 2; ++s) {
+                big << "=" << group << "\n>" << group << s << "\n";
+                for (int i = 0; i < 400000; ++i) big << "acgt"[(i * 7 + s * 3 + *group) % 4];
+                big << "\n";
+            }
+    }
+    std::ofstream(dir + "small.aln") << slurp(kData + "/fixture.aln");
+    std::ofstream(dir + "keep.txt") << "old report";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-p", "keep.txt", "-b", "graph.txt", "big.aln"}, "\nOut of memory\n"},
+        {{"-p", "keep.txt", "--null", "hypergeometric", "--jobs", "64", "small.aln"},
+         "\nError: Resource temporarily unavailable\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run(c.args, dir, "", 100u << 20);
+        EXPECT_EQ(r.status, 1) << c.args.back() << r.err;
+        ASSERT_GE(r.err.size(), c.err.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - c.err.size()), c.err);
+        EXPECT_EQ(slurp(dir + "keep.txt"), "old report");
+        EXPECT_EQ(list_dir(dir), (std::vector<std::string>{"big.aln", "keep.txt", "small.aln"}));
+    }
+}
+
 TEST(Cli, SuccessfulRunReplacesReportAndGraphWhole) {
     const std::string dir = scratch_dir() + "replace/";
     ::mkdir(dir.c_str(), 0700);
@@ -303,6 +353,27 @@ TEST(Cli, SuccessfulRunReplacesReportAndGraphWhole) {
               (std::vector<std::string>{"graph.txt", "in.aln", "keep.txt", "link.txt"}));
     // Devices are written directly.
     EXPECT_EQ(run({"-p", "/dev/null", "-b", "/dev/stderr", "in.aln"}, dir).status, 0);
+}
+
+TEST(Cli, XmlReadThroughAPipeIsWellFormed) {
+    // Redirected to a file, standard output holds the progress around the XML, as described;
+    // read through a pipe, it holds the XML document alone, the progress going to standard
+    // error.
+    const std::string golden = slurp(kData + "/xml.stdout");
+    const std::size_t begin = golden.find("<?xml"), end = golden.rfind("</alignment>") + 12;
+    const std::string err_path = scratch_dir() + "pipe_err.txt";
+    const std::string command =
+        "cd '" + kData + "' && '" + kExe + "' -o xml fixture.aln 2>'" + err_path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(out, golden.substr(begin, end - begin));
+    EXPECT_EQ(slurp(err_path),
+              golden.substr(0, begin) + slurp(kData + "/xml.stderr") + golden.substr(end));
 }
 
 TEST(Cli, XmlEscapesTheInputFileName) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -87,9 +88,9 @@ TEST(FastaCli, BadInputEndsWithItsMessage) {
         {{"--fasta", "messy.fasta", "--groups", "samples.tsv", "--group-column="},
          "\nError: --group-column needs a column name"},
         {{"-o", "tsv", "--fasta", "none.fa", "--groups", "messy_groups.tsv"},
-         "\nUnable to open the file: none.fa"},
+         "\nUnable to open the file: none.fa (no such file or folder)"},
         {{"-o", "tsv", "--fasta", "messy.fasta", "--groups", "none.tsv"},
-         "\nUnable to open the file: none.tsv"},
+         "\nUnable to open the file: none.tsv (no such file or folder)"},
         {{"-o", "tsv", "--fasta", "messy.fasta", "--groups", "samples.tsv", "--group-column",
           "family"},
          "\nError read_group_table(): samples.tsv line 1: no column 'family' in the header line "
@@ -106,7 +107,7 @@ TEST(FastaCli, BadInputEndsWithItsMessage) {
          "\nUnknown output format: csv"},
         {{"-o", "tsv", "--plot", "/nonexistent-dir/p.svg", "--fasta", "messy.fasta", "--groups",
           "messy_groups.tsv"},
-         "*\nUnable to open output file: /nonexistent-dir/p.svg"},
+         "*\nUnable to open output file: /nonexistent-dir/p.svg (no such file or folder)"},
         // Refused before anything is read or written: no input is overwritten by an output.
         {{"-o", "tsv", "-p", "messy_groups.tsv", "--fasta", "messy.fasta", "--groups",
           "messy_groups.tsv"},
@@ -244,6 +245,140 @@ TEST(FastaCli, ByteOrderMarksAreSkipped) {
     EXPECT_EQ(aln.out, plain.out);
 }
 
+TEST(FastaCli, SheetsOfAWholeProjectAndOneGroup) {
+    // A sheet listing samples the alignment does not hold is taken, the unused rows counted on
+    // standard error, the report that of the exact table; a table that leaves one group, or a
+    // grouped file of one group, is refused.
+    const std::string fasta = kExamples + "/example.fasta";
+    const std::string table = slurp(kExamples + "/example_groups.tsv");
+    const std::string project =
+        scratch_file("project.tsv", table + "other_1\tClade 9\nother_2\tClade 1\n");
+    std::string one_group_table = "sequence_id\tgroup\n";
+    for (const char* id : {"clade_1_1", "clade_2_1", "clade_3_1", "clade_4_1"})
+        one_group_table += std::string(id) + "\tall\n";
+    const std::string one_fasta = scratch_file(
+        "one.fa", ">clade_1_1\nACGT\n>clade_2_1\nACGA\n>clade_3_1\nACGA\n>clade_4_1\nACGT\n");
+    const std::string one_table = scratch_file("one.tsv", one_group_table);
+    const std::string one_aln = scratch_file("one.aln", "=all\n>a\nACGT\n>b\nACGA\n");
+    const RunResult exact =
+        run({"-o", "tsv", "--fasta", fasta, "--groups", kExamples + "/example_groups.tsv"});
+    ASSERT_EQ(exact.status, 0);
+    const struct {
+        Args args;
+        int status;
+        std::string err;  // the whole of standard error ("*": the exact run's after `note`)
+        std::string note;
+    } cases[] = {
+        {{"-o", "tsv", "--fasta", fasta, "--groups", project},
+         0,
+         "*",
+         "\n2 row(s) of " + project + " name no sequence of " + fasta + ": not used"},
+        {{"--fasta", one_fasta, "--groups", one_table},
+         1,
+         "\nError: " + one_table + ": one group: nothing to tell apart\n",
+         ""},
+        {{"-o", "tsv", one_aln},
+         1,
+         "\nError: " + one_aln + ": one group: nothing to tell apart\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << r.err;
+        if (c.err == "*") {
+            EXPECT_EQ(r.err, c.note + exact.err);
+            EXPECT_EQ(r.out, exact.out);
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+}
+
+// The file compressed by zlib's own gzip writer, under a new name.
+std::string gzip_copy(const std::string& from, const std::string& name) {
+    const std::string text = slurp(from);
+    const std::string path = scratch_dir() + name;
+    gzFile out = gzopen(path.c_str(), "wb");
+    if (out == nullptr) return std::string();
+    gzwrite(out, text.data(), static_cast<unsigned>(text.size()));
+    gzclose(out);
+    return path;
+}
+
+TEST(FastaCli, CompressedInputsGiveTheSameReports) {
+    // Every input file may be gzip-compressed, recognised by its bytes whatever its name: the
+    // reports and messages are those of the plain files, byte for byte.
+    const std::string aln = kExamples + "/example.aln";
+    const std::string fasta = kExamples + "/example.fasta";
+    const std::string groups = kExamples + "/example_groups.tsv";
+    const std::string aln_gz = gzip_copy(aln, "example.aln.gz");
+    const std::string fasta_gz = gzip_copy(fasta, "example.fasta");  // no .gz in the name
+    const std::string groups_gz = gzip_copy(groups, "groups.tsv.gz");
+    const struct {
+        Args plain, compressed;
+    } cases[] = {
+        {{"-o", "tsv", aln}, {"-o", "tsv", aln_gz}},
+        {{"-m", "lambdam", aln}, {"-m", "lambdam", aln_gz}},
+        {{"-o", "xml", "--fasta", fasta, "--groups", groups},
+         {"-o", "xml", "--fasta", fasta_gz, "--groups", groups_gz}},
+        {{"-o", "tsv", "--fasta", fasta, "--groups", groups},
+         {"-o", "tsv", "--fasta", fasta, "--groups", groups_gz}},
+    };
+    for (const auto& c : cases) {
+        const RunResult plain = run(c.plain);
+        const RunResult compressed = run(c.compressed);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(compressed.status, 0) << compressed.err;
+        // The reports name their input: the alignment argument, or the FASTA file.
+        const auto input_of = [](const Args& args) {
+            const auto at = std::find(args.begin(), args.end(), "--fasta");
+            return at == args.end() ? args.back() : *(at + 1);
+        };
+        EXPECT_EQ(replaced(compressed.out, input_of(c.compressed), input_of(c.plain)), plain.out)
+            << c.compressed.back();
+        EXPECT_EQ(compressed.err, plain.err) << c.compressed.back();
+    }
+    // A damaged compressed file is a read error of that file.
+    const std::string whole = slurp(aln_gz);
+    const std::string cut = scratch_file("cut.aln.gz", whole.substr(0, whole.size() / 2));
+    const RunResult r = run({"-o", "tsv", cut});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nUnable to read the file: " + cut + "\n");
+}
+
+TEST(FastaCli, MoreThanAHundredGroups) {
+    // 101 groups of two sequences (202 in all), in both input forms: every sequence is counted
+    // (the sequences field is 202 in every column), no warning about groups, and both forms give
+    // one report.
+    std::string fasta, table = "id\tgroup\n", grouped;
+    for (int g = 0; g <= 100; ++g) {
+        grouped += "=g" + std::to_string(g) + "\n";
+        for (int s = 0; s < 2; ++s) {
+            const std::string id = "s" + std::to_string(g) + "_" + std::to_string(s);
+            // Every group holds one of each letter: no signal, so the draws stop early.
+            const std::string residues = std::string(1, "ac"[s]) + "a" + "cg"[(g + s) % 2];
+            fasta += ">" + id + "\n" + residues + "\n";
+            table += id + "\tg" + std::to_string(g) + "\n";
+            grouped += ">" + id + "\n" + residues + "\n";
+        }
+    }
+    const std::string fa = scratch_file("many.fa", fasta), tsv = scratch_file("many.tsv", table);
+    const std::string aln = scratch_file("many.aln", grouped);
+    for (const char* model : {"mutinfo", "lambdam"}) {
+        const Args form = {"-m", model, "-o", "tsv", "--quiet", "--null", "hypergeometric"};
+        const RunResult from_aln = run(form + Args{aln});
+        const RunResult from_fasta = run(form + Args{"--fasta", fa, "--groups", tsv});
+        ASSERT_EQ(from_aln.status, 0) << from_aln.err;
+        EXPECT_EQ(from_fasta.status, 0) << from_fasta.err;
+        EXPECT_EQ(from_aln.err.find("groups"), std::string::npos) << from_aln.err;
+        EXPECT_EQ(from_fasta.out, from_aln.out) << model;
+        // Columns 1 and 3 vary (column 2 is all a): each counts all 202 sequences.
+        EXPECT_EQ(tsv_fields(from_aln.out, {"position", "sequences"}),
+                  (std::vector<std::string>{"1/202", "3/202"}))
+            << model;
+    }
+}
+
 TEST(FastaCli, IdsInMessagesArePrintable) {
     using namespace std::string_literals;
     const std::string id = "a\x1b[2J\xff\0z"s;         // a screen-clearing escape, 0xFF and NUL
@@ -254,8 +389,9 @@ TEST(FastaCli, IdsInMessagesArePrintable) {
     const Case cases[] = {
         {">" + id + "\nAC\n>" + id + "\nAG\n", "",
          "\nError read_fasta(): F line 3: duplicate sequence id '" + shown + "' (first at line 1)"},
-        {">b\nAC\n>c\nAG\n", "b\tX\nc\tY\n" + id + "\tX\n",
-         "\nError read_group_table(): G: 1 id(s) not found in F: '" + shown + "'"},
+        {">b\nAC\n>c\nAG\n>" + id + "\nAT\n", "b\tX\nc\tY\n",
+         "\nError read_group_table(): G: 1 sequence(s) of F missing from the group table: '" +
+             shown + "'"},
         {">b\nAC\n>c\nA\xc3\xa9\n", "b\tX\nc\tY\n",
          "\nError read_fasta(): F line 4: sequence 'c' has '\\xc3' at position 2, which is not a "
          "base, an IUPAC code or a gap (- or .)"},

@@ -76,6 +76,12 @@ TEST(GetoptLong, TableOfCommandLines) {
         {{"--print", "-"},
          {{':', "(null)", 2}},
          "\nError getopt_long(): missed parameter in --print option."},
+        // A negative number is a value (for the option to check), never an option.
+        {{"-m", "-1", "a"}, {{'m', "-1", 3}, {-1, "(null)", 3}}, ""},
+        {{"--print", "-.5"}, {{'p', "-.5", 3}, {-1, "(null)", 3}}, ""},
+        {{"-m", "-x1"},
+         {{':', "(null)", 2}},
+         "\nError getopt_long(): missed parameter in -m option."},
         // Unknown options.
         {{"-x", "a"}, {{'?', "(null)", 1}}, "\nError getopt_long(): wrong option: -x!"},
         {{"--tim"}, {{'?', "(null)", 1}}, "\nError getopt_long(): wrong option: --tim!"},

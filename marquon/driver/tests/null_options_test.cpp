@@ -284,7 +284,13 @@ TEST(Cutoff, DefaultRunsAreUnchangedByTheDefaultsSpelledOut) {
                                    "--seed", "9", "-o", "table", "fixture.aln"});
     EXPECT_EQ(spelled.status, 0);
     EXPECT_EQ(spelled.out, plain.out);
-    EXPECT_EQ(spelled.err, plain.err);
+    // --jobs and --seed change nothing under the uniform null, and say so.
+    EXPECT_EQ(spelled.err,
+              "\nWarning: --seed does nothing under the uniform null (it is one stream of random "
+              "tables, drawn in full)"
+              "\nWarning: --jobs does nothing under the uniform null (it is one stream of random "
+              "tables, drawn in full)" +
+                  plain.err);
     EXPECT_EQ(plain.out, slurp(kData + "/table.stdout"));
 }
 
@@ -324,30 +330,56 @@ TEST(Cutoff, WarnsWhenTheBinomialMarksAreNoEvidence) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, warning) << null;
         EXPECT_TRUE(table_lines(r.out).at(0).marked);  // the report itself is unchanged
+        // The XML report carries the warning as an attribute of its alignment element.
+        const RunResult xml = run({"--null", null, "-o", "xml", "--quiet", file});
+        EXPECT_EQ(xml.err, warning + "\n") << null;
+        EXPECT_NE(xml.out.find(" column_number=\"1\" warning=\"" + warning.substr(1) + "\">"),
+                  std::string::npos)
+            << xml.out;
     }
     EXPECT_EQ(run({"--null", "hypergeometric", "--cutoff", "bh", file}).err.find("Warning"),
               std::string::npos);
+    EXPECT_EQ(
+        run({"--null", "hypergeometric", "--cutoff", "bh", "-o", "xml", file}).out.find("warning="),
+        std::string::npos);
 }
 
 TEST(Cutoff, OptionErrors) {
+    const std::string level = " (the level of bh:LEVEL must lie in (0, 1])";
     const struct {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
         {{"--null", "fisher"}, "\nUnknown null distribution: fisher"},
         {{"--null=Hypergeometric"}, "\nUnknown null distribution: Hypergeometric"},
-        {{"--cutoff", "bh:0"}, "\nUnknown cut-off: bh:0"},
-        {{"--cutoff", "bh:1.5"}, "\nUnknown cut-off: bh:1.5"},
-        {{"--cutoff", "bh:"}, "\nUnknown cut-off: bh:"},
+        // The level of bh:LEVEL lies in (0, 1]; values there are out of range, not unknown.
+        {{"--cutoff", "bh:0"}, "\nWrong cut-off level: bh:0" + level},
+        {{"--cutoff", "bh:1.5"}, "\nWrong cut-off level: bh:1.5" + level},
+        {{"--cutoff", "bh:2"}, "\nWrong cut-off level: bh:2" + level},
+        {{"--cutoff", "bh:nan"}, "\nWrong cut-off level: bh:nan" + level},
+        {{"--cutoff", "bh:-0.1"}, "\nWrong cut-off level: bh:-0.1" + level},
+        {{"--cutoff", "bh:"}, "\nWrong cut-off level: bh:" + level},
         {{"--cutoff", "bh0.1"}, "\nUnknown cut-off: bh0.1"},
         {{"--cutoff", "bonferroni"}, "\nUnknown cut-off: bonferroni"},
         {{"--seed", "12x"}, "\nWrong seed: 12x"},
-        {{"--seed", "18446744073709551616"}, "\nWrong seed: 18446744073709551616"},
-        {{"--jobs", "0"}, "\nWrong number of jobs: 0"},
+        // Numbers out of range say so and give the range; a negative number is a value, not a
+        // missing one; an empty value is refused, not taken as the default.
+        {{"--seed", "18446744073709551616"},
+         "\nWrong seed: 18446744073709551616 (out of range 0 to 18446744073709551615)"},
+        {{"--seed", "-1"}, "\nWrong seed: -1 (out of range 0 to 18446744073709551615)"},
+        {{"--seed", ""}, "\nWrong seed: (empty)"},
+        {{"--jobs", "0"}, "\nWrong number of jobs: 0 (out of range 1 to 1024)"},
+        {{"--jobs", "-1"}, "\nWrong number of jobs: -1 (out of range 1 to 1024)"},
+        {{"--jobs=1025"}, "\nWrong number of jobs: 1025 (out of range 1 to 1024)"},
         {{"--jobs", "+2"}, "\nWrong number of jobs: +2"},
         {{"--stop-after", "1.5"}, "\nWrong number of tables to stop after: 1.5"},
         {{"--stop-after", "1e3"}, "\nWrong number of tables to stop after: 1e3"},
-        {{"--stop-after", "4294967296"}, "\nWrong number of tables to stop after: 4294967296"},
+        {{"--stop-after", "4294967296"},
+         "\nWrong number of tables to stop after: 4294967296 (out of range 0 to 4294967295)"},
+        {{"--stop-after", "-1"},
+         "\nWrong number of tables to stop after: -1 (out of range 0 to 4294967295)"},
+        {{"--stop-after", ""}, "\nWrong number of tables to stop after: (empty)"},
+        {{"--stop-after="}, "\nWrong number of tables to stop after: (empty)"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;

@@ -42,6 +42,35 @@ TEST(Options, DefaultsAndTheirSpelledOutValues) {
     EXPECT_THROW(parse({"-m", "x", "in.aln"}), EUsageError);
 }
 
+TEST(Options, OptionsThatDoNothingAreNamed) {
+    const std::string uniform =
+        " does nothing under the uniform null (it is one stream of random "
+        "tables, drawn in full)";
+    const std::string reference =
+        "\nWarning: --reference does nothing here: it numbers the columns of the tab-separated "
+        "report (-o tsv) and of the plot (--plot)";
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{"--reference", "r", "in.aln"}, {reference}},
+        {{"--reference", "r", "-o", "xml", "in.aln"}, {reference}},
+        {{"--reference", "r", "-m", "lambdam", "in.aln"}, {reference}},
+        {{"--reference", "r", "-o", "tsv", "in.aln"}, {}},
+        {{"--reference", "r", "--plot", "p.svg", "in.aln"}, {}},
+        {{"--seed", "3", "--stop-after", "2", "in.aln"},
+         {"\nWarning: --seed" + uniform, "\nWarning: --stop-after" + uniform}},
+        {{"--jobs", "2", "--null", "uniform", "in.aln"}, {"\nWarning: --jobs" + uniform}},
+        {{"--seed", "3", "--jobs", "2", "--stop-after", "2", "--null", "hypergeometric", "in.aln"},
+         {}},
+        {{"--validate", "--fasta", "a.fasta", "--groups", "g.tsv"},
+         {"\nWarning: --validate does nothing with --fasta: it checks the grouped format, and "
+          "FASTA input is checked as it is read"}},
+        {{"--validate", "in.aln"}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse(c.args).warnings, c.warnings) << c.args[0];
+}
+
 TEST(Options, ManualPageDescribesEveryOption) {
     const std::string manual = slurp(MARQUON_MANUAL);
     ASSERT_FALSE(manual.empty());

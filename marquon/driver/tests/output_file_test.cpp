@@ -82,15 +82,50 @@ TEST(OutputFile, DevicesAreWrittenDirectlyAndChecked) {
 
     TOutputFile full("/dev/full", kOpen, kWrite);
     full.stream() << "no room";
-    EXPECT_EQ(fatal_message([&] { full.commit(); }), std::string(kWrite) + "/dev/full");
+    EXPECT_EQ(fatal_message([&] { full.commit(); }),
+              std::string(kWrite) + "/dev/full (no space left on device)");
 }
 
 TEST(OutputFile, PathsThatCannotBeOpened) {
     const std::string dir = fresh_folder("unopenable");
-    for (const std::string& path :
-         {std::string("/nonexistent-dir/report.txt"), dir, std::string("/proc/version")})
-        EXPECT_EQ(fatal_message([&] { TOutputFile file(path, kOpen, kWrite); }), kOpen + path);
+    // Each refused with the system's reason; names longer than the folder holds (255 bytes) or
+    // paths longer than the system takes (4096) are found before any file is made.
+    std::string long_path = dir;
+    while (long_path.size() <= 4096) long_path += "./";
+    long_path += "x.txt";
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {"/nonexistent-dir/report.txt", "no such file or folder"},
+        {dir, "is a folder"},
+        {"/proc/version", "permission denied"},
+        {dir + "old.txt/report.txt", "a part of the path is not a folder"},
+        {dir + std::string(256, 'n') + ".svg", "name too long"},
+        {long_path, "name too long"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fatal_message([&] { TOutputFile file(c.path, kOpen, kWrite); }),
+                  kOpen + c.path + " (" + c.reason + ")");
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"old.txt"}));
+}
+
+TEST(OutputFile, AFailedCommitPutsBackWhatWasReplaced) {
+    // The second file's folder disappears after both were checked: its write fails at the end,
+    // after the first file was replaced. The first gets back its old content, a file that did
+    // not exist is removed again, and nothing is left beside them.
+    for (const bool existed : {true, false}) {
+        const std::string dir = fresh_folder(existed ? "put_back_old" : "put_back_new");
+        ::mkdir((dir + "sub").c_str(), 0700);
+        const std::string first = dir + (existed ? "old.txt" : "new.txt");
+        TOutputFile report(first, kOpen, kWrite);
+        report.stream() << "new report";
+        TOutputFile plot(dir + "sub/plot.svg", kOpen, kWrite);
+        plot.stream() << "<svg/>";
+        ASSERT_EQ(::rmdir((dir + "sub").c_str()), 0);
+        EXPECT_NE(fatal_message([&] { commit_outputs({&report, &plot}); }), "none");
+        EXPECT_EQ(slurp(dir + "old.txt"), "old");
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"old.txt"}));
+    }
 }
 
 TEST(OutputFile, SameFile) {

@@ -215,9 +215,124 @@ TEST(Outputs, WritableFileInAFolderThatTakesNoNewFile) {
     const RunResult refused = run({"-p", dir + "new.txt", dir + "in.aln"});
     if (::geteuid() != 0) {
         EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.err, "\nUnable to open output file: " + dir + "new.txt\n");
+        EXPECT_EQ(refused.err,
+                  "\nUnable to open output file: " + dir + "new.txt (permission denied)\n");
     }
     ::chmod(dir.c_str(), 0755);
+    for (const std::string& name : names_in(dir)) std::remove((dir + name).c_str());
+    ::rmdir(dir.c_str());
+}
+
+// Runs the program in cwd as the user nobody (the tests run as root in CI), capturing both
+// streams.
+RunResult run_as_nobody(const std::vector<std::string>& args, const std::string& cwd) {
+    const std::string out_path = scratch_dir() + "nobody_out.txt";
+    const std::string err_path = scratch_dir() + "nobody_err.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) _exit(127);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(kExe.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(kExe.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult r;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out_path);
+    r.err = slurp(err_path);
+    return r;
+}
+
+TEST(Outputs, EveryOutputOrNone) {
+    // Outputs that cannot be written are found before the first column is scored (no progress
+    // on standard output), with the system's reason; keep.txt is never replaced
+    // alone, and no temporary file is left. Devices are never one output, however often named.
+    const std::string long_svg = std::string(252, 'n') + ".svg";  // 256 bytes; 255 fit a name
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::vector<std::string> made;  // new files in the folder
+    } cases[] = {
+        {{"-p", "keep.txt", "--plot", long_svg, "in.aln"},
+         1,
+         "\nUnable to open output file: " + long_svg + " (name too long)\n",
+         {}},
+        {{"-p", "keep.txt", "-b", "sub/" + long_svg, "in.aln"},
+         1,
+         "\nUnable to open output file sub/" + long_svg + " (name too long)\n",
+         {}},
+        {{"-p", "keep.txt", "-b", "keep.txt/graph.txt", "in.aln"},
+         1,
+         "\nUnable to open output file keep.txt/graph.txt (a part of the path is not a folder)\n",
+         {}},
+        {{"-p", "/dev/null", "-b", "/dev/null", "--plot", "plot.svg", "in.aln"},
+         0,
+         "",
+         {"plot.svg"}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        const std::string dir = fresh_folder("all_or_none_" + std::to_string(round++));
+        std::vector<std::string> after = names_in(dir);
+        after.insert(after.end(), c.made.begin(), c.made.end());
+        std::sort(after.begin(), after.end());
+        const RunResult r = run(c.args, dir);
+        std::string line;
+        for (const auto& a : c.args) line += "'" + a.substr(0, 20) + "' ";
+        EXPECT_EQ(r.status, c.status) << line << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(r.err, c.err) << line;
+            EXPECT_EQ(r.out, "") << line;  // not one column's dot
+        }
+        EXPECT_EQ(slurp(dir + "keep.txt"), "old report") << line;
+        EXPECT_EQ(names_in(dir), after) << line;
+        EXPECT_EQ(names_in(dir + "sub"), std::vector<std::string>{}) << line;
+    }
+}
+
+TEST(Outputs, AnotherUsersFileInAStickyFolder) {
+    // In a folder like /tmp (mode 1777) the system refuses to rename over another user's file.
+    // The plot's target belongs to root and the run is nobody's: a target nobody may not write
+    // is refused before the run, keep.txt (nobody's) untouched; one nobody may write is
+    // rewritten in place, and the run succeeds.
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's file needs root";
+    char pattern[] = "/tmp/marquon_sticky_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = std::string(pattern) + "/";
+    ::chmod(dir.c_str(), 01777);
+    std::ofstream(dir + "in.aln") << slurp(kData + "/fixture.aln");
+    ::chmod((dir + "in.aln").c_str(), 0644);
+    const struct {
+        mode_t plot_mode;
+        int status;
+        std::string err;
+        bool written;
+    } cases[] = {
+        {0644, 1, "\nUnable to open output file: plot.svg (permission denied)\n", false},
+        {0666, 0, "", true},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir + "keep.txt") << "old report";
+        std::ofstream(dir + "plot.svg") << "old plot";
+        ASSERT_EQ(::chown((dir + "keep.txt").c_str(), 65534, 65534), 0);
+        ::chmod((dir + "plot.svg").c_str(), c.plot_mode);
+        const RunResult r = run_as_nobody({"-p", "keep.txt", "--plot", "plot.svg", "in.aln"}, dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(slurp(dir + "keep.txt") == "old report", !c.written);
+        EXPECT_EQ(slurp(dir + "plot.svg") == "old plot", !c.written);
+        EXPECT_NE(slurp(dir + "plot.svg").find(c.written ? "<svg" : "old plot"), std::string::npos);
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"in.aln", "keep.txt", "plot.svg"}));
+    }
     for (const std::string& name : names_in(dir)) std::remove((dir + name).c_str());
     ::rmdir(dir.c_str());
 }

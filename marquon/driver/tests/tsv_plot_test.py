@@ -158,7 +158,12 @@ class TsvAndPlot(unittest.TestCase):
         cutoff = [g for g in root.iter(SVG_NS + "g") if g.get("id") == "cutoff"]
         self.assertEqual(len(cutoff), 1)
         labels = ["".join(t.itertext()) for t in cutoff[0].iter(SVG_NS + "text")]
-        self.assertEqual(labels, ["cut-off p < 0.0001", "binomial estimator"])
+        self.assertEqual(labels, ["cut-off", "p < 0.0001", "binomial estimator"])
+        # Each label fits the right margin (128 units, the text starting 6 in), at the widest
+        # DejaVu Sans average of 0.62 em per character.
+        for t in cutoff[0].iter(SVG_NS + "text"):
+            text = "".join(t.itertext())
+            self.assertLessEqual(len(text) * 0.62 * float(t.get("font-size")), 122, text)
         for e in dots:
             for a in ("cx", "cy"):
                 self.assertTrue(0 <= float(e.get(a)) <= float(root.get("width" if a == "cx" else "height")))

@@ -2,6 +2,7 @@
 // results.
 #include "driver/tsv_report.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -160,11 +161,40 @@ TEST(SvgPlot, HoldsAHundredThousandColumns) {
     // At most one mark per pixel column (754 of them) and kind, plus the legend's three.
     EXPECT_LE(count("<circle") + count("Z\" fill="), 2 * 755u + 3);
     EXPECT_EQ(count("<g id=\"cutoff\""), 1u);
-    EXPECT_NE(svg.find("cut-off p &#8804; 0.001</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">cut-off</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">p &#8804; 0.001</text>"), std::string::npos);
     EXPECT_NE(
         svg.find("M = 100000 scored columns of 100000, " + std::to_string(marked) + " marked"),
         std::string::npos);
     EXPECT_EQ(svg.compare(svg.size() - 7, 7, "</svg>\n"), 0);
+}
+
+TEST(SvgPlot, ReferenceNumbersTheXAxis) {
+    // The reference r reads a-cg-: its bases are columns 1, 3 and 4, numbered 1, 2 and 3; the
+    // columns where it has a gap (2 and 5) sit half way after the base before them (1.5, 3.5).
+    // The axis runs from 1 to 3.5 over the 754 units of the plot area starting at 78, so the
+    // points lie at 78 + (x - 1) / 2.5 * 754: 78, 228.8, 379.6, 681.2 and 832.
+    const MultiAlign align(aln_file("ref.aln", "=A\n>r\na-cg-\n>s\naacgt\n=B\n>t\nccgta\n"),
+                           std::cerr, "r");
+    ASSERT_EQ(align.length(), 5u);
+    std::vector<AlnColInfo*> columns;
+    for (unsigned i = 0; i < 5; ++i) {
+        align.column(i)->set_p_value(0.5);
+        columns.push_back(align.column(i));
+    }
+    TPlotTitle title;
+    std::ostringstream out;
+    write_svg_plot(out, title, align, columns, 0.01, 1e-4);
+    const std::string svg = out.str();
+    std::vector<std::string> xs;
+    for (std::size_t at = svg.find("<circle cx=\""); at != std::string::npos;
+         at = svg.find("<circle cx=\"", at + 1)) {
+        const std::size_t begin = at + 12;
+        xs.push_back(svg.substr(begin, svg.find('"', begin) - begin));
+    }
+    xs.resize(std::min<std::size_t>(xs.size(), 5));  // the legend's dots come after
+    EXPECT_EQ(xs, (std::vector<std::string>{"78", "228.8", "379.6", "681.2", "832"}));
+    EXPECT_NE(svg.find(">Reference position (its bases, gaps skipped)</text>"), std::string::npos);
 }
 
 TEST(SvgPlot, TickSteps) {

@@ -22,9 +22,9 @@ Column column_of(const std::vector<float>& values, unsigned group) {
 
 // A table of rows x cols cells; group numbers 0.. unless given.
 ColumnTable make_table(unsigned rows, unsigned cols, const std::vector<float>& cells,
-                       std::vector<unsigned char> groups = {}) {
+                       std::vector<unsigned> groups = {}) {
     if (groups.empty())
-        for (unsigned c = 0; c < cols; ++c) groups.push_back(static_cast<unsigned char>(c));
+        for (unsigned c = 0; c < cols; ++c) groups.push_back(c);
     const std::string labels = std::string("acgt-").substr(0, rows);
     return ColumnTable(rows, cols, cells.data(), labels.data(), groups.data());
 }
@@ -374,9 +374,9 @@ TEST(TreeLambdaMax, FastPathMatchesReferenceBitForBit) {
         const unsigned cols = large ? 30 + gen() % 10 : 3 + gen() % 18;
         const std::vector<float> cells = random_cells(gen, rows, cols, kind);
         // Group numbers increasing with gaps, and a supergroup vector with room to spare.
-        std::vector<unsigned char> groups;
+        std::vector<unsigned> groups;
         for (unsigned c = 0; c < cols; ++c)
-            groups.push_back(static_cast<unsigned char>(c + (gen() % 4 == 0 ? 1 : 0) * c));
+            groups.push_back(static_cast<unsigned>(c + (gen() % 4 == 0 ? 1 : 0) * c));
         const std::string labels(rows, 'a');
         const ColumnTable t(rows, cols, cells.data(), labels.data(), groups.data());
         const std::size_t slots = 2u * cols + 1;

@@ -63,7 +63,7 @@ double mutinfo_p_value(ITableSampler& sampler, unsigned rows, unsigned cols,
                        std::vector<float> observed) {
     std::vector<int> row_margins(rows), col_margins(cols);
     ColumnTable table(rows, cols, observed.data(), std::string(rows, 'a').data(),
-                      std::vector<unsigned char>(cols, 0).data());
+                      std::vector<unsigned>(cols, 0).data());
     table.row_margins(row_margins.data());
     table.col_margins(col_margins.data());
     const Simple_PsCounts pseudo;
