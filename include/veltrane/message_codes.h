@@ -21,5 +21,9 @@ static inline const char* veltrane_message_code_name(int code) {
     return code >= 0 && code <= VELTRANE_E_LOWID_NM ? names[code] : "";
 }
 
+/* The end of a message of a pair refused for low identity whose strand 2 pairs when read as the
+ * partner strand (5'->3') instead of the aligned complement. */
+#define VELTRANE_PARTNER_HINT "strand 2 reads like the partner strand 5'->3'"
+
 /* clang-format on */
 #endif /* VELTRANE_MESSAGE_CODES_H */

@@ -7,7 +7,10 @@
  * through QueryInterface on the same reaction object, add the choice of salt model, many
  * duplexes in one call, duplexes given in either strand form with the strand factor chosen per
  * duplex, and conditions read as a user writes them; IMeltFold, reached the same way, folds
- * single strands. The C++ interfaces below are abstract
+ * single strands; IMeltBatch3 gives the reason of each refused duplex, IMeltBatch4 also each
+ * duplex's free energy at the reaction's conditions, and IMeltRules the rules a client checks
+ * its input by (strand factors, strand concentrations, lengths, the folding's length limit).
+ * The C++ interfaces below are abstract
  * classes whose virtual tables are laid out exactly like the C tables (object pointer first),
  * so C and C++ clients call the same slots. include/veltrane/client.h does the loading for C++
  * clients. Energies in kcal/mol, temperatures in degrees C, concentrations in mol/l. */
@@ -87,14 +90,18 @@ static const GUID IID_IMeltBatch = {
     0xcb82f520u, 0x0720u, 0x4be9u, {0xa2u, 0x25u, 0x61u, 0x5fu, 0x09u, 0x10u, 0x25u, 0xacu}};
 static const GUID IID_IMeltBatch2 = {
     0x84f69a2du, 0x4254u, 0x45c7u, {0x97u, 0x19u, 0x6au, 0x9au, 0xafu, 0x01u, 0xe3u, 0x98u}};
-static const GUID IID_IMeltBatch3 = {
-    0x5a0e7c31u, 0x9b2du, 0x4e68u, {0x8fu, 0x14u, 0xc3u, 0x6au, 0x27u, 0xd9u, 0x50u, 0xbeu}};
 static const GUID IID_IMeltConditions = {
     0xc8d25e48u, 0xc2bau, 0x42bcu, {0x8bu, 0xc4u, 0xd0u, 0xbbu, 0x0cu, 0xe1u, 0x63u, 0xa5u}};
 static const GUID IID_IVeltraneRegistrar = {
     0x7dd07c2bu, 0xa955u, 0x4a14u, {0x83u, 0xcdu, 0x72u, 0xfbu, 0xcau, 0x9fu, 0x88u, 0xe9u}};
 static const GUID IID_IMeltFold = {
     0x2ff7d983u, 0x841fu, 0x439bu, {0xb4u, 0x72u, 0x1fu, 0x8eu, 0xd5u, 0x84u, 0x63u, 0xecu}};
+static const GUID IID_IMeltBatch3 = {
+    0x5d0e2b74u, 0x96a3u, 0x4c1fu, {0x8eu, 0x27u, 0x3bu, 0xd1u, 0x6fu, 0x40u, 0xa9u, 0xc5u}};
+static const GUID IID_IMeltBatch4 = {
+    0x5aed2de1u, 0x8887u, 0x456au, {0x88u, 0xf1u, 0x25u, 0x3fu, 0xccu, 0x98u, 0xd4u, 0x05u}};
+static const GUID IID_IMeltRules = {
+    0xa4c37f19u, 0x2b6eu, 0x4d80u, {0x9fu, 0x15u, 0xe2u, 0x7au, 0x0cu, 0x58u, 0xb3u, 0x6du}};
 static const GUID IID_INemMessagePacket = {
     0xb85f0c2eu, 0x64a1u, 0x4d97u, {0x9eu, 0x3bu, 0x0au, 0x7du, 0x52u, 0xc6u, 0xe1u, 0xf8u}};
 static const GUID IID_INemMessage = {
@@ -127,9 +134,6 @@ static const GUID IID_INemMessage = {
 #define VELTRANE_CONDITIONS_OK 0      /* taken as given */
 #define VELTRANE_CONDITIONS_WARNING 1 /* taken, far outside what melting experiments use; the message says */
 #define VELTRANE_CONDITIONS_REFUSED 2 /* not taken; the message says why */
-/* The end of a message of a pair refused for low identity whose strand 2 pairs when read as the
- * partner strand (5'->3') instead of the aligned complement. */
-#define VELTRANE_PARTNER_HINT "strand 2 reads like the partner strand 5'->3'"
 /* The units a concentration may carry (UTF-8). */
 #define VELTRANE_CONCENTRATION_UNITS "M, mM, uM, \xC2\xB5M, nM (a bare number is mol/l)"
 
@@ -279,20 +283,60 @@ protected:
     ~IMeltBatch2() = default;
 };
 
-/* IMeltBatch2 that also gives each duplex's free energy at the reaction's conditions;
- * QueryInterface on the same reaction object. */
+/* IMeltBatch2 with the reason of each duplex that is not valid, in the library's words, so that
+ * no client reads it out of the message texts; QueryInterface on the same reaction object. */
 struct IMeltBatch3 : IMeltBatch2 {
-    /* As compute_duplexes2; dG_conditions (may be null) gets per duplex the free energy at
-     * 37 C under the conditions, kcal/mol: dH_corrected - 310.15 K * dS as the record gives
-     * them (salt, strand-symmetry and MChip terms included); NaN when the record is not valid.
-     * The record's dG stays the model's value at 1 mol/l Na+. */
+    /* As compute_duplexes2; reasons (may be null) gets count blocks of reason_size bytes, block k
+     * the reason duplex k is not valid (the closing message's Reason= text), NUL-terminated and
+     * cut to reason_size - 1 bytes; empty for a valid duplex. */
     virtual HRESULT compute_duplexes3(uint32_t count, uint32_t flags, const char* strands1,
                                       const uint32_t* lengths1, const char* strands2,
                                       const uint32_t* lengths2, TDuplexRecord* results,
-                                      TDuplexChoice* choices, float* dG_conditions,
-                                      INemMessagePacket** packets) = 0;
+                                      TDuplexChoice* choices, INemMessagePacket** packets,
+                                      char* reasons, uint32_t reason_size) = 0;
+    /* Copies the reason the last computed duplex (compute_duplex or a batch's last) is not valid
+     * into buffer, cut to size - 1 bytes and NUL-terminated (empty when valid or none was
+     * computed); returns its full length in bytes. */
+    virtual uint32_t get_reason(char* buffer, uint32_t size) = 0;
 protected:
     ~IMeltBatch3() = default;
+};
+
+/* IMeltBatch3 that also gives each duplex's free energy at the reaction's conditions;
+ * QueryInterface on the same reaction object. */
+struct IMeltBatch4 : IMeltBatch3 {
+    /* As compute_duplexes3; dG_conditions (may be null) gets per duplex the free energy at
+     * 37 C under the conditions, kcal/mol: dH_corrected - 310.15 K * dS as the record gives
+     * them (salt, strand-symmetry and MChip terms included); NaN when the record is not valid.
+     * The record's dG stays the model's value at 1 mol/l Na+. reasons as compute_duplexes3. */
+    virtual HRESULT compute_duplexes4(uint32_t count, uint32_t flags, const char* strands1,
+                                      const uint32_t* lengths1, const char* strands2,
+                                      const uint32_t* lengths2, TDuplexRecord* results,
+                                      TDuplexChoice* choices, float* dG_conditions,
+                                      INemMessagePacket** packets, char* reasons,
+                                      uint32_t reason_size) = 0;
+protected:
+    ~IMeltBatch4() = default;
+};
+
+/* The rules a client checks its input by, stated once in the library; QueryInterface on the
+ * reaction object. The checks answer VELTRANE_CONDITIONS_OK or _REFUSED and write the reason
+ * (NUL-terminated, cut to size; message may be null) in English. */
+struct IMeltRules : IUnknown {
+    /* A strand factor (OligCFactor): 1 one self-complementary strand, 2 one strand in excess,
+     * 4 equal strands; any other is refused. */
+    virtual int32_t check_factor(int32_t factor, char* message, uint32_t size) = 0;
+    /* The strand concentrations OligTop and OligBot (mol/l, 0 not given) are used only as a
+     * pair: one given without the other is refused. */
+    virtual int32_t check_strand_concentrations(float top, float bottom, char* message,
+                                                uint32_t size) = 0;
+    /* The two strands of a duplex have equal lengths (columns of the alignment); else refused. */
+    virtual int32_t check_lengths(uint32_t length1, uint32_t length2, char* message,
+                                  uint32_t size) = 0;
+    /* The most letters IMeltFold folds. */
+    virtual uint32_t max_fold_length() = 0;
+protected:
+    ~IMeltRules() = default;
 };
 
 /* Conditions as a user writes them, checked by the library's one rule; QueryInterface on the
@@ -371,6 +415,9 @@ typedef struct IMeltReaction IMeltReaction;
 typedef struct IMeltReaction2 IMeltReaction2;
 typedef struct IMeltBatch IMeltBatch;
 typedef struct IMeltBatch2 IMeltBatch2;
+typedef struct IMeltBatch3 IMeltBatch3;
+typedef struct IMeltBatch4 IMeltBatch4;
+typedef struct IMeltRules IMeltRules;
 typedef struct IMeltConditions IMeltConditions;
 typedef struct IVeltraneRegistrar IVeltraneRegistrar;
 typedef struct INemMessagePacket INemMessagePacket;
@@ -496,7 +543,6 @@ typedef struct IMeltBatch2Vtbl {
     uint32_t (*get_error_text)(IMeltBatch2* self, char* buffer, uint32_t size);
 } IMeltBatch2Vtbl;
 struct IMeltBatch2 { const IMeltBatch2Vtbl* lpVtbl; };
-typedef struct IMeltBatch3 IMeltBatch3;
 typedef struct IMeltBatch3Vtbl {
     HRESULT (*QueryInterface)(IMeltBatch3* self, REFIID iid, void** out);
     uint32_t (*AddRef)(IMeltBatch3* self);
@@ -518,9 +564,55 @@ typedef struct IMeltBatch3Vtbl {
                                  const char* strands1, const uint32_t* lengths1,
                                  const char* strands2, const uint32_t* lengths2,
                                  TDuplexRecord* results, TDuplexChoice* choices,
-                                 float* dG_conditions, INemMessagePacket** packets);
+                                 INemMessagePacket** packets, char* reasons, uint32_t reason_size);
+    uint32_t (*get_reason)(IMeltBatch3* self, char* buffer, uint32_t size);
 } IMeltBatch3Vtbl;
 struct IMeltBatch3 { const IMeltBatch3Vtbl* lpVtbl; };
+
+typedef struct IMeltBatch4Vtbl {
+    HRESULT (*QueryInterface)(IMeltBatch4* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltBatch4* self);
+    uint32_t (*Release)(IMeltBatch4* self);
+    HRESULT (*compute_duplexes)(IMeltBatch4* self, uint32_t count, const char* strands1,
+                                const uint32_t* lengths1, const char* strands2,
+                                const uint32_t* lengths2, TDuplexRecord* results,
+                                INemMessagePacket** packets);
+    HRESULT (*compute_duplexes2)(IMeltBatch4* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 INemMessagePacket** packets);
+    HRESULT (*aligned_strand)(IMeltBatch4* self, const char* partner, uint32_t length,
+                              char* aligned);
+    HRESULT (*keep_error_text)(IMeltBatch4* self, int32_t keep);
+    uint32_t (*get_error_text)(IMeltBatch4* self, char* buffer, uint32_t size);
+    HRESULT (*compute_duplexes3)(IMeltBatch4* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 INemMessagePacket** packets, char* reasons, uint32_t reason_size);
+    uint32_t (*get_reason)(IMeltBatch4* self, char* buffer, uint32_t size);
+    HRESULT (*compute_duplexes4)(IMeltBatch4* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 float* dG_conditions, INemMessagePacket** packets, char* reasons,
+                                 uint32_t reason_size);
+} IMeltBatch4Vtbl;
+struct IMeltBatch4 { const IMeltBatch4Vtbl* lpVtbl; };
+
+typedef struct IMeltRulesVtbl {
+    HRESULT (*QueryInterface)(IMeltRules* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltRules* self);
+    uint32_t (*Release)(IMeltRules* self);
+    int32_t (*check_factor)(IMeltRules* self, int32_t factor, char* message, uint32_t size);
+    int32_t (*check_strand_concentrations)(IMeltRules* self, float top, float bottom,
+                                           char* message, uint32_t size);
+    int32_t (*check_lengths)(IMeltRules* self, uint32_t length1, uint32_t length2, char* message,
+                             uint32_t size);
+    uint32_t (*max_fold_length)(IMeltRules* self);
+} IMeltRulesVtbl;
+struct IMeltRules { const IMeltRulesVtbl* lpVtbl; };
 typedef struct IMeltConditionsVtbl {
     HRESULT (*QueryInterface)(IMeltConditions* self, REFIID iid, void** out);
     uint32_t (*AddRef)(IMeltConditions* self);

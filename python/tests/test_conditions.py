@@ -62,7 +62,7 @@ def test_refused_conditions_raise_with_the_package_sentence(kw, message, capfd):
 
 
 @pytest.mark.parametrize("kw,message", [
-    (dict(factor=3), "the strand factor is not 1, 2 or 4"),
+    (dict(factor=3), "does not know strand factor 3: the strand factor is 1 "),
     (dict(factor=256), "factor must be a whole number"),
     (dict(factor=2.0), "factor must be a whole number"),
     (dict(salt_model="magnesium"), "unknown salt model 'magnesium'; known: 'default', "),

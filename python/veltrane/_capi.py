@@ -1,6 +1,8 @@
 """The library's C interface as ctypes declarations: identifiers, records and the
 tables of function pointers (include/veltrane/veltrane.h). Interface pointers are
-passed as plain addresses; every table starts with QueryInterface, AddRef, Release."""
+passed as plain addresses; every table starts with QueryInterface, AddRef, Release.
+tests/test_capi.py checks every constant, record offset and table slot here against the
+header, through a C probe compiled with it."""
 
 import ctypes
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char_p, c_float, c_int32, c_uint8,
@@ -37,8 +39,10 @@ IID_IMeltReaction = GUID.parse("7c1e5a93-2d48-4f0b-a6e3-91b04d2c8f57")
 IID_IMeltReaction2 = GUID.parse("39198b6e-f72f-4601-bdd1-31ca9f3027b6")
 IID_IMeltBatch = GUID.parse("cb82f520-0720-4be9-a225-615f091025ac")
 IID_IMeltBatch2 = GUID.parse("84f69a2d-4254-45c7-9719-6a9aaf01e398")
-IID_IMeltBatch3 = GUID.parse("5a0e7c31-9b2d-4e68-8f14-c36a27d950be")
 IID_IMeltConditions = GUID.parse("c8d25e48-c2ba-42bc-8bc4-d0bb0ce163a5")
+IID_IMeltBatch3 = GUID.parse("5d0e2b74-96a3-4c1f-8e27-3bd16f40a9c5")
+IID_IMeltBatch4 = GUID.parse("5aed2de1-8887-456a-88f1-253fcc98d405")
+IID_IMeltRules = GUID.parse("a4c37f19-2b6e-4d80-9f15-e27a0c58b36d")
 
 # Quantities of IMeltConditions, by the keywords of Reaction.
 QUANTITIES = {"na": 0, "mg": 1, "dntp": 2, "oligo": 3, "top": 4, "bottom": 5}
@@ -54,8 +58,6 @@ IID_IMeltFold = GUID.parse("2ff7d983-841f-439b-b472-1f8ed58463ec")
 DUPLEX_PARTNER = 1      # strand 2 is the partner strand written 5' to 3'
 DUPLEX_AUTO_FACTOR = 2  # factor 1 when strand 1 is its own partner, else the conditions' factor
 DUPLEX_COMPLEMENT = 4   # no strand 2: the perfect complement of strand 1 (inosine refused)
-# Longest strand IMeltFold folds.
-FOLD_MAX_LENGTH = 2000
 
 # Salt models of IMeltReaction2, by the names the veltrane program gives them.
 SALT_MODELS = {"default": 0, "owczarzy2008": 1}
@@ -136,18 +138,29 @@ _MELT_BATCH_SLOTS = (
     ("compute_duplexes", (HRESULT, c_void_p, c_uint32, c_char_p, c_void_p, c_char_p, c_void_p,
                           c_void_p, c_void_p)),)
 IMeltBatchVtbl = _slots(*_MELT_BATCH_SLOTS)
-_MELT_BATCH2_SLOTS = _MELT_BATCH_SLOTS + (
+_MELT_BATCH2_SLOTS = (
+    *_MELT_BATCH_SLOTS,
     ("compute_duplexes2", (HRESULT, c_void_p, c_uint32, c_uint32, c_char_p, c_void_p, c_char_p,
                            c_void_p, c_void_p, c_void_p, c_void_p)),
     ("aligned_strand", (HRESULT, c_void_p, c_char_p, c_uint32, c_void_p)),
     ("keep_error_text", (HRESULT, c_void_p, c_int32)),
     ("get_error_text", (c_uint32, c_void_p, c_void_p, c_uint32)))
 IMeltBatch2Vtbl = _slots(*_MELT_BATCH2_SLOTS)
-
-IMeltBatch3Vtbl = _slots(
+_MELT_BATCH3_SLOTS = (
     *_MELT_BATCH2_SLOTS,
     ("compute_duplexes3", (HRESULT, c_void_p, c_uint32, c_uint32, c_char_p, c_void_p, c_char_p,
-                           c_void_p, c_void_p, c_void_p, c_void_p, c_void_p)))
+                           c_void_p, c_void_p, c_void_p, c_void_p, c_void_p, c_uint32)),
+    ("get_reason", (c_uint32, c_void_p, c_void_p, c_uint32)))
+IMeltBatch3Vtbl = _slots(*_MELT_BATCH3_SLOTS)
+IMeltBatch4Vtbl = _slots(
+    *_MELT_BATCH3_SLOTS,
+    ("compute_duplexes4", (HRESULT, c_void_p, c_uint32, c_uint32, c_char_p, c_void_p, c_char_p,
+                           c_void_p, c_void_p, c_void_p, c_void_p, c_void_p, c_void_p, c_uint32)))
+IMeltRulesVtbl = _slots(
+    ("check_factor", (c_int32, c_void_p, c_int32, c_char_p, c_uint32)),
+    ("check_strand_concentrations", (c_int32, c_void_p, c_float, c_float, c_char_p, c_uint32)),
+    ("check_lengths", (c_int32, c_void_p, c_uint32, c_uint32, c_char_p, c_uint32)),
+    ("max_fold_length", (c_uint32, c_void_p)))
 
 IMeltConditionsVtbl = _slots(
     ("read_concentration", (c_int32, c_void_p, c_int32, c_char_p, POINTER(c_float), c_char_p,

@@ -1,6 +1,7 @@
 """Reaction: one reaction object of the library, its conditions, and duplexes computed
-one at a time or many per call through IMeltBatch3, which reads either strand form, chooses
-the strand factor of each duplex and gives its free energy at the reaction's conditions."""
+one at a time or many per call through IMeltBatch4, which reads either strand form, chooses
+the strand factor of each duplex, says why a duplex is not valid and gives its free energy at
+the reaction's conditions."""
 
 import array
 import collections
@@ -152,22 +153,26 @@ def record_dtype():
 
 
 class _Context:
-    """One reaction object of the library under fixed conditions: its IMeltReaction and
-    IMeltBatch2 tables (IMeltReaction2 for the salt model). The library keeps its messages
-    for the caller instead of writing them on standard error."""
+    """One reaction object of the library under fixed conditions: its IMeltReaction,
+    IMeltBatch4 and IMeltRules tables (IMeltReaction2 for the salt model). The library keeps
+    its messages for the caller instead of writing them on standard error."""
 
     def __init__(self, values, factor, salt_model):
         self.reaction = SERVER.acquire()
         self.batch = None
+        self.rules = None
         self.fold = None
         try:
             vt = _capi.table(self.reaction, _capi.IMeltReactionVtbl)
-            self.batch = _query(self.reaction, _capi.IID_IMeltBatch3)
-            if not self.batch:
-                raise LibraryError("the library does not offer IMeltBatch3; it is older than "
-                                   "this package")
-            bt = _capi.table(self.batch, _capi.IMeltBatch3Vtbl)
-            self.compute = bt.compute_duplexes3
+            self.batch = _query(self.reaction, _capi.IID_IMeltBatch4)
+            self.rules = _query(self.reaction, _capi.IID_IMeltRules)
+            if not self.batch or not self.rules:
+                raise LibraryError("the library does not offer IMeltBatch4 and IMeltRules; it is "
+                                   "older than this package")
+            bt = _capi.table(self.batch, _capi.IMeltBatch4Vtbl)
+            self.rules_table = _capi.table(self.rules, _capi.IMeltRulesVtbl)
+            self.compute = bt.compute_duplexes4
+            self._get_reason = bt.get_reason
             self._aligned_strand = bt.aligned_strand
             self._get_error_text = bt.get_error_text
             bt.keep_error_text(self.batch, 1)
@@ -176,19 +181,21 @@ class _Context:
             for name, field in _CONDITION_FIELDS:
                 if values.get(name) is not None:
                     setattr(conditions, field, self._concentration(name, values[name]))
-            if (conditions.OligTop > 0) != (conditions.OligBot > 0):
-                raise ValueError("%s: the strand concentrations are used only as a pair; give "
-                                 "both, or oligo for the total"
+            message = ctypes.create_string_buffer(512)
+            if self.rules_table.check_strand_concentrations(
+                    self.rules, conditions.OligTop, conditions.OligBot, message,
+                    len(message)) == _capi.CONDITIONS_REFUSED:
+                raise ValueError("%s: %s, or oligo for the total"
                                  % ("top without bottom" if conditions.OligTop > 0
-                                    else "bottom without top"))
+                                    else "bottom without top", message.value.decode()))
             if factor is not None:
+                if self.rules_table.check_factor(self.rules, factor, message,
+                                                 len(message)) == _capi.CONDITIONS_REFUSED:
+                    raise ValueError("the library does not know strand factor %d: %s"
+                                     % (factor, message.value.decode()))
                 conditions.OligCFactor = factor
             if not vt.set_conditions(self.reaction, ctypes.byref(conditions)):
                 raise ValueError(_refused_conditions(self.error_text()))
-            kept = self.conditions()
-            if factor is not None and kept.OligCFactor != factor:
-                raise ValueError("the library does not know strand factor %d (it would take %d)"
-                                 % (factor, kept.OligCFactor))
             self._set_salt_model(salt_model)
         except BaseException:
             self.close()
@@ -257,6 +264,25 @@ class _Context:
         self._get_error_text(self.batch, buf, size)
         return buf.value.decode("utf-8", "replace").strip("\r\n")
 
+    def reason(self):
+        """Why the last duplex computed is not valid, in the library's words ("" when valid)."""
+        size = self._get_reason(self.batch, None, 0) + 1
+        buf = ctypes.create_string_buffer(size)
+        self._get_reason(self.batch, buf, size)
+        return buf.value.decode("utf-8", "replace")
+
+    def unequal_lengths(self, length1, length2):
+        """The library's reason two strands of these lengths are not one duplex, or None."""
+        message = ctypes.create_string_buffer(256)
+        if self.rules_table.check_lengths(self.rules, length1, length2, message,
+                                          len(message)) == _capi.CONDITIONS_REFUSED:
+            return message.value.decode()
+        return None
+
+    def max_fold_length(self):
+        """The most letters the library folds."""
+        return self.rules_table.max_fold_length(self.rules)
+
     def partner_holds_gap(self, strand):
         """True when the library finds a gap in a partner strand (which it refuses)."""
         text = _encode([strand])
@@ -266,9 +292,10 @@ class _Context:
     def close(self):
         """Releases the object and this user of the library."""
         _capi.release(self.fold, _capi.IMeltFoldVtbl)
-        _capi.release(self.batch, _capi.IMeltBatch3Vtbl)
+        _capi.release(self.rules, _capi.IMeltRulesVtbl)
+        _capi.release(self.batch, _capi.IMeltBatch4Vtbl)
         _capi.release(self.reaction, _capi.IMeltReactionVtbl)
-        self.fold = self.batch = self.reaction = None
+        self.fold = self.rules = self.batch = self.reaction = None
         SERVER.release()
 
 
@@ -363,14 +390,17 @@ class Reaction:
                 "salt_model": self._salt_model}
 
     def fold(self, strand):
-        """The strand (a c g t in either case, 5' to 3', at most 2000 letters) folded on its
-        own at the reaction's conditions: a Fold. Other letters, an empty or too long strand
-        raise ValueError saying which letter, at which column."""
+        """The strand (a c g t in either case, 5' to 3', at most as many letters as the library
+        folds: 2000) folded on its own at the reaction's conditions: a Fold. Other letters, an
+        empty or too long strand raise ValueError saying which letter, at which column."""
         if not isinstance(strand, str):
             raise TypeError("the strand is a text; got %s" % type(strand).__name__)
-        if len(strand) > _capi.FOLD_MAX_LENGTH:  # refused before anything is copied
+        with self._lock:
+            self._check_open()
+            longest = self._main.max_fold_length()
+        if len(strand) > longest:  # refused before anything is copied
             raise ValueError("the strand cannot be folded: %d letters; at most %d are folded"
-                             % (len(strand), _capi.FOLD_MAX_LENGTH))
+                             % (len(strand), longest))
         record = _capi.TFoldRecord()
         bad = next((k for k, c in enumerate(strand) if c not in "acgtACGT"), None)
         if bad is not None:  # the library sees bytes; the column here counts letters
@@ -407,13 +437,16 @@ class Reaction:
         if not isinstance(strand1, str) or not isinstance(strand2, str):
             raise TypeError("the strands are texts; got %s and %s"
                             % (type(strand1).__name__, type(strand2).__name__))
-        if len(strand1) != len(strand2):
-            raise ValueError("the two strands differ in length (%d and %d)"
-                             % (len(strand1), len(strand2)))
+        with self._lock:
+            self._check_open()
+            unequal = self._main.unequal_lengths(len(strand1), len(strand2))
+        if unequal:
+            raise ValueError(unequal)
         choices = (_capi.TDuplexChoice * 1)()
+        reasons = ctypes.create_string_buffer(4096)
         after = _NetFolding(strand1, strand2, partner, self._fold_conditions) if net else None
         records, packets, dGs = self._run([strand1], [strand2], partner, True, choices=choices,
-                                          after=after, complement=alone)
+                                          after=after, complement=alone, reasons=reasons)
         texts = _read_packet(packets[0]) if packets[0] else ()
         if choices[0].refused:
             with self._lock:
@@ -422,7 +455,8 @@ class Reaction:
             if gap:
                 raise ValueError("the partner strand holds a gap; give the aligned strand 2 "
                                  "without partner=True")
-            raise ValueError("the library rejected the duplex: " + _refusal(texts))
+            raise ValueError("the library rejected the duplex: " +
+                             _refusal(reasons.value.decode("utf-8", "replace"), texts))
         values = _shown(_HEAD.unpack_from(records, 0), dGs[0]) + (texts, self._conditions)
         if net:
             return NetDuplex._make(values + after.result())
@@ -464,13 +498,14 @@ class Reaction:
         return _duplex_list(*self._run(strands1, strands2, partner, True), self._conditions)
 
     def _run(self, strands1, strands2, partner, want_packets, out=None, choices=None,
-             after=None, complement=False):
-        """Calls compute_duplexes3 on the strands; the records (a bytearray, or out filled
+             after=None, complement=False, reasons=None):
+        """Calls compute_duplexes4 on the strands; the records (a bytearray, or out filled
         in place), when wanted the packet addresses (0 for none), and the free energies at the
         conditions (an array of single-precision reals). choices, when given, is filled with
-        how the library read each duplex; after, when given, is called with the context under
-        the same lock, while the reaction still holds the last duplex. complement: strand 2 is
-        not given, strand 1's perfect complement is its partner."""
+        how the library read each duplex, and reasons (a buffer of one block per duplex) with
+        why each is not valid; after, when given, is called with the context under the same
+        lock, while the reaction still holds the last duplex. complement: strand 2 is not
+        given, strand 1's perfect complement is its partner."""
         n = len(strands1)
         if n >= 1 << 32:
             raise ValueError("too many duplexes for one call")
@@ -492,7 +527,9 @@ class Reaction:
                                  text2, lengths2.buffer_info()[0], address,
                                  ctypes.addressof(choices) if choices is not None else None,
                                  dGs.buffer_info()[0],
-                                 _address(packets) if packets is not None else None)
+                                 _address(packets) if packets is not None else None,
+                                 ctypes.addressof(reasons) if reasons is not None else None,
+                                 len(reasons) // n if reasons is not None else 0)
             if hr == _capi.S_OK and after is not None:
                 after(context)
         if hr != _capi.S_OK:
@@ -587,15 +624,13 @@ def _refused_conditions(said):
             "strand factor is not 1, 2 or 4")
 
 
-def _refusal(texts):
-    """Why the library refused a duplex, in its words (the "Reason=" line of its closing
-    message), with the keyword that mends a partner strand given in the aligned form."""
-    for text in reversed(texts):
-        if "\nReason=" in text:
-            reason = text.split("\nReason=", 1)[1]
-            if reason.endswith(_capi.PARTNER_HINT):
-                reason += ": give it with partner=True"
-            return reason
+def _refusal(reason, texts):
+    """Why the library refused a duplex, in its words (the reason it gives through IMeltBatch4),
+    with the keyword that mends a partner strand given in the aligned form."""
+    if reason:
+        if reason.endswith(_capi.PARTNER_HINT):
+            reason += ": give it with partner=True"
+        return reason
     return "; ".join(t.replace("\n", " ") for t in texts)
 
 

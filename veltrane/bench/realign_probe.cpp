@@ -64,7 +64,6 @@ int main(int argc, char** argv) {
     const TNemtor model(argc > 1 ? argv[1] : VELTRANE_BENCH_DATA_DIR);
     TDuplexResult clean, damaged;
     TPaddedStrands clean_columns, damaged_columns;
-    std::uint32_t matches = 0;
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
@@ -78,12 +77,11 @@ int main(int argc, char** argv) {
         const auto n_clean = static_cast<std::uint32_t>(c1.size());
         const auto n_damaged = static_cast<std::uint32_t>(d1.size());
         NearestNeighbour::compute_duplex(model, c1.data(), c2.data(), n_clean, clean);
-        NearestNeighbour::compact_columns(c1.data(), c2.data(), n_clean, clean_columns, matches);
+        NearestNeighbour::compact_columns(c1.data(), c2.data(), n_clean, clean_columns);
         const double clean_dg = clean.value.is_ok() ? clean.value.dG : NAN;
         const double best = std::fmin(clean_dg, realigned_dg(model, clean_columns));
         NearestNeighbour::compute_duplex(model, d1.data(), d2.data(), n_damaged, damaged);
-        NearestNeighbour::compact_columns(d1.data(), d2.data(), n_damaged, damaged_columns,
-                                          matches);
+        NearestNeighbour::compact_columns(d1.data(), d2.data(), n_damaged, damaged_columns);
         const bool valid = usable(damaged);
         std::printf("%s\t%.4f\t%.4f\t%d\t%.4f\t%d\n", kind.c_str(), clean_dg, best, valid ? 1 : 0,
                     valid ? damaged.value.dG : NAN,

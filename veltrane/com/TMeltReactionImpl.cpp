@@ -54,11 +54,13 @@ HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
         AddRef();
         return S_OK;
     }
-    // IMeltBatch3 extends IMeltBatch2, which extends IMeltBatch: all are the second table.
+    // IMeltBatch4 extends IMeltBatch3, IMeltBatch2 and IMeltBatch: all four are the second table
+    // of the same object.
     if (out != nullptr && (veltrane_guid_equal(&iid, &IID_IMeltBatch) ||
                            veltrane_guid_equal(&iid, &IID_IMeltBatch2) ||
-                           veltrane_guid_equal(&iid, &IID_IMeltBatch3))) {
-        *out = static_cast<IMeltBatch3*>(this);
+                           veltrane_guid_equal(&iid, &IID_IMeltBatch3) ||
+                           veltrane_guid_equal(&iid, &IID_IMeltBatch4))) {
+        *out = static_cast<IMeltBatch4*>(this);
         AddRef();
         return S_OK;
     }
@@ -71,6 +73,12 @@ HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
     // IMeltFold is the fourth table.
     if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltFold)) {
         *out = static_cast<IMeltFold*>(this);
+        AddRef();
+        return S_OK;
+    }
+    // IMeltRules is the fifth table.
+    if (out != nullptr && veltrane_guid_equal(&iid, &IID_IMeltRules)) {
+        *out = static_cast<IMeltRules*>(this);
         AddRef();
         return S_OK;
     }
@@ -155,21 +163,33 @@ HRESULT TMeltReactionImpl::compute_duplexes2(uint32_t count, uint32_t flags, con
                                              const uint32_t* lengths1, const char* strands2,
                                              const uint32_t* lengths2, TDuplexRecord* results,
                                              TDuplexChoice* choices, INemMessagePacket** packets) {
-    return compute_duplexes3(count, flags, strands1, lengths1, strands2, lengths2, results, choices,
-                             nullptr, packets);
+    return compute_duplexes4(count, flags, strands1, lengths1, strands2, lengths2, results, choices,
+                             nullptr, packets, nullptr, 0);
 }
 
 HRESULT TMeltReactionImpl::compute_duplexes3(uint32_t count, uint32_t flags, const char* strands1,
                                              const uint32_t* lengths1, const char* strands2,
                                              const uint32_t* lengths2, TDuplexRecord* results,
+                                             TDuplexChoice* choices, INemMessagePacket** packets,
+                                             char* reasons, uint32_t reason_size) {
+    return compute_duplexes4(count, flags, strands1, lengths1, strands2, lengths2, results, choices,
+                             nullptr, packets, reasons, reason_size);
+}
+
+HRESULT TMeltReactionImpl::compute_duplexes4(uint32_t count, uint32_t flags, const char* strands1,
+                                             const uint32_t* lengths1, const char* strands2,
+                                             const uint32_t* lengths2, TDuplexRecord* results,
                                              TDuplexChoice* choices, float* dG_conditions,
-                                             INemMessagePacket** packets) {
+                                             INemMessagePacket** packets, char* reasons,
+                                             uint32_t reason_size) {
     if (count == 0) return S_OK;
     const bool complement = (flags & VELTRANE_DUPLEX_COMPLEMENT) != 0;
     if (lengths1 == nullptr || (lengths2 == nullptr && !complement) || results == nullptr)
         return E_POINTER;
     if (packets)
         for (uint32_t k = 0; k < count; ++k) packets[k] = nullptr;
+    if (reasons && reason_size > 0)
+        for (uint32_t k = 0; k < count; ++k) reasons[std::size_t(k) * reason_size] = '\0';
     if ((flags & ~kKnownFlags) != 0) return E_INVALIDARG;
     if (complement && (flags & VELTRANE_DUPLEX_PARTNER) != 0) return E_INVALIDARG;
     if (rules.energy_model() == nullptr) return E_FAIL;
@@ -183,11 +203,21 @@ HRESULT TMeltReactionImpl::compute_duplexes3(uint32_t count, uint32_t flags, con
                 if (packets && !rules.last_messages().empty())
                     packets[k] = TNemMessagePacketImpl::create(rules.last_messages());
                 if (dG_conditions) dG_conditions[k] = rules.dG_conditions();
+                if (reasons && reason_size > 0 && !rules.valid())
+                    copy_out(rules.reason(), reasons + std::size_t(k) * reason_size, reason_size);
             });
     } catch (...) {
         return E_OUTOFMEMORY;
     }
     return S_OK;
+}
+
+uint32_t TMeltReactionImpl::get_reason(char* buffer, uint32_t size) {
+    try {
+        return copy_out(rules.valid() ? std::string() : rules.reason(), buffer, size);
+    } catch (...) {
+        return copy_out(std::string(), buffer, size);
+    }
 }
 
 HRESULT TMeltReactionImpl::aligned_strand(const char* partner, uint32_t length, char* aligned) {
@@ -301,6 +331,48 @@ HRESULT TMeltReactionImpl::get_salt_model(int32_t* model) {
     *model = rules.salt_model();
     return S_OK;
 }
+
+// --- the rules a client checks its input by ----------------------------------------------
+
+int32_t TMeltReactionImpl::check_factor(int32_t factor, char* message, uint32_t size) {
+    try {
+        std::string said;
+        const int verdict = NearestNeighbour::check_factor(factor, said);
+        copy_out(said, message, size);
+        return verdict;
+    } catch (...) {
+        copy_out("out of memory", message, size);
+        return kConcentrationRefused;
+    }
+}
+
+int32_t TMeltReactionImpl::check_strand_concentrations(float top, float bottom, char* message,
+                                                       uint32_t size) {
+    try {
+        std::string said;
+        const int verdict = NearestNeighbour::check_strand_concentrations(top, bottom, said);
+        copy_out(said, message, size);
+        return verdict;
+    } catch (...) {
+        copy_out("out of memory", message, size);
+        return kConcentrationRefused;
+    }
+}
+
+int32_t TMeltReactionImpl::check_lengths(uint32_t length1, uint32_t length2, char* message,
+                                         uint32_t size) {
+    try {
+        std::string said;
+        const bool equal = NearestNeighbour::check_lengths(length1, length2, said);
+        copy_out(said, message, size);
+        return equal ? kConcentrationOk : kConcentrationRefused;
+    } catch (...) {
+        copy_out("out of memory", message, size);
+        return kConcentrationRefused;
+    }
+}
+
+uint32_t TMeltReactionImpl::max_fold_length() { return static_cast<uint32_t>(kMaxFoldLength); }
 
 // --- single strands folded -------------------------------------------------------------
 

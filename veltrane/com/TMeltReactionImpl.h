@@ -19,17 +19,18 @@
 namespace NearestNeighbour {
 
 class TMeltReactionImpl final : public IMeltReaction2,
-                                public IMeltBatch3,
+                                public IMeltBatch4,
                                 public IMeltConditions,
-                                public IMeltFold {
+                                public IMeltFold,
+                                public IMeltRules {
   public:
     // A context over model (may be null: then nothing can be computed); count 1, default
     // conditions.
     explicit TMeltReactionImpl(const TNemtor* model);
 
     HRESULT QueryInterface(REFIID iid,
-                           void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2),
-                                                  // IMeltConditions, IMeltFold
+                           void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2-4),
+                                                  // IMeltConditions, IMeltFold, IMeltRules
     uint32_t AddRef() override;                   // new count
     uint32_t Release() override;                  // new count; deletes itself at 0
 
@@ -68,14 +69,21 @@ class TMeltReactionImpl final : public IMeltReaction2,
                               const uint32_t* lengths2, TDuplexRecord* results,
                               TDuplexChoice* choices,
                               INemMessagePacket** packets) override;  // IMeltBatch2: with flags
+    HRESULT aligned_strand(const char* partner, uint32_t length,
+                           char* aligned) override;  // partner 5'->3' to the aligned form
     HRESULT compute_duplexes3(uint32_t count, uint32_t flags, const char* strands1,
                               const uint32_t* lengths1, const char* strands2,
                               const uint32_t* lengths2, TDuplexRecord* results,
+                              TDuplexChoice* choices, INemMessagePacket** packets, char* reasons,
+                              uint32_t reason_size) override;   // IMeltBatch3: with reasons
+    uint32_t get_reason(char* buffer, uint32_t size) override;  // why the last duplex is not valid
+    HRESULT compute_duplexes4(uint32_t count, uint32_t flags, const char* strands1,
+                              const uint32_t* lengths1, const char* strands2,
+                              const uint32_t* lengths2, TDuplexRecord* results,
                               TDuplexChoice* choices, float* dG_conditions,
-                              INemMessagePacket** packets) override;  // IMeltBatch3: with dG
-    HRESULT aligned_strand(const char* partner, uint32_t length,
-                           char* aligned) override;  // partner 5'->3' to the aligned form
-    HRESULT keep_error_text(int32_t keep) override;  // 1 keep messages, 0 write them
+                              INemMessagePacket** packets, char* reasons,
+                              uint32_t reason_size) override;  // IMeltBatch4: with dG and reasons
+    HRESULT keep_error_text(int32_t keep) override;            // 1 keep messages, 0 write them
     uint32_t get_error_text(char* buffer,
                             uint32_t size) override;  // kept text of the last call that had one
 
@@ -92,6 +100,14 @@ class TMeltReactionImpl final : public IMeltReaction2,
                              float* result, TFoldRecord* fold1, TFoldRecord* fold2,
                              char* structure1,
                              char* structure2) override;  // net Tm with both strands folded
+
+    int32_t check_factor(int32_t factor, char* message,
+                         uint32_t size) override;  // IMeltRules: 1, 2 or 4
+    int32_t check_strand_concentrations(float top, float bottom, char* message,
+                                        uint32_t size) override;  // top and bottom together
+    int32_t check_lengths(uint32_t length1, uint32_t length2, char* message,
+                          uint32_t size) override;  // equal strand lengths
+    uint32_t max_fold_length() override;            // the folding's length limit
 
     virtual ~TMeltReactionImpl();  // after the last method in the table
 

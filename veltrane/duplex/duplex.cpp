@@ -53,22 +53,6 @@ std::uint32_t letter_column(const char* s, std::uint32_t k) {
     return column;
 }
 
-// Identity of two aligned strands (lower case) over the columns from the first to the last
-// where both have a letter; overhangs leave the denominator, internal gaps count.
-float aligned_identity(const char* s1, const char* s2, std::uint32_t n) {
-    std::uint32_t first = 0, last = 0, matches = 0;
-    bool paired = false;
-    for (std::uint32_t k = 0; k < n; ++k) {
-        if (s1[k] == s2[k] && s1[k] != '-') ++matches;
-        if (s1[k] == '-' || s2[k] == '-') continue;
-        if (!paired) first = k;
-        paired = true;
-        last = k;
-    }
-    const std::uint32_t span = paired ? last - first + 1 : n;
-    return static_cast<float>(matches) / static_cast<float>(span);
-}
-
 // Why the strands were refused as letters: the first character that is not a strand letter,
 // with its strand and column (for a partner strand, its place in the strand as given).
 std::string bad_letter_reason(const char* s1, const char* s2, std::uint32_t len,
@@ -148,9 +132,7 @@ void TDuplexResult::refuse_input(const std::string& why) {
     reason = why;
 }
 
-bool compact_columns(const char* s1, const char* s2, std::uint32_t len, TPaddedStrands& out,
-                     std::uint32_t& matches) {
-    matches = 0;
+bool compact_columns(const char* s1, const char* s2, std::uint32_t len, TPaddedStrands& out) {
     out = TPaddedStrands(len);
     if (len > 0 && (s1 == nullptr || s2 == nullptr)) {
         out.resize(0);
@@ -166,13 +148,36 @@ bool compact_columns(const char* s1, const char* s2, std::uint32_t len, TPaddedS
             break;
         }
         if (c1 == '-' && c2 == '-') continue;  // a column of gaps only is dropped
-        if (c1 == c2) ++matches;
         out.s1()[n] = c1;
         out.s2()[n] = c2;
         ++n;
     }
     out.resize(n);
     return letters;
+}
+
+float aligned_identity(const char* s1, const char* s2, std::uint32_t n) {
+    std::uint32_t first = 0, last = 0, matches = 0;
+    bool paired = false;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        if (s1[k] == s2[k] && s1[k] != '-') ++matches;
+        if (s1[k] == '-' || s2[k] == '-') continue;
+        if (!paired) first = k;
+        paired = true;
+        last = k;
+    }
+    const std::uint32_t span = paired ? last - first + 1 : n;
+    return static_cast<float>(matches) / static_cast<float>(span);
+}
+
+bool check_lengths(std::uint32_t length1, std::uint32_t length2, std::string& reason) {
+    if (length1 == length2) {
+        reason.clear();
+        return true;
+    }
+    reason = "the two strands differ in length (" + std::to_string(length1) + " and " +
+             std::to_string(length2) + ")";
+    return false;
 }
 
 void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::uint32_t len,
@@ -183,8 +188,7 @@ void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::u
     out.reason.clear();
 
     TPaddedStrands given;
-    std::uint32_t matches = 0;
-    if (!compact_columns(s1, s2, len, given, matches)) {
+    if (!compact_columns(s1, s2, len, given)) {
         out.columns = static_cast<std::uint32_t>(given.columns());
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_INPUT_NM);
@@ -202,18 +206,7 @@ void compute_duplex(const TNemtor& model, const char* s1, const char* s2, std::u
         return;
     }
 
-    // Identity over the columns from the first to the last where both strands have a letter:
-    // overhangs (a "-" on one strand at either end) leave the denominator, internal gaps count.
-    std::uint32_t first = 0, last = 0;
-    bool paired = false;
-    for (std::uint32_t k = 0; k < n; ++k) {
-        if (given.s1()[k] == '-' || given.s2()[k] == '-') continue;
-        if (!paired) first = k;
-        paired = true;
-        last = k;
-    }
-    const std::uint32_t span = paired ? last - first + 1 : n;
-    const float identity = static_cast<float>(matches) / static_cast<float>(span);
+    const float identity = aligned_identity(given.s1(), given.s2(), n);
     if (identity <= 0.5f) {
         out.value.mark(E_ERROR_NM);
         out.value.mark(E_LOWID_NM);

@@ -10,7 +10,7 @@
 #include "nemtor/TNemMessageInfo.h"
 #include "nemtor/TNemtor.h"
 #include "nemtor/padded_strands.h"
-#include "veltrane/veltrane.h"
+#include "veltrane/message_codes.h"
 
 namespace NearestNeighbour {
 
@@ -38,10 +38,19 @@ bool is_self_complementary(const char* strand1, const char* aligned2, std::uint3
 std::uint32_t given_columns(const char* strand1, const char* strand2, std::uint32_t length);
 
 // The columns of two aligned strands as the model reads them into out: lower case, gap-only
-// columns dropped; matches counts the columns with equal letters (gaps facing gaps excluded).
-// False when a letter is not one of a c g t i (either case) or '-', or a strand is missing.
+// columns dropped. False when a letter is not one of a c g t i (either case) or '-', or a strand
+// is missing.
 bool compact_columns(const char* strand1, const char* strand2, std::uint32_t length,
-                     TPaddedStrands& out, std::uint32_t& matches);
+                     TPaddedStrands& out);
+
+// Identity of two aligned strands (lower case) as the identity rule reads it: columns with equal
+// letters over the columns from the first to the last where both have a letter (overhangs leave
+// the denominator, internal gaps count; all n when no column pairs).
+float aligned_identity(const char* strand1, const char* strand2, std::uint32_t n);
+
+// The two strands of a duplex are columns of one alignment, so their lengths are equal; false
+// with the reason ("the two strands differ in length (n1 and n2)") otherwise.
+bool check_lengths(std::uint32_t length1, std::uint32_t length2, std::string& reason);
 
 // What one duplex computation gives.
 struct TDuplexResult {

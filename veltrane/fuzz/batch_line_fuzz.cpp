@@ -1,5 +1,5 @@
-// libFuzzer target: a batch file of the veltrane program, read line by line as the program
-// reads it (line reader, field split, concentration words), the library's rules of the strand
+// libFuzzer target: a batch file of the veltrane program, read as the program reads it (its own
+// record reader and field split, the concentration words), the library's rules of the strand
 // forms and the self-complementary test on its strands, and written in both batch forms. Checks,
 // beside the sanitizers: the fields put back together give the line, a partner converted twice is
 // the strand again, and every output line is one row of clean UTF-8 without control bytes.
@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "cli/batch_writer.h"
-#include "cli/duplex_io.h"
+#include "cli/batch_input.h"
 #include "cli/line_reader.h"
 #include "duplex/duplex.h"
 #include "thd_correct/concentration.h"
@@ -94,17 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view line;
         std::string aligned, back, error;
         TDuplexValues values;
-        while (in.next(line)) {
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            require(line.find('\n') == std::string_view::npos);
+        std::size_t line_no = 0;
+        while (next_record(in, line, line_no)) {
+            require(line.find('\n') == std::string_view::npos && !line.empty() &&
+                    line.front() != '#');
             float c = 0;
             if (NearestNeighbour::read_concentration(NearestNeighbour::kQOligo, line, c, error) !=
                 NearestNeighbour::kConcentrationRefused)
                 require(std::isfinite(c) && c >= 0 && c <= 0.1f);
-            if (line.empty() || line.front() == '#') continue;
             std::string_view id, s1, s2;
             ++rows;
-            if (!split_batch_line(line, id, s1, s2, error)) {
+            if (!split_batch_line(line, id, s1, s2, error) ||
+                !NearestNeighbour::check_lengths(static_cast<std::uint32_t>(s1.size()),
+                                                 static_cast<std::uint32_t>(s2.size()), error)) {
                 table_writer.malformed_row(id, error);
                 json_writer.malformed_row(id, error);
                 continue;

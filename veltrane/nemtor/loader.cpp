@@ -134,7 +134,8 @@ void skip_lines(TLineFile& file, int count) {
     }
 }
 
-// Stores a value in an unset cell; a different value already there ends the process.
+// Stores a value in an unset cell; a different value already there is a broken data file
+// (raise_fatal: TFatalError, which the class object turns into a failure).
 void set_once(float& cell, float value, const char* message) {
     if (cell == kUnsetF)
         cell = value;

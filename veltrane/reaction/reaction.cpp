@@ -153,9 +153,9 @@ bool TReaction::run(const char* strand1, std::uint32_t length1, const char* stra
     try {
         last_strand1.assign(strand1 != nullptr ? strand1 : "", strand1 != nullptr ? length1 : 0);
         last_strand2.assign(strand2 != nullptr ? strand2 : "", strand2 != nullptr ? length2 : 0);
-        if (length1 != length2) {
-            last.refuse_input("the two strands differ in length (" + std::to_string(length1) +
-                              " and " + std::to_string(length2) + ")");
+        std::string unequal;
+        if (!check_lengths(length1, length2, unequal)) {
+            last.refuse_input(unequal);
         } else if (refused) {
             std::uint32_t at = 0;
             while (partner_given && at < length2 && partner_given[at] != '-') ++at;
@@ -277,6 +277,11 @@ void TReaction::reset() {
     last_strand1.clear();
     last_strand2.clear();
     result_factor = 0;
+}
+
+std::string TReaction::reason() const {
+    if (last.messages.empty() || last.messages.back().state != ST_CLOSING) return std::string();
+    return last.messages.back().reason;
 }
 
 // --- derived values ----------------------------------------------------------------

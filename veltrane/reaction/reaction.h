@@ -100,7 +100,9 @@ class TReaction {
     void reset();  // result zero, messages cleared, the conditions' strand factor
 
     // --- the last result
-    TVerdict verdict() const;                      // what the last result is
+    TVerdict verdict() const;  // what the last result is
+    // Why the last result is not valid, in words (its closing message's reason); else empty.
+    std::string reason() const;
     std::string verdict_reason(TVerdict v) const;  // why a verdict other than usable or failed
     bool valid() const { return verdict() == TVerdict::usable; }  // a stable duplex with a Tm
     bool dGdH(float* dGdH) const;            // raw (dG, dH) when valid, else (0, 0)

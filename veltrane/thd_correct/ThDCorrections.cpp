@@ -121,7 +121,7 @@ int ThDCorrections::set_conditions(const TReactionConditions& c) {
     }
     // A strand factor the model does not know is refused: replacing it by another would report
     // values for conditions the caller did not ask for.
-    if (c.OligCFactor != kSelfComplementary && c.OligCFactor != 2 && c.OligCFactor != 4) {
+    if (!known_factor(c.OligCFactor)) {
         *messages_ << "\nError ThDCorrections::set_conditions(): Wrong values!";
         return 2;
     }
@@ -185,15 +185,13 @@ int ThDCorrections::read_conditions_file(const std::string& path, std::string& e
         error = path + ": " + why;
         return kConcentrationRefused;
     };
-    if (factor != -1 && factor != kSelfComplementary && factor != 2 && factor != 4)
-        return refuse("OligCFactor " + std::to_string(factor) +
-                      ": the strand factor is 1 (one self-complementary strand), 2 (one strand "
-                      "in excess) or 4 (equal strands)");
+    std::string warnings, said;
+    if (factor != -1 && check_factor(factor, said) == kConcentrationRefused)
+        return refuse("OligCFactor " + std::to_string(factor) + ": " + said);
     if (factor != -1) c.OligCFactor = static_cast<std::uint8_t>(factor);
     const std::pair<const char*, float> values[] = {{"Na", c.Na},           {"Mg", c.Mg},
                                                     {"dNTP", c.dNTP},       {"Olig", c.Olig},
                                                     {"OligTop", c.OligTop}, {"OligBot", c.OligBot}};
-    std::string warnings, said;
     for (int q = kQNa; q <= kQBot; ++q) {
         const int verdict = check_concentration(q, values[q].second, said);
         if (verdict == kConcentrationRefused)

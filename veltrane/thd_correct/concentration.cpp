@@ -204,4 +204,26 @@ int read_concentration(int quantity, std::string_view text, float& mol_per_l,
     return verdict;
 }
 
+bool known_factor(int factor) { return factor == 1 || factor == 2 || factor == 4; }
+
+int check_factor(int factor, std::string& message) {
+    if (known_factor(factor)) {
+        message.clear();
+        return kConcentrationOk;
+    }
+    message =
+        "the strand factor is 1 (one self-complementary strand), 2 (one strand in excess) or 4 "
+        "(equal strands)";
+    return kConcentrationRefused;
+}
+
+int check_strand_concentrations(float top, float bottom, std::string& message) {
+    if ((top > 0) == (bottom > 0)) {
+        message.clear();
+        return kConcentrationOk;
+    }
+    message = "the strand concentrations are used only as a pair; give both";
+    return kConcentrationRefused;
+}
+
 }  // namespace NearestNeighbour

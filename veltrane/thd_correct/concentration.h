@@ -33,4 +33,13 @@ int read_concentration(int quantity, std::string_view text, float& mol_per_l, st
 // naming the unit the value was probably meant in.
 int check_concentration(int quantity, float mol_per_l, std::string& message);
 
+// True for a strand factor the melting temperature knows: 1 (one self-complementary strand),
+// 2 (one strand in excess) or 4 (equal strands).
+bool known_factor(int factor);
+// Checks a strand factor: refused (message says which are known) unless known_factor.
+int check_factor(int factor, std::string& message);
+// Checks the strand concentrations top and bottom (mol/l, 0 not given): they are used only as a
+// pair, so one without the other is refused.
+int check_strand_concentrations(float top, float bottom, std::string& message);
+
 }  // namespace NearestNeighbour

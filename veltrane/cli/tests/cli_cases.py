@@ -6,14 +6,18 @@ and the fields expected, the report forms, refusals, batch mode, and the worked 
 Usage: cli_cases.py PROGRAM SCRATCH_DIR
        cli_cases.py PROGRAM SCRATCH_DIR --update-help FILE   (rewrite the examples file with
                                                              the output of this build)
+       cli_cases.py PROGRAM SCRATCH_DIR --update-golden      (write the golden reports of
+                                                             tests/data/golden with PROGRAM)
 """
 import json
 import os
+import resource
 import shutil
 import subprocess
 import sys
 
 PROG, WORK = os.path.abspath(sys.argv[1]), sys.argv[2]
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 failures = []
 
 
@@ -22,9 +26,9 @@ def check(what, condition, detail=""):
         failures.append(f"{what}{': ' + detail if detail else ''}")
 
 
-def run(*args, stdin=None, stdout=subprocess.PIPE):
+def run(*args, stdin=None, stdout=subprocess.PIPE, env=None, preexec_fn=None):
     p = subprocess.run([PROG, *args], input=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                       cwd=WORK, env=ENV, text=True)
+                       cwd=WORK, env=env or ENV, text=True, preexec_fn=preexec_fn)
     return p.returncode, p.stdout or "", p.stderr
 
 
@@ -43,6 +47,97 @@ ENV = dict(os.environ, VELTRANE_REGISTRY=os.path.join(WORK, "registry"))
 rc, _, err = run("register")
 if rc != 0:
     sys.exit(f"cannot register the library: {err}")
+
+# ---- golden reports: the program's whole output for a handful of fixed inputs ------------------
+
+# (name, exit status, arguments); name.stdout and name.stderr in data/golden hold the output.
+GOLDEN_PRIMER, GOLDEN_PROBE = "gcatgcaagtcagtcgatgc", "gcatgcaagtgagtcgatgc"  # C.C at column 11
+GOLDEN_HAIRPIN_PRIMER = "acgtcagtgcgcgcttttgcgcgc"
+GOLDEN = [
+    ("tm_text", 0, ["tm", "--na", "50mM", "--mg", "1.5mM", GOLDEN_PRIMER, GOLDEN_PROBE]),
+    ("tm_tsv", 0, ["tm", "--na", "50mM", "--mg", "1.5mM", "--format", "tsv", GOLDEN_PRIMER, GOLDEN_PROBE]),
+    ("tm_json", 0, ["tm", "--na", "50mM", "--mg", "1.5mM", "--format", "json", GOLDEN_PRIMER, GOLDEN_PROBE]),
+    ("tm_self_complementary_text", 0, ["tm", "cgcgaattcgcg"]),
+    ("tm_refused_text", 1, ["tm", "acgtnacgt", "acgtaacgt"]),
+    ("tm_refused_json", 1, ["tm", "--format", "json", "acgtnacgt", "acgtaacgt"]),
+    ("tm_low_identity_tsv", 1, ["tm", "--format", "tsv", "acgtacgt", "tgcatgca"]),
+    ("tm_net_text", 0, ["tm", "--net", "--na", "50mM", GOLDEN_HAIRPIN_PRIMER]),
+    ("tm_net_json", 0, ["tm", "--net", "--na", "50mM", "--format", "json", GOLDEN_HAIRPIN_PRIMER]),
+    ("tm_owczarzy_tsv", 0, ["tm", "--salt-model", "owczarzy2008", "--na", "20mM", "--mg", "3mM", "--format", "tsv",
+                            GOLDEN_PRIMER, GOLDEN_PROBE]),
+    ("fold_text", 0, ["fold", "--na", "50mM", "GGGCTTTTGCCC"]),
+    ("fold_tsv", 0, ["fold", "--na", "50mM", "--format", "tsv", "GGGCTTTTGCCC"]),
+    ("fold_json", 0, ["fold", "--na", "50mM", "--format", "json", "GGGCTTTTGCCC"]),
+    ("fold_refused_text", 1, ["fold", "ACGTN"]),
+    ("batch_small_tsv", 0, ["tm", "--batch", os.path.join(DATA, "batch_small.tsv")]),
+    ("batch_small_json", 0, ["tm", "--format", "json", "--batch", os.path.join(DATA, "batch_small.tsv")]),
+    ("batch_small_net_tsv", 0, ["tm", "--net", "--batch", os.path.join(DATA, "batch_small.tsv")]),
+    ("fold_batch_json", 0, ["fold", "--format", "json", "--batch", os.path.join(DATA, "folds_small.tsv")]),
+]
+GOLDEN_DIR = os.path.join(DATA, "golden")
+for name, status, args in GOLDEN:
+    rc, out, err = run(*args)
+    if "--update-golden" in sys.argv:
+        for suffix, text in (("stdout", out), ("stderr", err)):
+            with open(os.path.join(GOLDEN_DIR, f"{name}.{suffix}"), "w", encoding="utf-8") as f:
+                f.write(text)
+        continue
+    want = {suffix: open(os.path.join(GOLDEN_DIR, f"{name}.{suffix}"), encoding="utf-8").read()
+            for suffix in ("stdout", "stderr")}
+    check(f"golden {name}: exit status", rc == status, f"{rc} != {status}")
+    check(f"golden {name}: standard output", out == want["stdout"], f"\n{out}")
+    check(f"golden {name}: standard error", err == want["stderr"], f"\n{err}")
+if "--update-golden" in sys.argv:
+    sys.exit(0)
+rc, out, _ = run("tm", "--batch", "-", stdin=open(os.path.join(DATA, "batch_small.tsv")).read())
+check("batch from standard input equals the batch file", rc == 0 and
+      out == open(os.path.join(GOLDEN_DIR, "batch_small_tsv.stdout")).read(), out)
+
+# ---- registration, conditions and memory ------------------------------------------------------
+
+# Not registered yet: a hint instead of a library that cannot find its data.
+rc, out, err = run("tm", "acgtacgt", "acgtacgt", env=dict(ENV, VELTRANE_REGISTRY=os.path.join(WORK, "none")))
+check("not registered: a hint", rc == 1 and out == "" and
+      "veltrane: the library is not registered; run `veltrane register`" in err, err)
+rc, _, err = run("register", "--library", os.path.join(WORK, "no_such_library.so"),
+                 env=dict(ENV, VELTRANE_REGISTRY=os.path.join(WORK, "none")))
+check("register of a missing library file fails", rc == 1 and err.startswith("veltrane: "), err)
+s25 = "gcatgcgtacgttagcctagcaagt"
+base = fields(run("tm", s25)[1])
+# (arguments, exit status, words on standard error, label and value of the report)
+condition_cases = [
+    (["--oligo", "0"], 1, "veltrane: no strand concentration: --oligo must be above 0\n", None),
+    (["--partner", s25, "acttgctagg-taacgtacgcatgc"], 1,
+     "veltrane: the partner strand holds a gap; give the aligned strand 2 without --partner", None),
+    (["--mchip", "1"], 0, "", ("dG_corrected", f"{float(base['dG']) + 3.2:.2f}")),  # type 1 adds 3.2 kcal/mol
+    (["--prm", "na50.prm", "--na", "1"], 0, "", ("Tm", base["Tm"])),  # the option overrides the file
+]
+with open(os.path.join(WORK, "na50.prm"), "w") as f:
+    f.write("Na=0.05\n")
+for extra, status, words, field in condition_cases:
+    rc, out, err = run("tm", *extra, *([] if "--partner" in extra else [s25]))
+    check(f"conditions {extra}: exit status and message", rc == status and words in err, f"{rc} {err!r}")
+    if field:
+        check(f"conditions {extra}: {field[0]}", fields(out).get(field[0]) == field[1], out)
+rc, help_text, _ = run("tm", "--help")
+for shown in ("--na FLOAT=1", "--oligo FLOAT=0.0001", "--factor INT=4", "--mg FLOAT=0", "--mchip INT:INT in [0 - 2]=0"):
+    check(f"help shows the default {shown}", shown in help_text, help_text)
+
+# Memory that runs out (a batch line that never ends, under a 256 MB address-space limit) ends
+# the run with a message and status 1, not in std::terminate. The sanitizers reserve far more
+# address space than that, so their builds leave this out.
+def sanitized():
+    p = subprocess.run(["ldd", PROG], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return "libasan" in p.stdout or "libtsan" in p.stdout
+
+
+if not sanitized() and os.path.exists("/dev/zero"):
+    def low_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (256 << 20, 256 << 20))
+    for command in ("tm", "fold"):
+        rc, out, err = run(command, "--batch", "/dev/zero", preexec_fn=low_memory)
+        check(f"{command}: out of memory ends with a message", rc == 1 and err == "veltrane: out of memory\n",
+              f"{rc} {err!r}")
 
 # ---- the worked examples of `tm --help` ------------------------------------------------
 

@@ -282,12 +282,12 @@ TEST(MeltBatch2, AlignedStrandAndErrorText) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), want);
 }
 
-// IMeltBatch3: the free energy at 37 C under the conditions beside each record, and one
+// IMeltBatch4: the free energy at 37 C under the conditions beside each record, and one
 // strand paired with its perfect complement (inosine refused there).
-TEST(MeltBatch3, FreeEnergyAtTheConditionsAndTheComplementOfOneStrand) {
+TEST(MeltBatch4, FreeEnergyAtTheConditionsAndTheComplementOfOneStrand) {
     TComPtr<IMeltReaction> reaction(new TMeltReactionImpl(&shared_model()));
-    TComPtr<IMeltBatch3> batch;
-    ASSERT_EQ(reaction->QueryInterface(IID_IMeltBatch3, batch.put_void()), S_OK);
+    TComPtr<IMeltBatch4> batch;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltBatch4, batch.put_void()), S_OK);
     const std::string p = "gcatgcaagtcagtcgatgc";  // dG at 1 M: -26.37 kcal/mol
     const std::string probes = p + p + "gcatgcaagtcagtcgatgiii" + "acgtnacgt";
     const uint32_t n[4] = {20, 20, 22, 9};
@@ -303,8 +303,8 @@ TEST(MeltBatch3, FreeEnergyAtTheConditionsAndTheComplementOfOneStrand) {
         TDuplexRecord r[4];
         TDuplexChoice choice[4];
         float dG[4] = {0, 0, 0, 0};
-        ASSERT_EQ(batch->compute_duplexes3(4, VELTRANE_DUPLEX_COMPLEMENT, probes.data(), n, nullptr,
-                                           nullptr, r, choice, dG, nullptr),
+        ASSERT_EQ(batch->compute_duplexes4(4, VELTRANE_DUPLEX_COMPLEMENT, probes.data(), n, nullptr,
+                                           nullptr, r, choice, dG, nullptr, nullptr, 0),
                   S_OK);
         // The round trip dG = dH - 310.15 dS of the record, for every valid one.
         for (int k = 0; k < 2; ++k) {
@@ -330,18 +330,23 @@ TEST(MeltBatch3, FreeEnergyAtTheConditionsAndTheComplementOfOneStrand) {
     TDuplexRecord r;
     float dG = 0;
     TComPtr<INemMessagePacket> packet;
-    ASSERT_EQ(batch->compute_duplexes3(1, VELTRANE_DUPLEX_COMPLEMENT, p.data(), n, nullptr, nullptr,
-                                       &r, nullptr, &dG, packet.put()),
+    ASSERT_EQ(batch->compute_duplexes4(1, VELTRANE_DUPLEX_COMPLEMENT, p.data(), n, nullptr, nullptr,
+                                       &r, nullptr, &dG, packet.put(), nullptr, 0),
               S_OK);
     EXPECT_NEAR(r.dG, -26.37, 0.005);
     EXPECT_NEAR(dG, -19.87, 0.01);
 
-    // The refusal says why, in the closing message.
+    // The refusal says why, in the closing message and in the record's reason.
     const std::string inosine = "ggitaigaiggicaiatg";
     const uint32_t ni = 18;
-    ASSERT_EQ(batch->compute_duplexes3(1, VELTRANE_DUPLEX_COMPLEMENT, inosine.data(), &ni, nullptr,
-                                       nullptr, &r, nullptr, &dG, packet.put()),
-              S_OK);
+    char reason[200] = "x";
+    ASSERT_EQ(
+        batch->compute_duplexes4(1, VELTRANE_DUPLEX_COMPLEMENT, inosine.data(), &ni, nullptr,
+                                 nullptr, &r, nullptr, &dG, packet.put(), reason, sizeof reason),
+        S_OK);
+    EXPECT_STREQ(reason,
+                 "strand 1 holds inosine (I at column 3), which has no single perfect partner; "
+                 "give the partner strand");
     ASSERT_TRUE(packet);
     INemMessage* m = nullptr;
     ASSERT_TRUE(packet->get_message(packet->count() - 1, &m));
@@ -352,4 +357,106 @@ TEST(MeltBatch3, FreeEnergyAtTheConditionsAndTheComplementOfOneStrand) {
                         "partner; give the partner strand"),
               std::string::npos)
         << text;
+}
+
+// IMeltBatch3 gives each record's reason in the words of its closing message; the reaction keeps
+// the last one for get_reason.
+TEST(MeltBatch3, ReasonPerRecordAndForTheLastDuplex) {
+    TComPtr<IMeltReaction> reaction(new TMeltReactionImpl(&shared_model()));
+    TComPtr<IMeltBatch3> batch;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltBatch3, batch.put_void()), S_OK);
+    TComPtr<IMeltBatch2> batch2;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltBatch2, batch2.put_void()), S_OK);
+    EXPECT_EQ(static_cast<IMeltBatch2*>(batch.get()), batch2.get()) << "one table, extended";
+
+    struct Case {
+        const char *s1, *s2;
+        const char* reason;  // written out by hand from the rules' wording
+    };
+    const Case cases[] = {
+        {"gcatgcgtacgttagcctagcaagt", "gcatgcgtacgttagcctagcaagt", ""},
+        {"acgtnacgt", "acgtaacgt", "strand 1: 'n' at column 5 is not one of A, C, G, T, I or '-'"},
+        {"acgtacgt", "acgtacg", "the two strands differ in length (8 and 7)"},
+        {"acgtacgt", "acgtgtac",
+         "the strands pair at 50 % of the columns between their first and last pair; more than "
+         "50 % are needed"},
+    };
+    std::string s1, s2;
+    std::vector<uint32_t> n1, n2;
+    for (const Case& c : cases) {
+        s1 += c.s1, s2 += c.s2;
+        n1.push_back(static_cast<uint32_t>(std::strlen(c.s1)));
+        n2.push_back(static_cast<uint32_t>(std::strlen(c.s2)));
+    }
+    const uint32_t count = static_cast<uint32_t>(n1.size()), size = 200;
+    std::vector<TDuplexRecord> records(count);
+    std::vector<char> reasons(count * size, 'x');
+    ASSERT_EQ(
+        batch->compute_duplexes3(count, VELTRANE_DUPLEX_ALIGNED, s1.data(), n1.data(), s2.data(),
+                                 n2.data(), records.data(), nullptr, nullptr, reasons.data(), size),
+        S_OK);
+    for (uint32_t k = 0; k < count; ++k) {
+        EXPECT_STREQ(&reasons[k * size], cases[k].reason) << k;
+        EXPECT_EQ(records[k].valid, cases[k].reason[0] == '\0' ? 1 : 0) << k;
+    }
+    // The last duplex's reason, whole or cut to the buffer.
+    const std::string last = cases[count - 1].reason;
+    EXPECT_EQ(batch->get_reason(nullptr, 0), last.size());
+    char small[8];
+    EXPECT_EQ(batch->get_reason(small, sizeof small), last.size());
+    EXPECT_EQ(std::string(small), last.substr(0, 7));
+    // A reason that does not fit its block is cut; a valid duplex has none.
+    char tiny[2 * 4];
+    ASSERT_EQ(batch->compute_duplexes3(2, VELTRANE_DUPLEX_ALIGNED, s1.data() + n1[0], &n1[1],
+                                       s2.data() + n2[0], &n2[1], records.data(), nullptr, nullptr,
+                                       tiny, 4),
+              S_OK);
+    EXPECT_STREQ(tiny, "str");
+    EXPECT_STREQ(tiny + 4, "the");
+    ASSERT_EQ(reaction->compute_duplex(cases[0].s1, cases[0].s2, 25, 0, 0, nullptr), 1);
+    EXPECT_EQ(batch->get_reason(small, sizeof small), 0u);
+    EXPECT_STREQ(small, "");
+}
+
+// IMeltRules: the rules a client checks its input by, with the library's reasons.
+TEST(MeltRules, FactorsStrandConcentrationsLengthsAndTheFoldingLimit) {
+    TComPtr<IMeltReaction> reaction(new TMeltReactionImpl(&shared_model()));
+    TComPtr<IMeltRules> rules;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltRules, rules.put_void()), S_OK);
+    const std::string factor_words =
+        "the strand factor is 1 (one self-complementary strand), 2 (one strand in excess) or 4 "
+        "(equal strands)";
+    char message[256];
+    for (const int32_t factor : {0, 1, 2, 3, 4, 8, -1}) {
+        const bool known = factor == 1 || factor == 2 || factor == 4;
+        std::strcpy(message, "?");
+        EXPECT_EQ(rules->check_factor(factor, message, sizeof message),
+                  known ? VELTRANE_CONDITIONS_OK : VELTRANE_CONDITIONS_REFUSED)
+            << factor;
+        EXPECT_EQ(message, known ? std::string() : factor_words) << factor;
+    }
+    struct Pair {
+        float top, bottom;
+        bool refused;
+    };
+    for (const Pair& p : {Pair{0, 0, false}, Pair{1e-6f, 5e-7f, false}, Pair{1e-6f, 0, true},
+                          Pair{0, 1e-6f, true}}) {
+        EXPECT_EQ(rules->check_strand_concentrations(p.top, p.bottom, message, sizeof message),
+                  p.refused ? VELTRANE_CONDITIONS_REFUSED : VELTRANE_CONDITIONS_OK);
+        EXPECT_EQ(std::string(message),
+                  p.refused ? "the strand concentrations are used only as a pair; give both" : "");
+    }
+    EXPECT_EQ(rules->check_lengths(7, 7, message, sizeof message), VELTRANE_CONDITIONS_OK);
+    EXPECT_EQ(rules->check_lengths(4, 5, message, sizeof message), VELTRANE_CONDITIONS_REFUSED);
+    EXPECT_STREQ(message, "the two strands differ in length (4 and 5)");
+    EXPECT_EQ(rules->check_lengths(4, 5, nullptr, 0), VELTRANE_CONDITIONS_REFUSED);
+    EXPECT_EQ(rules->max_fold_length(), 2000u);
+
+    // The folding refuses one letter more (folding the longest takes seconds: left out).
+    TComPtr<IMeltFold> fold;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltFold, fold.put_void()), S_OK);
+    const std::string too_long(rules->max_fold_length() + 1, 't');
+    TFoldRecord record;
+    EXPECT_EQ(fold->fold(too_long.data(), rules->max_fold_length() + 1, &record, nullptr),
+              E_INVALIDARG);
 }

@@ -49,14 +49,16 @@ TEST(DuplexRules, PartnerToAlignedAndCountedColumns) {
     EXPECT_EQ(given_columns("ac--gt-", "a-c-gt-", 7), 5u);
 
     TPaddedStrands cols;
-    std::uint32_t matches = 0;
-    ASSERT_TRUE(compact_columns("AC--gT", "a-c-gt", 6, cols, matches));
+    ASSERT_TRUE(compact_columns("AC--gT", "a-c-gt", 6, cols));
     EXPECT_EQ(cols.text1(), "ac-gt");
     EXPECT_EQ(cols.text2(), "a-cgt");
-    EXPECT_EQ(matches, 3u);  // a, g, t
+    // a, g, t equal over columns 1..5 (both strands hold letters in columns 1, 4 and 5): 3/5.
+    EXPECT_FLOAT_EQ(aligned_identity(cols.s1(), cols.s2(), 5), 0.6f);
+    // Overhangs leave the denominator: 2 of the 2 columns between the first and last pair.
+    EXPECT_FLOAT_EQ(aligned_identity("--acg", "tcac-", 5), 1.0f);
     EXPECT_EQ(cols.s1()[-1], '\0');
     EXPECT_EQ(cols.s1()[5], '\0') << "a NUL after the last column";
-    EXPECT_FALSE(compact_columns("acnt", "acgt", 4, cols, matches));
+    EXPECT_FALSE(compact_columns("acnt", "acgt", 4, cols));
 }
 
 TEST(DuplexComputation, RefusalsAndTheReactionsResult) {
