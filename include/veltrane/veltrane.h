@@ -7,13 +7,14 @@
  * through QueryInterface on the same reaction object, add the choice of salt model, many
  * duplexes in one call, duplexes given in either strand form with the strand factor chosen per
  * duplex, and conditions read as a user writes them; IMeltFold, reached the same way, folds
- * single strands; IMeltBatch3 gives the reason of each refused duplex, IMeltRules the rules
- * a client checks its input by (strand factors, strand concentrations, lengths, the folding's
- * length limit), IMeltFold2 adds the choice of folding model, and IMeltDimer finds how two
- * strands of any lengths pair. The C++ interfaces below are abstract classes whose virtual
- * tables are laid out exactly like the C tables (object pointer first), so C and C++ clients call
- * the same slots. include/veltrane/client.h does the loading for C++ clients. Energies in
- * kcal/mol, temperatures in degrees C, concentrations in mol/l. */
+ * single strands; IMeltBatch3 gives the reason of each refused duplex, IMeltBatch4 also each
+ * duplex's free energy at the reaction's conditions, IMeltRules the rules a client checks its
+ * input by (strand factors, strand concentrations, lengths, the folding's length limit),
+ * IMeltFold2 adds the choice of folding model, and IMeltDimer finds how two strands of any
+ * lengths pair. The C++ interfaces below are abstract classes whose virtual tables are laid out
+ * exactly like the C tables (object pointer first), so C and C++ clients call the same slots.
+ * include/veltrane/client.h does the loading for C++ clients. Energies in kcal/mol,
+ * temperatures in degrees C, concentrations in mol/l. */
 #ifndef VELTRANE_VELTRANE_H
 #define VELTRANE_VELTRANE_H
 /* The C tables of function pointers are aligned by hand. */
@@ -99,6 +100,8 @@ static const GUID IID_IMeltFold = {
     0x2ff7d983u, 0x841fu, 0x439bu, {0xb4u, 0x72u, 0x1fu, 0x8eu, 0xd5u, 0x84u, 0x63u, 0xecu}};
 static const GUID IID_IMeltBatch3 = {
     0x5d0e2b74u, 0x96a3u, 0x4c1fu, {0x8eu, 0x27u, 0x3bu, 0xd1u, 0x6fu, 0x40u, 0xa9u, 0xc5u}};
+static const GUID IID_IMeltBatch4 = {
+    0x5aed2de1u, 0x8887u, 0x456au, {0x88u, 0xf1u, 0x25u, 0x3fu, 0xccu, 0x98u, 0xd4u, 0x05u}};
 static const GUID IID_IMeltRules = {
     0xa4c37f19u, 0x2b6eu, 0x4d80u, {0x9fu, 0x15u, 0xe2u, 0x7au, 0x0cu, 0x58u, 0xb3u, 0x6du}};
 static const GUID IID_IMeltFold2 = {
@@ -115,6 +118,12 @@ static const GUID IID_INemMessage = {
 #define VELTRANE_DUPLEX_PARTNER 1u     /* strand 2 is the partner strand written 5'->3' (no gaps) */
 #define VELTRANE_DUPLEX_AUTO_FACTOR 2u /* strand factor 1 when strand 1 is its own partner, else the
                                           factor of the conditions */
+#define VELTRANE_DUPLEX_COMPLEMENT 4u  /* no strand 2 given: the perfect complement of strand 1 (strands2
+                                          and lengths2 are not read; not with _PARTNER); a strand 1
+                                          holding inosine is refused, having no single perfect partner */
+
+/* Longest strand IMeltFold folds (letters). */
+#define VELTRANE_FOLD_MAX_LENGTH 2000u
 
 /* Modes of IMeltDimer: where the pairing of two strands must lie. */
 #define VELTRANE_DIMER_ANY 0  /* the most stable pairing anywhere */
@@ -308,6 +317,23 @@ protected:
     ~IMeltBatch3() = default;
 };
 
+/* IMeltBatch3 that also gives each duplex's free energy at the reaction's conditions;
+ * QueryInterface on the same reaction object. */
+struct IMeltBatch4 : IMeltBatch3 {
+    /* As compute_duplexes3; dG_conditions (may be null) gets per duplex the free energy at
+     * 37 C under the conditions, kcal/mol: dH_corrected - 310.15 K * dS as the record gives
+     * them (salt, strand-symmetry and MChip terms included); NaN when the record is not valid.
+     * The record's dG stays the model's value at 1 mol/l Na+. reasons as compute_duplexes3. */
+    virtual HRESULT compute_duplexes4(uint32_t count, uint32_t flags, const char* strands1,
+                                      const uint32_t* lengths1, const char* strands2,
+                                      const uint32_t* lengths2, TDuplexRecord* results,
+                                      TDuplexChoice* choices, float* dG_conditions,
+                                      INemMessagePacket** packets, char* reasons,
+                                      uint32_t reason_size) = 0;
+protected:
+    ~IMeltBatch4() = default;
+};
+
 /* The rules a client checks its input by, stated once in the library; QueryInterface on the
  * reaction object. The checks answer VELTRANE_CONDITIONS_OK or _REFUSED and write the reason
  * (NUL-terminated, cut to size; message may be null) in English. */
@@ -369,11 +395,11 @@ protected:
 /* Single strands folded into their minimum-free-energy secondary structure (nested pairs,
  * no pseudoknots) at the conditions of the reaction object that answers it. */
 struct IMeltFold : IUnknown {
-    /* Folds length letters of strand (a c g t, either case; at most 2000). result gets the
-     * record; structure (may be null) gets length dot-bracket characters and a NUL. S_OK (also
-     * when the strand forms no structure: pairs 0), E_INVALIDARG for other letters, an empty or
-     * too long strand (valid 0, structure all dots), E_POINTER for a null strand or result,
-     * E_FAIL without a model. */
+    /* Folds length letters of strand (a c g t, either case; at most VELTRANE_FOLD_MAX_LENGTH).
+     * result gets the record; structure (may be null) gets length dot-bracket characters and a
+     * NUL. S_OK (also when the strand forms no structure: pairs 0), E_INVALIDARG for other
+     * letters, an empty or too long strand (refused before the strand is read: result zero,
+     * structure untouched), E_POINTER for a null strand or result, E_FAIL without a model. */
     virtual HRESULT fold(const char* strand, uint32_t length, TFoldRecord* result,
                          char* structure) = 0;
     /* Net melting temperature (getTm_net) of the last computed duplex with both strands folded
@@ -383,7 +409,9 @@ struct IMeltFold : IUnknown {
      * 0..100 C). fold1, fold2, structure1 and structure2 (each may be null; structures
      * length + 1 bytes, each strand 5' to 3') get the folds. S_OK; E_FAIL without a valid
      * duplex, or with a structure and no net Tm in 0..100 C (as getTm_net); E_INVALIDARG when
-     * a strand cannot be folded; E_POINTER for a null strand or result. */
+     * the strands or the length are not those of the last duplex, case aside (folds zero,
+     * structures untouched), or a strand cannot be folded; E_POINTER for a null strand or
+     * result. */
     virtual HRESULT getTm_net_folded(const char* strand1, const char* strand2, uint32_t length,
                                      float* result, TFoldRecord* fold1, TFoldRecord* fold2,
                                      char* structure1, char* structure2) = 0;
@@ -452,6 +480,7 @@ typedef struct IMeltReaction2 IMeltReaction2;
 typedef struct IMeltBatch IMeltBatch;
 typedef struct IMeltBatch2 IMeltBatch2;
 typedef struct IMeltBatch3 IMeltBatch3;
+typedef struct IMeltBatch4 IMeltBatch4;
 typedef struct IMeltRules IMeltRules;
 typedef struct IMeltConditions IMeltConditions;
 typedef struct IVeltraneRegistrar IVeltraneRegistrar;
@@ -578,7 +607,6 @@ typedef struct IMeltBatch2Vtbl {
     uint32_t (*get_error_text)(IMeltBatch2* self, char* buffer, uint32_t size);
 } IMeltBatch2Vtbl;
 struct IMeltBatch2 { const IMeltBatch2Vtbl* lpVtbl; };
-
 typedef struct IMeltBatch3Vtbl {
     HRESULT (*QueryInterface)(IMeltBatch3* self, REFIID iid, void** out);
     uint32_t (*AddRef)(IMeltBatch3* self);
@@ -604,6 +632,38 @@ typedef struct IMeltBatch3Vtbl {
     uint32_t (*get_reason)(IMeltBatch3* self, char* buffer, uint32_t size);
 } IMeltBatch3Vtbl;
 struct IMeltBatch3 { const IMeltBatch3Vtbl* lpVtbl; };
+
+typedef struct IMeltBatch4Vtbl {
+    HRESULT (*QueryInterface)(IMeltBatch4* self, REFIID iid, void** out);
+    uint32_t (*AddRef)(IMeltBatch4* self);
+    uint32_t (*Release)(IMeltBatch4* self);
+    HRESULT (*compute_duplexes)(IMeltBatch4* self, uint32_t count, const char* strands1,
+                                const uint32_t* lengths1, const char* strands2,
+                                const uint32_t* lengths2, TDuplexRecord* results,
+                                INemMessagePacket** packets);
+    HRESULT (*compute_duplexes2)(IMeltBatch4* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 INemMessagePacket** packets);
+    HRESULT (*aligned_strand)(IMeltBatch4* self, const char* partner, uint32_t length,
+                              char* aligned);
+    HRESULT (*keep_error_text)(IMeltBatch4* self, int32_t keep);
+    uint32_t (*get_error_text)(IMeltBatch4* self, char* buffer, uint32_t size);
+    HRESULT (*compute_duplexes3)(IMeltBatch4* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 INemMessagePacket** packets, char* reasons, uint32_t reason_size);
+    uint32_t (*get_reason)(IMeltBatch4* self, char* buffer, uint32_t size);
+    HRESULT (*compute_duplexes4)(IMeltBatch4* self, uint32_t count, uint32_t flags,
+                                 const char* strands1, const uint32_t* lengths1,
+                                 const char* strands2, const uint32_t* lengths2,
+                                 TDuplexRecord* results, TDuplexChoice* choices,
+                                 float* dG_conditions, INemMessagePacket** packets, char* reasons,
+                                 uint32_t reason_size);
+} IMeltBatch4Vtbl;
+struct IMeltBatch4 { const IMeltBatch4Vtbl* lpVtbl; };
 
 typedef struct IMeltRulesVtbl {
     HRESULT (*QueryInterface)(IMeltRules* self, REFIID iid, void** out);

@@ -47,6 +47,7 @@ int main(void) {
     guid("IID_IMeltBatch", &IID_IMeltBatch);
     guid("IID_IMeltBatch2", &IID_IMeltBatch2);
     guid("IID_IMeltBatch3", &IID_IMeltBatch3);
+    guid("IID_IMeltBatch4", &IID_IMeltBatch4);
     guid("IID_IMeltRules", &IID_IMeltRules);
     guid("IID_IMeltConditions", &IID_IMeltConditions);
     guid("IID_IVeltraneRegistrar", &IID_IVeltraneRegistrar);
@@ -130,6 +131,15 @@ int main(void) {
     SLOT(IMeltBatch3Vtbl, get_error_text);
     SLOT(IMeltBatch3Vtbl, compute_duplexes3);
     SLOT(IMeltBatch3Vtbl, get_reason);
+    INT("slots.IMeltBatch4Vtbl", sizeof(IMeltBatch4Vtbl) / sizeof(void*));
+    SLOT(IMeltBatch4Vtbl, compute_duplexes);
+    SLOT(IMeltBatch4Vtbl, compute_duplexes2);
+    SLOT(IMeltBatch4Vtbl, aligned_strand);
+    SLOT(IMeltBatch4Vtbl, keep_error_text);
+    SLOT(IMeltBatch4Vtbl, get_error_text);
+    SLOT(IMeltBatch4Vtbl, compute_duplexes3);
+    SLOT(IMeltBatch4Vtbl, get_reason);
+    SLOT(IMeltBatch4Vtbl, compute_duplexes4);
     INT("slots.IMeltRulesVtbl", sizeof(IMeltRulesVtbl) / sizeof(void*));
     SLOT(IMeltRulesVtbl, check_factor);
     SLOT(IMeltRulesVtbl, check_strand_concentrations);

@@ -48,7 +48,7 @@ def test_constants_are_the_headers(header):
 
 def test_identifiers_are_the_headers(header):
     names = [n for n in header if n.startswith(("IID_", "CLSID_"))]
-    assert len(names) == 13
+    assert len(names) == 14
     for name in names:
         assert str(getattr(_capi, name)) == "{%s}" % header[name], name
 
@@ -66,13 +66,15 @@ def test_records_have_the_headers_layout(header, record):
 def test_duplex_record_has_the_headers_layout(header):
     assert _capi.RECORD_SIZE == int(header["sizeof.TDuplexRecord"])
     assert struct.calcsize(_capi.RECORD_HEAD) == _capi.RECORD_SIZE  # the count skipped as 4x
+    # The record's dG is the model's value at 1 mol/l Na+, which the package names dG_1M.
+    in_header = {"dG_1M": "dG"}
     for name, offset in zip(_capi.RECORD_FIELDS, _capi.RECORD_OFFSETS):
-        assert offset == int(header["TDuplexRecord." + name]), name
+        assert offset == int(header["TDuplexRecord." + in_header.get(name, name)]), name
     assert len(_capi.RECORD_FIELDS) == sum(1 for n in header if n.startswith("TDuplexRecord."))
 
 
 @pytest.mark.parametrize("table", ["IClassFactoryVtbl", "IMeltReaction2Vtbl", "IMeltBatch3Vtbl",
-                                   "IMeltRulesVtbl", "IMeltConditionsVtbl",
+                                   "IMeltBatch4Vtbl", "IMeltRulesVtbl", "IMeltConditionsVtbl",
                                    "IVeltraneRegistrarVtbl", "IMeltFoldVtbl", "IMeltDimerVtbl",
                                    "INemMessagePacketVtbl", "INemMessageVtbl"])
 def test_tables_have_the_headers_slots(header, table):
@@ -82,10 +84,11 @@ def test_tables_have_the_headers_slots(header, table):
     assert slots, table
     for name, slot in slots.items():
         assert fields.index(name) == slot, name
-    # The shorter tables are the longer ones cut: IMeltReaction in IMeltReaction2, IMeltBatch
-    # and IMeltBatch2 in IMeltBatch3.
+    # The shorter tables are the longer ones cut: IMeltReaction in IMeltReaction2, IMeltBatch,
+    # IMeltBatch2 and IMeltBatch3 in IMeltBatch4.
     for short, long in (("IMeltReactionVtbl", "IMeltReaction2Vtbl"),
-                        ("IMeltBatchVtbl", "IMeltBatch3Vtbl"),
-                        ("IMeltBatch2Vtbl", "IMeltBatch3Vtbl")):
+                        ("IMeltBatchVtbl", "IMeltBatch4Vtbl"),
+                        ("IMeltBatch2Vtbl", "IMeltBatch4Vtbl"),
+                        ("IMeltBatch3Vtbl", "IMeltBatch4Vtbl")):
         a = [n for n, _ in getattr(_capi, short)._fields_]
         assert a == [n for n, _ in getattr(_capi, long)._fields_][:len(a)]

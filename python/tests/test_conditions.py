@@ -27,12 +27,17 @@ def test_salt_model_reaches_the_library(cli):
     s = "gcatgcaagtcagtcgatgc"
     # At 1 mol/l Na+ and no magnesium neither model corrects the 1 M values.
     with veltrane.Reaction() as a, veltrane.Reaction(salt_model="owczarzy2008") as b:
-        assert b.duplex(s, s) == a.duplex(s, s)
+        one, other = a.duplex(s, s), b.duplex(s, s)
+        assert other._replace(conditions=None) == one._replace(conditions=None)
+        assert other.conditions.endswith("salt model owczarzy2008")
     mg_buffer = dict(na=0.05, mg=0.002)
     with veltrane.Reaction(**mg_buffer) as a, \
             veltrane.Reaction(salt_model="owczarzy2008", **mg_buffer) as b:
         default, owczarzy = a.duplex(s, s), b.duplex(s, s)
-    assert owczarzy.dG == default.dG and abs(owczarzy.Tm - default.Tm) > 0.1
+    assert owczarzy.dG_1M == default.dG_1M and abs(owczarzy.Tm - default.Tm) > 0.1
+    # dG at the conditions follows each model's salt term: dH - 310.15 dS of its own dS.
+    for d in (default, owczarzy):
+        assert abs(d.dG - (d.dH_corrected - 310.15 * d.dS)) < 1e-3
     rc, out, err = cli("tm", "--na", "0.05", "--mg", "0.002", "--salt-model", "owczarzy2008", s, s)
     assert rc == 0 and "Tm\t%.2f\tC\n" % owczarzy.Tm in out
 
@@ -44,20 +49,20 @@ def test_salt_lowers_tm():
 
 
 @pytest.mark.parametrize("kw,message", [
-    (dict(oligo=0), "This parameter has to be set up:[COlig]!"),
-    (dict(na=0, mg=0), "At least one of thease parameters has to be set up: [Na+],[Mg++]!"),
-    (dict(na=0, mg=0.001, dntp=0.001), "no free cation"),
+    (dict(oligo=0), "no strand concentration: oligo must be above 0"),
+    (dict(na=0, mg=0), "no Na+ and no Mg2+: one of them is needed"),
+    (dict(na=0, mg=0.001, dntp=0.001), "no free cation: [Na+] is 0 and the dNTP bind all of the "
+                                       "Mg2+; no melting temperature exists under these conditions"),
 ], ids=["no oligo", "no salt", "no free cation"])
-def test_refused_conditions_raise_with_the_library_message(kw, message, capfd):
+def test_refused_conditions_raise_with_the_package_sentence(kw, message, capfd):
     with pytest.raises(ValueError) as e:
         veltrane.Reaction(**kw)
-    assert str(e.value).startswith("Error ThDCorrections::set_conditions(): ")
-    assert message in str(e.value)
-    assert capfd.readouterr().err == ""  # the message went into the exception
+    assert str(e.value) == message  # no class or function name, no typo
+    assert capfd.readouterr().err == ""  # the library's own text went nowhere
 
 
 @pytest.mark.parametrize("kw,message", [
-    (dict(factor=3), "does not know strand factor 3"),
+    (dict(factor=3), "does not know strand factor 3: the strand factor is 1 "),
     (dict(factor=256), "factor must be a whole number"),
     (dict(factor=2.0), "factor must be a whole number"),
     (dict(salt_model="magnesium"), "unknown salt model 'magnesium'; known: 'default', "),
@@ -89,6 +94,15 @@ CONCENTRATIONS = [
     ("mg", 0.5, "--mg", "0.5", "warning"),
     ("dntp", "0.2", "--dntp", "0.2", "warning"),
     ("oligo", 0.05, "--oligo", "0.05", "warning"),
+    # Numbers are read as the text they are: the message names the value given.
+    ("na", 3.5e38, "--na", "3.5e+38", "refused"),
+    ("na", 10 ** 400, "--na", "1" + "0" * 400, "refused"),
+    ("na", 1e-50, "--na", "1e-50", "refused"),
+    ("na", "0x10", "--na", "0x10", "refused"),
+    ("na", "0x0.1p-4", "--na", "0x0.1p-4", "refused"),
+    ("na", "50mM\r", "--na", "50mM\r", "ok"),
+    ("na", "50mM\t", "--na", "50mM\t", "ok"),
+    ("mg", "0.2000001", "--mg", "0.2000001", "warning"),
 ]
 
 
@@ -137,3 +151,20 @@ def test_units_give_the_numbers_they_stand_for():
         assert a.conditions() == b.conditions()
     with pytest.raises(TypeError, match="na must be a number in mol/l or a text"):
         veltrane.Reaction(na=b"50mM")
+
+
+def test_text_after_a_nul_is_refused():
+    with pytest.raises(ValueError, match=r"na: '50mM\\x00junk' holds a NUL byte"):
+        veltrane.Reaction(na="50mM\x00junk")
+
+
+def test_results_name_their_conditions():
+    s = "gcatgcaagtcagtcgatgc"
+    with veltrane.Reaction() as r:
+        assert repr(r) == "Reaction(1 M Na+, 100 uM strands, salt model default)"
+        d = r.duplex(s)
+        assert "conditions='1 M Na+, 100 uM strands, salt model default'" in repr(d)
+        assert "conditions='1 M Na+'" in repr(r.fold("GCGCTTTTTGCGC"))
+    with veltrane.Reaction(na="50mM", mg="1.5mM", dntp="0.2mM", oligo="250nM", factor=2) as r:
+        assert repr(r) == ("Reaction(50 mM Na+, 1.5 mM Mg2+, 200 uM dNTP, 250 nM strands, salt "
+                           "model default, factor 2)")

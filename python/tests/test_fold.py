@@ -102,3 +102,26 @@ def test_net_without_structures_is_the_two_state_tm():
         # a strand with inosine cannot be folded: no net value
         ino = r.duplex("gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc", net=True)
         assert ino.valid and ino.Tm_net is None and ino.fold1 is None and ino.fold2 is not None
+
+
+def test_refused_strands_say_why_and_cost_nothing():
+    with veltrane.Reaction() as r:
+        cases = [
+            ("GGGCNTTGCCC", "the strand cannot be folded: 'N' at column 5 is not one of A, C, G, T"),
+            ("ACGTACGT\u00e9ACGT", "the strand cannot be folded: '\u00e9' at column 9 is not one of"),
+            ("", "the strand cannot be folded: the strand is empty"),
+            # refused before the strand is copied (it once took 209 MB to refuse)
+            ("A" * 50_000_000, "the strand cannot be folded: 50000000 letters; at most 2000"),
+        ]
+        for strand, message in cases:
+            with pytest.raises(ValueError) as e:
+                r.fold(strand)
+            assert str(e.value).startswith(message), str(e.value)
+
+
+def test_fold_values_are_shortened_like_duplex_values():
+    with veltrane.Reaction(fold_model="published") as r:
+        f = r.fold("GCGCTTTTTGCGC")
+    assert (f.dG, f.dH) == (-4.18, -36.3), repr(f)  # not -4.180000185966492
+    for value in (f.dS, f.Tm):  # at most the nine digits of a single-precision number
+        assert len(repr(abs(value)).replace(".", "").lstrip("0")) <= 9, repr(f)

@@ -48,8 +48,19 @@ def program_batch(cli, partner):
     rc, out, err = cli("tm", "--na", "0.05", "--batch", "-", *(["--partner"] if partner else []),
                        stdin=lines)
     assert rc == 0, err
-    table = [line.split("\t") for line in out.splitlines()[1:]]
-    return {int(r[0][1:]): (int(r[1]), *r[2:8], int(r[8])) for r in table}
+    return {int(r["id"][1:]): row_values(r) for r in table_rows(out)}
+
+
+def table_rows(out):
+    """The rows of the program's batch table, by column name."""
+    header = out.splitlines()[0].split("\t")
+    return [dict(zip(header, line.split("\t"))) for line in out.splitlines()[1:]]
+
+
+def row_values(r):
+    """A table row's values in the order shown() gives them."""
+    return (int(r["valid"]), *(r[k] for k in ("dG", "dH", "dG_corrected", "dH_corrected", "dS",
+                                               "Tm")), int(r["messages"]))
 
 
 def test_every_form_gives_the_same_duplex(cli):
@@ -110,16 +121,20 @@ def test_random_short_pairs_are_numbers_only_when_valid(cli):
     rc, out, err = cli("tm", "--na", "50mM", "--oligo", "250nM", "--factor", "4", "--batch", "-",
                        stdin=lines)
     assert rc == 0 and err == ""
-    table = [line.split("\t") for line in out.splitlines()[1:]]
+    table = table_rows(out)
     with veltrane.Reaction(na="50mM", oligo="250nM", factor=4) as r:
         listed = r.duplexes(pairs)
         arr = r.duplexes(pairs, as_array=True)
     unstable = 0
     for row, d, a in zip(table, listed, arr):
         assert shown(d.valid, d.dG, d.dH, d.dG_corrected, d.dH_corrected, d.dS, d.Tm,
-                     len(d.messages)) == (int(row[1]), *row[2:8], int(row[8])), row[0]
+                     len(d.messages)) == row_values(row), row["id"]
         assert shown(a["valid"], a["dG"], a["dH"], a["dG_corrected"], a["dH_corrected"], a["dS"],
-                     a["Tm"], a["messages"]) == (int(row[1]), *row[2:8], int(row[8])), row[0]
+                     a["Tm"], a["messages"]) == row_values(row), row["id"]
+        # dG at the conditions is dH - 310.15 dS in every form, and dG_1M the model's value.
+        if d.valid:
+            assert abs(d.dG - (d.dH_corrected - 310.15 * d.dS)) < 1e-3
+            assert "%.2f" % d.dG_1M == row["dG_1M"] == "%.2f" % a["dG_1M"]
         if not d.valid and any("Reason=no stable duplex" in m for m in d.messages):
             unstable += 1
     assert unstable > 0, "the pairs never met a duplex that does not form"

@@ -2,6 +2,7 @@
 batches; rejected input raises with the library's message."""
 
 import math
+import re
 
 import pytest
 
@@ -95,13 +96,15 @@ def test_batch_equals_program_batch(cli):
     ]
     lines = "".join("d%d\t%s\t%s\n" % (k, s1, s2) for k, (s1, s2) in enumerate(pairs))
     rc, out, err = cli("tm", "--batch", "-", stdin=lines)
-    rows = [line.split("\t") for line in out.splitlines()[1:]]
+    header = out.splitlines()[0].split("\t")
+    rows = [dict(zip(header, line.split("\t"))) for line in out.splitlines()[1:]]
     assert rc == 0 and len(rows) == len(pairs)
     with veltrane.Reaction() as r:
         results = r.duplexes(pairs)
     assert len(results) == len(pairs)
     for row, d in zip(rows, results):
-        name, valid, dG, dH, dGc, dHc, dS, Tm, count = row
+        name, valid, dG, dH, dGc, dHc, dS, Tm, count = (row[k] for k in (
+            "id", "valid", "dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "messages"))
         if valid == "0":  # no values: NA in the table, None in Python
             assert not d.valid and (dG, dH, dGc, dHc, dS, Tm) == ("NA",) * 6
             assert (d.dG, d.dH, d.dG_corrected, d.dH_corrected, d.dS, d.Tm) == (None,) * 6
@@ -227,7 +230,19 @@ def test_python_calls_as_a_python_user_makes_them(cli):
     printed = {line.split("\t")[0]: line.split("\t")[1] for line in out.splitlines()
                if "\t" in line}
     assert d.dH == -161.6 == float(printed["dH"]) and repr(d.dH) == "-161.6"
-    assert d.dG == float(printed["dG"]) and len(repr(d.dG)) <= 8
+    assert d.dG_1M == float(printed["dG_1M"]) and len(repr(d.dG_1M)) <= 8
+    assert "%.2f" % d.dG == printed["dG"] and len(repr(d.dG)) <= 10
     assert c["na"] == 1.0 and c["oligo"] == 0.0001
     with veltrane.Reaction(na="50mM") as r:
         assert r.conditions()["na"] == 0.05
+
+
+def test_one_strand_with_inosine_has_no_single_partner(cli):
+    reason = ("strand 1 holds inosine (I at column 3), which has no single perfect partner; "
+              "give the partner strand")
+    with veltrane.Reaction() as r:
+        with pytest.raises(ValueError, match=re.escape(reason)):
+            r.duplex("GGITAIGAIGGICAIATG")
+        assert r.duplex("GGITAIGAIGGICAIATG", "GGCTACGACGGCCACATG").valid
+    rc, out, err = cli("tm", "GGITAIGAIGGICAIATG")
+    assert rc == 1 and err == "veltrane: " + reason + "\n"

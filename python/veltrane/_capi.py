@@ -41,6 +41,7 @@ IID_IMeltBatch = GUID.parse("cb82f520-0720-4be9-a225-615f091025ac")
 IID_IMeltBatch2 = GUID.parse("84f69a2d-4254-45c7-9719-6a9aaf01e398")
 IID_IMeltConditions = GUID.parse("c8d25e48-c2ba-42bc-8bc4-d0bb0ce163a5")
 IID_IMeltBatch3 = GUID.parse("5d0e2b74-96a3-4c1f-8e27-3bd16f40a9c5")
+IID_IMeltBatch4 = GUID.parse("5aed2de1-8887-456a-88f1-253fcc98d405")
 IID_IMeltRules = GUID.parse("a4c37f19-2b6e-4d80-9f15-e27a0c58b36d")
 
 # Quantities of IMeltConditions, by the keywords of Reaction.
@@ -60,6 +61,7 @@ DIMER_MODES = {"any": 0, "end1": 1, "end2": 2}
 # Flags of IMeltBatch2.compute_duplexes2.
 DUPLEX_PARTNER = 1      # strand 2 is the partner strand written 5' to 3'
 DUPLEX_AUTO_FACTOR = 2  # factor 1 when strand 1 is its own partner, else the conditions' factor
+DUPLEX_COMPLEMENT = 4   # no strand 2: the perfect complement of strand 1 (inosine refused)
 
 # Salt models of IMeltReaction2, by the names the veltrane program gives them.
 SALT_MODELS = {"default": 0, "owczarzy2008": 1}
@@ -100,7 +102,8 @@ class TDimerRecord(Structure):
 RECORD_SIZE = 36  # bytes of one TDuplexRecord
 # TDuplexRecord without its message count: valid, 3 reserved bytes, six reals, columns.
 RECORD_HEAD = "<?3x6fI4x"
-RECORD_FIELDS = ("valid", "dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "columns",
+# The record's dG is the model's value at 1 mol/l Na+: dG_1M where a Duplex shows it.
+RECORD_FIELDS = ("valid", "dG_1M", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "columns",
                  "messages")
 RECORD_FORMATS = ("?", "<f4", "<f4", "<f4", "<f4", "<f4", "<f4", "<u4", "<i4")
 RECORD_OFFSETS = (0, 4, 8, 12, 16, 20, 24, 28, 32)
@@ -158,11 +161,16 @@ _MELT_BATCH2_SLOTS = (
     ("keep_error_text", (HRESULT, c_void_p, c_int32)),
     ("get_error_text", (c_uint32, c_void_p, c_void_p, c_uint32)))
 IMeltBatch2Vtbl = _slots(*_MELT_BATCH2_SLOTS)
-IMeltBatch3Vtbl = _slots(
+_MELT_BATCH3_SLOTS = (
     *_MELT_BATCH2_SLOTS,
     ("compute_duplexes3", (HRESULT, c_void_p, c_uint32, c_uint32, c_char_p, c_void_p, c_char_p,
                            c_void_p, c_void_p, c_void_p, c_void_p, c_void_p, c_uint32)),
     ("get_reason", (c_uint32, c_void_p, c_void_p, c_uint32)))
+IMeltBatch3Vtbl = _slots(*_MELT_BATCH3_SLOTS)
+IMeltBatch4Vtbl = _slots(
+    *_MELT_BATCH3_SLOTS,
+    ("compute_duplexes4", (HRESULT, c_void_p, c_uint32, c_uint32, c_char_p, c_void_p, c_char_p,
+                           c_void_p, c_void_p, c_void_p, c_void_p, c_void_p, c_void_p, c_uint32)))
 IMeltRulesVtbl = _slots(
     ("check_factor", (c_int32, c_void_p, c_int32, c_char_p, c_uint32)),
     ("check_strand_concentrations", (c_int32, c_void_p, c_float, c_float, c_char_p, c_uint32)),

@@ -13,8 +13,8 @@ class Dimer(collections.namedtuple(
                   "start2", "end2", "mode", "reason", "conditions"))):
     """The most stable pairing of two strands (immutable).
 
-    valid: True when the values are usable; dG, dH: kcal/mol (dG at 1 mol/l Na+, as for a
-    Duplex); dS: kcal/(mol K); Tm: degrees C at the conditions (all four None when not
+    valid: True when the values are usable; dG, dH: kcal/mol (dG at 37 C under the conditions,
+    as for a Duplex); dS: kcal/(mol K); Tm: degrees C at the conditions (all four None when not
     valid); aligned1, aligned2: the pairing as an aligned pair that Reaction.duplex() scores
     the same (strand 1 5'->3' over the complement of strand 2, '-' for gaps and overhangs;
     None when nothing pairs); start1, end1, start2, end2: the first and last paired letters
@@ -39,7 +39,8 @@ def _dimer_of(record, a1, a2, mode, reason, conditions):
 
     def place(x):
         return x if paired else None
-    return Dimer(ok, value(record.dG), value(record.dH), value(record.dS), value(record.Tm),
+    # dG at 37 C under the reaction's conditions, as a Duplex shows it.
+    return Dimer(ok, value(record.dH_corrected - 310.15 * record.dS), value(record.dH), value(record.dS), value(record.Tm),
                  a1 if paired else None, a2 if paired else None, place(record.start1),
                  place(record.end1), place(record.start2), place(record.end2), mode,
                  None if ok else reason, conditions)

@@ -1,6 +1,7 @@
 """Reaction: one reaction object of the library, its conditions, and duplexes computed
-one at a time or many per call through IMeltBatch3, which reads either strand form and
-chooses the strand factor of each duplex."""
+one at a time or many per call through IMeltBatch4, which reads either strand form, chooses
+the strand factor of each duplex, says why a duplex is not valid and gives its free energy at
+the reaction's conditions."""
 
 import array
 import collections
@@ -15,29 +16,36 @@ from itertools import compress, repeat
 from . import _capi
 from ._library import SERVER, LibraryError
 
-_FIELDS = _capi.RECORD_FIELDS
+# A Duplex: the record's fields with the free energy at the conditions first, the messages and
+# the conditions in words.
+_FIELDS = ("valid", "dG") + _capi.RECORD_FIELDS[1:] + ("conditions",)
 
 
 class Duplex(collections.namedtuple("Duplex", _FIELDS)):
     """Result of one duplex (immutable).
 
-    valid: True when the values are usable; dG, dH: free energy and enthalpy, kcal/mol;
-    dG_corrected, dH_corrected: the same with the MChip correction (equal to dG, dH without
-    one); dS: entropy, kcal/(mol K); Tm: melting temperature, degrees C; all six None when
-    the result is not valid (the veltrane program prints NA); columns: columns of the given
-    alignment, gap-only columns left out; messages: tuple of the library's message texts
-    (each without its leading line feed; the last one says why a result is not valid)."""
+    valid: True when the values are usable; dG: free energy at 37 C at the reaction's
+    conditions, dH - 310.15 * dS (salt, strand symmetry and MChip terms included), kcal/mol;
+    dG_1M: the model's free energy at 1 mol/l Na+, kcal/mol; dH: enthalpy, kcal/mol;
+    dG_corrected, dH_corrected: the 1 mol/l values with the MChip correction (equal to dG_1M,
+    dH without one); dS: entropy at the conditions, kcal/(mol K); Tm: melting temperature,
+    degrees C; all seven None when the result is not valid (the veltrane program prints NA);
+    columns: columns of the given alignment, gap-only columns left out; messages: tuple of the
+    library's message texts (each without its leading line feed; the last one says why a
+    result is not valid); conditions: the conditions computed at, in words."""
     __slots__ = ()
 
 
-class Fold(collections.namedtuple("Fold", ("structure", "dG", "dH", "dS", "Tm", "pairs"))):
+class Fold(collections.namedtuple("Fold", ("structure", "dG", "dH", "dS", "Tm", "pairs",
+                                           "conditions"))):
     """One strand folded on its own (immutable): its minimum-free-energy secondary structure.
 
     structure: dot-bracket text, one character per letter (all dots when the strand does
     not fold); dG: free energy at 37 C with the salt term of its pairs, kcal/mol; dH:
     enthalpy, kcal/mol; dS: (dH - dG) / 310.15, kcal/(mol K); Tm: the structure's own
     melting temperature dH / dS, degrees C (None when the strand does not fold); pairs: base
-    pairs of the structure (0, with dG and dH 0, when the strand does not fold)."""
+    pairs of the structure (0, with dG and dH 0, when the strand does not fold); conditions:
+    the salt of the folding, in words."""
     __slots__ = ()
 
 
@@ -50,12 +58,13 @@ class NetDuplex(collections.namedtuple("NetDuplex", _FIELDS + ("Tm_net", "fold1"
 
 
 _HEAD = struct.Struct(_capi.RECORD_HEAD)
+_DG = struct.Struct("<f")
 _RECORD_INTS = _capi.RECORD_SIZE // 4  # 32-bit words of a record
 _COUNT_INDEX = _capi.RECORD_OFFSETS[-1] // 4  # word of the message count
 _FIRST, _SECOND = operator.itemgetter(0), operator.itemgetter(1)
 _NO_MESSAGES = ((),)
 # The fields of a result that are missing (None, NaN) when it is not valid.
-_VALUE_FIELDS = ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm")
+_VALUE_FIELDS = ("dG", "dG_1M", "dH", "dG_corrected", "dH_corrected", "dS", "Tm")
 _MISSING = (None,) * len(_VALUE_FIELDS)
 
 
@@ -73,14 +82,50 @@ def _tidy(value):
     return value
 
 
-def _shown(head):
-    """A record's fields as a Duplex holds them: the values without single-precision noise, and
-    None for the values of a result that is not valid, never the library's placeholders 0 and
-    -273.15."""
-    n = len(_MISSING)
-    if not head[0]:
+def _tidy_sum(value):
+    """A sum of single-precision table values (held in double precision) without the noise
+    beyond single precision: the shortest decimal within its single-precision resolution."""
+    for digits in (6, 7, 8, 9):
+        shorter = float("%.*g" % (digits, value))
+        if abs(shorter - value) <= abs(value) * 2.0 ** -24:
+            return shorter
+    return value
+
+
+def _shown(head, dG):
+    """A record's fields (and the free energy at the conditions dG) as a Duplex holds them: the
+    values without single-precision noise, and None for the values of a result that is not
+    valid, never the library's placeholders 0 and -273.15."""
+    n = len(_MISSING) - 1
+    if not head[0] or dG != dG:
         return (False,) + _MISSING + head[1 + n:]
-    return (True,) + tuple(map(_tidy, head[1:1 + n])) + head[1 + n:]
+    return (True, _tidy(dG)) + tuple(map(_tidy, head[1:1 + n])) + head[1 + n:]
+
+
+def _words(value):
+    """A concentration in mol/l with the unit that keeps it readable: 50 mM, 250 nM, 1 M."""
+    for unit, scale in (("M", 1), ("mM", 1e-3), ("uM", 1e-6)):
+        if value >= scale * (1 - 1e-6):
+            break
+    else:
+        unit, scale = "nM", 1e-9
+    return "%.4g %s" % (value / scale, unit)
+
+
+def _conditions_text(c, salt_model, with_strands=True):
+    """The conditions of a library record in words, as the veltrane program names them."""
+    out = _words(c.Na) + " Na+"
+    if c.Mg > 0:
+        out += ", " + _words(c.Mg) + " Mg2+"
+    if c.dNTP > 0:
+        out += ", " + _words(c.dNTP) + " dNTP"
+    if not with_strands:
+        return out
+    if c.OligTop > 0 and c.OligBot > 0:
+        out += ", %s strand 1, %s strand 2" % (_words(c.OligTop), _words(c.OligBot))
+    else:
+        out += ", " + _words(c.Olig) + " strands"
+    return out + ", salt model " + salt_model
 # Reaction keywords and the fields of the library's conditions record they set.
 _CONDITION_FIELDS = (("na", "Na"), ("mg", "Mg"), ("dntp", "dNTP"), ("oligo", "Olig"),
                      ("top", "OligTop"), ("bottom", "OligBot"))
@@ -92,17 +137,24 @@ def _encode(strands):
     return "".join(strands).encode("ascii", "replace")
 
 
-def record_dtype():
-    """numpy dtype of the structured array of duplexes() (fields as Duplex; messages is
-    the number of messages)."""
+def _library_dtype():
+    """numpy dtype of the library's own records."""
     import numpy
-    return numpy.dtype({"names": list(_FIELDS), "formats": list(_capi.RECORD_FORMATS),
+    return numpy.dtype({"names": list(_capi.RECORD_FIELDS), "formats": list(_capi.RECORD_FORMATS),
                         "offsets": list(_capi.RECORD_OFFSETS), "itemsize": _capi.RECORD_SIZE})
+
+
+def record_dtype():
+    """numpy dtype of the structured array of duplexes() (fields as Duplex without the
+    conditions; messages is the number of messages)."""
+    import numpy
+    return numpy.dtype([("valid", "?"), ("dG", "<f4")] +
+                       list(zip(_capi.RECORD_FIELDS[1:], _capi.RECORD_FORMATS[1:])))
 
 
 class _Context:
     """One reaction object of the library under fixed conditions: its IMeltReaction,
-    IMeltBatch3 and IMeltRules tables (IMeltReaction2 for the salt model). The library keeps
+    IMeltBatch4 and IMeltRules tables (IMeltReaction2 for the salt model). The library keeps
     its messages for the caller instead of writing them on standard error."""
 
     def __init__(self, values, factor, salt_model, fold_model="fitted"):
@@ -112,14 +164,14 @@ class _Context:
         self.fold = None
         try:
             vt = _capi.table(self.reaction, _capi.IMeltReactionVtbl)
-            self.batch = _query(self.reaction, _capi.IID_IMeltBatch3)
+            self.batch = _query(self.reaction, _capi.IID_IMeltBatch4)
             self.rules = _query(self.reaction, _capi.IID_IMeltRules)
             if not self.batch or not self.rules:
-                raise LibraryError("the library does not offer IMeltBatch3 and IMeltRules; it is "
+                raise LibraryError("the library does not offer IMeltBatch4 and IMeltRules; it is "
                                    "older than this package")
-            bt = _capi.table(self.batch, _capi.IMeltBatch3Vtbl)
+            bt = _capi.table(self.batch, _capi.IMeltBatch4Vtbl)
             self.rules_table = _capi.table(self.rules, _capi.IMeltRulesVtbl)
-            self.compute = bt.compute_duplexes3
+            self.compute = bt.compute_duplexes4
             self._get_reason = bt.get_reason
             self._aligned_strand = bt.aligned_strand
             self._get_error_text = bt.get_error_text
@@ -143,8 +195,7 @@ class _Context:
                                      % (factor, message.value.decode()))
                 conditions.OligCFactor = factor
             if not vt.set_conditions(self.reaction, ctypes.byref(conditions)):
-                raise ValueError(self.error_text() or
-                                 "the library refused the reaction conditions")
+                raise ValueError(_refused_conditions(self.error_text()))
             self._set_salt_model(salt_model)
             self._set_fold_model(fold_model)
         except BaseException:
@@ -163,17 +214,18 @@ class _Context:
             ct = _capi.table(reader, _capi.IMeltConditionsVtbl)
             message = ctypes.create_string_buffer(512)
             quantity = _capi.QUANTITIES[name]
+            if isinstance(value, numbers.Real) and not isinstance(value, bool):
+                # A number is read as the text it is, so that what the library says names
+                # the value given (3.5e38, 10**400), not its single-precision rounding.
+                value = str(value) if isinstance(value, numbers.Integral) else repr(float(value))
             if isinstance(value, str):
+                if "\0" in value:
+                    raise ValueError("%s: %r holds a NUL byte; a concentration is a number with "
+                                     "an optional unit" % (name, value))
                 out = ctypes.c_float()
                 verdict = ct.read_concentration(reader, quantity, value.encode("utf-8"),
                                                 ctypes.byref(out), message, len(message))
                 mol_per_l = out.value
-            elif isinstance(value, numbers.Real) and not isinstance(value, bool):
-                mol_per_l = float(value)
-                verdict = ct.check_concentration(reader, quantity, mol_per_l, message,
-                                                 len(message))
-                if verdict == _capi.CONDITIONS_REFUSED and mol_per_l < 0:
-                    message.value += (" (%r)" % (value,)).encode()
             else:
                 raise TypeError("%s must be a number in mol/l or a text with a unit such as "
                                 "'50mM'; got %r" % (name, value))
@@ -257,7 +309,7 @@ class _Context:
         """Releases the object and this user of the library."""
         _capi.release(self.fold, _capi.IMeltFoldVtbl)
         _capi.release(self.rules, _capi.IMeltRulesVtbl)
-        _capi.release(self.batch, _capi.IMeltBatch3Vtbl)
+        _capi.release(self.batch, _capi.IMeltBatch4Vtbl)
         _capi.release(self.reaction, _capi.IMeltReactionVtbl)
         self.fold = self.rules = self.batch = self.reaction = None
         SERVER.release()
@@ -310,6 +362,13 @@ class Reaction:
         self._main = _Context(dict(na=na, mg=mg, dntp=dntp, oligo=oligo, top=top,
                                    bottom=bottom), factor, salt_model, fold_model)
         self.fold_model = fold_model  # the folding model asked for
+        held = self._main.conditions()
+        self._conditions = _conditions_text(held, salt_model)
+        self._fold_conditions = _conditions_text(held, salt_model, with_strands=False)
+
+    def __repr__(self):
+        return "Reaction(%s%s)" % (getattr(self, "_conditions", "not opened"),
+                                   "" if self._factor is None else ", factor %d" % self._factor)
 
     def __enter__(self):
         return self
@@ -355,20 +414,31 @@ class Reaction:
     def fold(self, strand):
         """The strand (a c g t in either case, 5' to 3', at most as many letters as the library
         folds: 2000) folded on its own at the reaction's conditions: a Fold. Other letters, an
-        empty or too long strand raise ValueError."""
-        text = _encode([strand])
+        empty or too long strand raise ValueError saying which letter, at which column."""
+        if not isinstance(strand, str):
+            raise TypeError("the strand is a text; got %s" % type(strand).__name__)
+        with self._lock:
+            self._check_open()
+            longest = self._main.max_fold_length()
+        if len(strand) > longest:  # refused before anything is copied
+            raise ValueError("the strand cannot be folded: %d letters; at most %d are folded"
+                             % (len(strand), longest))
         record = _capi.TFoldRecord()
+        bad = next((k for k, c in enumerate(strand) if c not in "acgtACGT"), None)
+        if bad is not None:  # the library sees bytes; the column here counts letters
+            raise ValueError("the strand cannot be folded: %r at column %d is not one of A, C, "
+                             "G, T" % (strand[bad], bad + 1))
+        text = _encode([strand])
         structure = ctypes.create_string_buffer(len(text) + 1)
         with self._lock:
             self._check_open()
             context = self._main
             ft = _fold_table(context)
             hr = ft.fold(context.fold, text, len(text), ctypes.byref(record), structure)
-            longest = context.max_fold_length()
+            said = context.error_text() if hr != _capi.S_OK else ""
         if hr != _capi.S_OK:
-            raise ValueError("the strand cannot be folded: letters a c g t only, 1 to %d of "
-                             "them (got %d letters)" % (longest, len(text)))
-        return _fold_of(record, structure)
+            raise ValueError("the strand cannot be folded: " + said)
+        return _fold_of(record, structure, self._fold_conditions)
 
     def dimer(self, a, b=None, mode="any"):
         """The most stable pairing of strand a with strand b (both 5'->3', any lengths, 1 to
@@ -402,7 +472,8 @@ class Reaction:
         Letters a c g t i in either case. Input the library rejects (bad letters, unequal lengths, an empty or too long
         alignment, too low identity, a gap in a partner strand) raises ValueError with the
         library's message."""
-        if strand2 is None:
+        alone = strand2 is None
+        if alone:
             if partner:
                 raise ValueError("partner=True needs the partner strand as strand2")
             strand2 = strand1
@@ -416,9 +487,9 @@ class Reaction:
             raise ValueError(unequal)
         choices = (_capi.TDuplexChoice * 1)()
         reasons = ctypes.create_string_buffer(4096)
-        after = _NetFolding(strand1, strand2, partner) if net else None
-        records, packets = self._run([strand1], [strand2], partner, True, choices=choices,
-                                     after=after, reasons=reasons)
+        after = _NetFolding(strand1, strand2, partner, self._fold_conditions) if net else None
+        records, packets, dGs = self._run([strand1], [strand2], partner, True, choices=choices,
+                                          after=after, complement=alone, reasons=reasons)
         texts = _read_packet(packets[0]) if packets[0] else ()
         if choices[0].refused:
             with self._lock:
@@ -429,7 +500,7 @@ class Reaction:
                                  "without partner=True")
             raise ValueError("the library rejected the duplex: " +
                              _refusal(reasons.value.decode("utf-8", "replace"), texts))
-        values = _shown(_HEAD.unpack_from(records, 0)) + (texts,)
+        values = _shown(_HEAD.unpack_from(records, 0), dGs[0]) + (texts, self._conditions)
         if net:
             return NetDuplex._make(values + after.result())
         return Duplex._make(values)
@@ -456,22 +527,28 @@ class Reaction:
         strands2 = list(map(_SECOND, pairs))
         if as_array:
             import numpy
-            out = numpy.zeros(len(pairs), dtype=record_dtype())
-            self._run(strands1, strands2, partner, False, out)
+            raw = numpy.zeros(len(pairs), dtype=_library_dtype())
+            _, _, dGs = self._run(strands1, strands2, partner, False, raw)
+            out = numpy.empty(len(pairs), dtype=record_dtype())
+            for field in _capi.RECORD_FIELDS:
+                out[field] = raw[field]
+            out["dG"] = numpy.frombuffer(dGs, dtype="<f4")
             missing = ~out["valid"]
             if missing.any():
                 for field in _VALUE_FIELDS:
                     out[field][missing] = numpy.nan
             return out
-        return _duplex_list(*self._run(strands1, strands2, partner, True))
+        return _duplex_list(*self._run(strands1, strands2, partner, True), self._conditions)
 
     def _run(self, strands1, strands2, partner, want_packets, out=None, choices=None,
-             after=None, reasons=None):
-        """Calls compute_duplexes3 on the strands; the records (a bytearray, or out filled
-        in place) and, when wanted, the packet addresses (0 for none). choices, when given,
-        is filled with how the library read each duplex, and reasons (a buffer of one block per
-        duplex) with why each is not valid; after, when given, is called with the context under
-        the same lock, while the reaction still holds the last duplex."""
+             after=None, complement=False, reasons=None):
+        """Calls compute_duplexes4 on the strands; the records (a bytearray, or out filled
+        in place), when wanted the packet addresses (0 for none), and the free energies at the
+        conditions (an array of single-precision reals). choices, when given, is filled with
+        how the library read each duplex, and reasons (a buffer of one block per duplex) with
+        why each is not valid; after, when given, is called with the context under the same
+        lock, while the reaction still holds the last duplex. complement: strand 2 is not
+        given, strand 1's perfect complement is its partner."""
         n = len(strands1)
         if n >= 1 << 32:
             raise ValueError("too many duplexes for one call")
@@ -479,7 +556,9 @@ class Reaction:
         lengths2 = array.array("I", map(len, strands2))
         text1 = _encode(strands1)
         text2 = _encode(strands2)
-        flags = self._flags | (_capi.DUPLEX_PARTNER if partner else 0)
+        flags = self._flags | (_capi.DUPLEX_PARTNER if partner else 0) | \
+            (_capi.DUPLEX_COMPLEMENT if complement else 0)
+        dGs = array.array("f", bytes(4 * n))
         records = bytearray(0 if out is not None else n * _capi.RECORD_SIZE)
         address = out.ctypes.data if out is not None else _address(records)
         packets = memoryview(bytearray(n * ctypes.sizeof(ctypes.c_void_p))).cast("P") \
@@ -490,6 +569,7 @@ class Reaction:
             hr = context.compute(context.batch, n, flags, text1, lengths1.buffer_info()[0],
                                  text2, lengths2.buffer_info()[0], address,
                                  ctypes.addressof(choices) if choices is not None else None,
+                                 dGs.buffer_info()[0],
                                  _address(packets) if packets is not None else None,
                                  ctypes.addressof(reasons) if reasons is not None else None,
                                  len(reasons) // n if reasons is not None else 0)
@@ -498,7 +578,7 @@ class Reaction:
         if hr != _capi.S_OK:
             raise LibraryError("the library could not compute the duplexes (0x%08X)"
                                % (hr & 0xFFFFFFFF))
-        return records, packets
+        return records, packets, dGs
 
     def _check_open(self):
         if self._main is None:
@@ -512,18 +592,21 @@ def _fold_table(context):
     return _capi.table(context.fold, _capi.IMeltFoldVtbl)
 
 
-def _fold_of(record, structure):
-    """The Fold of a valid record and its structure buffer."""
-    return Fold(structure.value.decode("ascii"), record.dG, record.dH, record.dS,
-                record.Tm if record.pairs > 0 else None, record.pairs)
+def _fold_of(record, structure, conditions):
+    """The Fold of a valid record and its structure buffer, its values without
+    single-precision noise (-3.25, not -3.2500001192092896)."""
+    return Fold(structure.value.decode("ascii"), _tidy_sum(record.dG), _tidy_sum(record.dH),
+                _tidy_sum(record.dS), _tidy_sum(record.Tm) if record.pairs > 0 else None,
+                record.pairs, conditions)
 
 
 class _NetFolding:
     """The net melting temperature of the duplex the reaction computed last, with both
     strands folded by the library (strand 2 in the aligned form it asks for)."""
 
-    def __init__(self, strand1, strand2, partner):
+    def __init__(self, strand1, strand2, partner, conditions):
         self.strand1, self.strand2, self.partner = strand1, strand2, partner
+        self.conditions = conditions
         self.tm = self.fold1 = self.fold2 = None
 
     def __call__(self, context):
@@ -542,8 +625,8 @@ class _NetFolding:
         hr = ft.getTm_net_folded(context.fold, text1, text2, n,
                                  ctypes.byref(tm), ctypes.byref(r1), ctypes.byref(r2), s1, s2)
         self.tm = _tidy(tm.value) if hr == _capi.S_OK else None
-        self.fold1 = _fold_of(r1, s1) if r1.valid else None
-        self.fold2 = _fold_of(r2, s2) if r2.valid else None
+        self.fold1 = _fold_of(r1, s1, self.conditions) if r1.valid else None
+        self.fold2 = _fold_of(r2, s2, self.conditions) if r2.valid else None
 
     def result(self):
         return (self.tm, self.fold1, self.fold2)
@@ -558,19 +641,34 @@ def _query(reaction, iid):
     return out.value
 
 
-def _duplex_list(records, packets):
-    """Duplex objects of the records, with the texts of the packets (released)."""
+def _duplex_list(records, packets, dGs, conditions):
+    """Duplex objects of the records and their free energies at the conditions, with the texts
+    of the packets (released) and the conditions in words."""
     n = len(records) // _capi.RECORD_SIZE
-    messages = [_NO_MESSAGES] * n
+    messages = [(_NO_MESSAGES[0], conditions)] * n
     counts = memoryview(records).cast("i")[_COUNT_INDEX::_RECORD_INTS]
     for k in compress(range(n), counts):  # only the duplexes with messages
-        messages[k] = (_read_packet(packets[k]),)
+        messages[k] = (_read_packet(packets[k]), conditions)
     return list(map(tuple.__new__, repeat(Duplex),
-                    map(operator.add, map(_shown, _HEAD.iter_unpack(records)), messages)))
+                    map(operator.add, map(_shown, _HEAD.iter_unpack(records), dGs), messages)))
+
+
+def _refused_conditions(said):
+    """The package's own sentence for conditions the library refused; its kept text tells
+    which rule refused them."""
+    if "no free cation" in said:
+        return ("no free cation: [Na+] is 0 and the dNTP bind all of the Mg2+; no melting "
+                "temperature exists under these conditions")
+    if "[Na+],[Mg++]" in said:
+        return "no Na+ and no Mg2+: one of them is needed"
+    if "[COlig]" in said:
+        return "no strand concentration: oligo must be above 0"
+    return ("the conditions were refused: a concentration is negative or not a number, or the "
+            "strand factor is not 1, 2 or 4")
 
 
 def _refusal(reason, texts):
-    """Why the library refused a duplex, in its words (the reason it gives through IMeltBatch3),
+    """Why the library refused a duplex, in its words (the reason it gives through IMeltBatch4),
     with the keyword that mends a partner strand given in the aligned form."""
     if reason:
         if reason.endswith(_capi.PARTNER_HINT):

@@ -37,8 +37,13 @@ bool split_batch_line(std::string_view line, std::string_view& id, std::string_v
     const std::size_t t1 = line.find('\t');
     const std::size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
     id = line.substr(0, t1);
+    if (t1 != std::string_view::npos && t2 == std::string_view::npos && t1 + 1 < line.size()) {
+        // id<TAB>strand, as primer lists are kept: the strand's perfect complement is the partner.
+        strand1 = strand2 = line.substr(t1 + 1);
+        return true;
+    }
     if (t2 == std::string_view::npos || line.find('\t', t2 + 1) != std::string_view::npos) {
-        error = "expected three tab-separated fields: id, strand 1, strand 2";
+        error = "expected id<TAB>strand or id<TAB>strand 1<TAB>strand 2";
         return false;
     }
     strand1 = line.substr(t1 + 1, t2 - t1 - 1);

@@ -33,7 +33,8 @@ int open_batch(const std::string& path, TBatchInput& input);
 bool next_record(TLineReader& in, std::string_view& line, std::size_t& line_no);
 
 // One duplex line split at its tabs: id, strand 1, strand 2 (their lengths are the library's to
-// check). False with a reason otherwise.
+// check); or id, strand (strand2 is then strand1 itself, the same view: its perfect complement is
+// the partner). False with a reason otherwise.
 bool split_batch_line(std::string_view line, std::string_view& id, std::string_view& strand1,
                       std::string_view& strand2, std::string& error);
 // One fold line split at its tab: id, strand. False with a reason otherwise (id is then the

@@ -33,7 +33,8 @@ void TBatchWriter::row(std::string_view id, const TDuplexValues& v) {
 }
 
 void TBatchWriter::malformed_row(std::string_view id, std::string_view why) {
-    append_malformed_row(buf_, format_, id, why, rows_ == TRows::net, rows_ == TRows::fold);
+    append_malformed_row(buf_, format_, id, why, rows_ == TRows::net, rows_ == TRows::fold,
+                         conditions_);
     if (buf_.size() > flush_at_) flush();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli/report_forms.h"
 
@@ -23,6 +24,8 @@ class TBatchWriter {
     TBatchWriter(const TBatchWriter&) = delete;
     TBatchWriter& operator=(const TBatchWriter&) = delete;
 
+    void set_conditions(std::string text) { conditions_ = std::move(text); }  // for every row
+    const std::string& conditions() const { return conditions_; }   // the conditions in words
     void header();                                                  // the column names (table only)
     void row(std::string_view id, const TDuplexValues& v);          // one computed duplex
     void malformed_row(std::string_view id, std::string_view why);  // a line that was not computed
@@ -36,6 +39,7 @@ class TBatchWriter {
     TRows rows_ = TRows::duplex;
     std::size_t flush_at_;  // bytes held before writing
     std::string buf_;
+    std::string conditions_;  // the conditions of the rows, in words
     int error_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/program_output.h"
+#include "cli/report_forms.h"
 
 namespace veltrane_cli {
 
@@ -39,6 +40,22 @@ int read_concentrations(IMeltConditions* reader, TTmOptions& o) {
     return 0;
 }
 
+// The program's own sentence for conditions the library refused: the library's text (kept, not
+// written) tells which rule refused them.
+int fail_refused_conditions(IMeltReaction* reaction) {
+    const std::string kept = kept_text(reaction);
+    const auto said = [&kept](const char* words) { return kept.find(words) != std::string::npos; };
+    if (said("no free cation"))
+        return fail(
+            "no free cation: [Na+] is 0 and the dNTP bind all of the Mg2+; no melting "
+            "temperature exists under these conditions");
+    if (said("[Na+],[Mg++]")) return fail("no Na+ and no Mg2+: one of them is needed");
+    if (said("[COlig]")) return fail("no strand concentration: --oligo must be above 0");
+    return fail(
+        "the conditions were refused: a concentration is negative or not a number, or "
+        "the strand factor is not 1, 2 or 4");
+}
+
 // Refuses a strand factor the library does not know.
 int check_factor(IMeltRules* rules, const TTmOptions& o) {
     if (!factor_given(o)) return 0;
@@ -54,6 +71,9 @@ int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, IMeltRule
     TReactionConditions c = o.conditions;
     c.OligCFactor = static_cast<uint8_t>(o.factor);
     if (!o.prm.empty()) {
+        // The command line's values first, so that the file is judged with them (a file with
+        // Na 0 and --mg on the command line has its cation); they override the file after.
+        reaction->set_conditions(&c);
         // Exactly the file named, read by the library's rule.
         std::vector<char> message(4096, '\0');
         const int32_t verdict = reader->read_parameter_file(o.prm.c_str(), message.data(),
@@ -74,9 +94,9 @@ int apply_conditions(IMeltReaction* reaction, IMeltConditions* reader, IMeltRule
             any = true;
             file.OligCFactor = c.OligCFactor;
         }
-        if (any && !reaction->set_conditions(&file)) return fail_after_library_message();
+        if (any && !reaction->set_conditions(&file)) return fail_refused_conditions(reaction);
     } else if (!reaction->set_conditions(&c)) {
-        return fail_after_library_message();
+        return fail_refused_conditions(reaction);
     }
     // A library that does not know a factor sets another one: say so rather than report
     // values for a factor that was not used.
@@ -115,6 +135,36 @@ std::string shown(float value) {
 }  // namespace
 
 bool factor_given(const TTmOptions& o) { return o.factor_option->count() > 0; }
+
+const TConcentrationOption* option_of(const TTmOptions& o, float TReactionConditions::*field) {
+    for (const TConcentrationOption& c : o.concentrations)
+        if (c.field == field) return &c;
+    return nullptr;
+}
+
+bool given(const TTmOptions& o, float TReactionConditions::*field) {
+    const TConcentrationOption* c = option_of(o, field);
+    return c != nullptr && c->option->count() > 0;
+}
+
+std::string kept_text(IMeltReaction* reaction) {
+    std::string kept;
+    TComPtr<IMeltBatch2> batch;
+    if (reaction->QueryInterface(IID_IMeltBatch2, batch.put_void()) == S_OK) {
+        kept.resize(batch->get_error_text(nullptr, 0));
+        if (!kept.empty()) batch->get_error_text(&kept[0], static_cast<uint32_t>(kept.size() + 1));
+    }
+    while (!kept.empty() && (kept.back() == '\n' || kept.front() == '\n'))
+        kept.erase(kept.back() == '\n' ? kept.size() - 1 : 0, 1);
+    return kept;
+}
+
+std::string conditions_words(IMeltReaction* reaction, const TTmOptions& o, bool folding) {
+    TReactionConditions c;
+    reaction->get_conditions(&c);
+    return conditions_text(c.Na, c.Mg, c.dNTP, c.Olig, c.OligTop, c.OligBot, o.salt_model.c_str(),
+                           o.mchip, !folding);
+}
 
 void add_condition_options(CLI::App* sub, TTmOptions& o) {
     const TReactionConditions defaults = o.conditions;
@@ -181,6 +231,11 @@ int open_reaction(TTmOptions& o, TLibrary& lib, TComPtr<IMeltReaction>& reaction
         return fail(
             "this library does not read conditions (no IMeltConditions); it is older "
             "than this program");
+    // The library's own texts are kept, not written: the program says what went wrong in its
+    // own sentences, one line each.
+    TComPtr<IMeltBatch2> messages;
+    if (reaction->QueryInterface(IID_IMeltBatch2, messages.put_void()) == S_OK)
+        messages->keep_error_text(1);
     if (const int rc = read_concentrations(reader.get(), o)) return rc;
     return apply_conditions(reaction.get(), reader.get(), rules.get(), o);
 }

@@ -38,6 +38,20 @@ struct TTmOptions {
 // True when --factor was given.
 bool factor_given(const TTmOptions& o);
 
+// The option of a concentration field, or null.
+const TConcentrationOption* option_of(const TTmOptions& o, float TReactionConditions::*field);
+
+// True when the concentration option of field was given.
+bool given(const TTmOptions& o, float TReactionConditions::*field);
+
+// The text the library kept for the reaction's last call (its messages are kept, not written),
+// without its line ends.
+std::string kept_text(IMeltReaction* reaction);
+
+// The conditions of the reaction in words, as every report names them; without the strands and
+// the salt model for a folding, which depends on the salt alone.
+std::string conditions_words(IMeltReaction* reaction, const TTmOptions& o, bool folding);
+
 // The reaction-condition options of tm and fold, read into o.
 void add_condition_options(CLI::App* sub, TTmOptions& o);
 

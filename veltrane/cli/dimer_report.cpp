@@ -39,7 +39,7 @@ struct TShown {
 };
 void shown(const TDimerValues& v, TShown (&out)[4]) {
     const bool ok = v.values.valid != 0;
-    out[0] = {"dG", ok ? v.values.dGdH[0] : NAN, 2, "kcal/mol"};
+    out[0] = {"dG", ok ? v.values.dG : NAN, 2, "kcal/mol"};
     out[1] = {"dH", ok ? v.values.dGdH[1] : NAN, 2, "kcal/mol"};
     out[2] = {"dS", ok ? v.values.dS : NAN, 5, "kcal/(mol K)"};
     out[3] = {"Tm", ok ? v.values.Tm : NAN, 2, "C"};

@@ -27,6 +27,9 @@ TDuplexValues values_of(const TDuplexRecord& r) {
     v.dS = r.dS;
     v.Tm = r.Tm;
     v.messages = r.messages;
+    // The free energy at 37 C under the reaction's conditions, from the corrected enthalpy and
+    // the entropy the record reports (a record of IMeltBatch4 carries it; a dimer's does not).
+    if (r.valid) v.dG = static_cast<float>(r.dH_corrected - 310.15 * r.dS);
     return v;
 }
 

@@ -22,12 +22,13 @@ bool fold_one(IMeltFold* fold, std::string_view strand, TFoldValues& v, HRESULT&
     return hr == S_OK || hr == E_INVALIDARG;
 }
 
-int run_fold_batch(IMeltFold* fold, const TFoldOptions& f) {
+int run_fold_batch(IMeltFold* fold, const TFoldOptions& f, const std::string& conditions) {
     TBatchInput input;
     if (const int status = open_batch(f.batch, input)) return status;
     const int fd = input.fd;
     TBatchWriter out(stdout, format_of(f.format) == TFormat::json ? TFormat::json : TFormat::tsv,
                      TBatchWriter::TRows::fold);
+    out.set_conditions(conditions);
     TLineReader in(fd, [&out] { out.flush(); });
     out.header();
     std::string error;
@@ -46,9 +47,26 @@ int run_fold_batch(IMeltFold* fold, const TFoldOptions& f) {
             out.flush();
             return fail("the library could not fold the strand of line " + std::to_string(line_no));
         }
+        v.conditions = conditions;
         out.fold_row(id, v);
     }
     return finish_batch(out, in, f.batch);
+}
+
+// Warns about the options a folding does not use (it depends on the salt alone).
+void warn_unused_fold_options(const TTmOptions& o) {
+    const auto unused = [](const std::string& name) {
+        std::fprintf(stderr,
+                     "veltrane: warning: %s has no effect on fold: a folding depends on the salt "
+                     "alone\n",
+                     name.c_str());
+    };
+    for (const auto field :
+         {&TReactionConditions::Olig, &TReactionConditions::OligTop, &TReactionConditions::OligBot})
+        if (given(o, field)) unused(option_of(o, field)->option->get_name());
+    if (factor_given(o)) unused("--factor");
+    if (o.mchip != 0) unused("--mchip");
+    if (o.salt_model_option->count() > 0) unused("--salt-model");
 }
 
 }  // namespace
@@ -72,10 +90,15 @@ TComPtr<IMeltFold> fold_interface(IMeltReaction* reaction) {
 }
 
 int run_fold(TTmOptions& o, const TFoldOptions& f) {
+    if (f.strands.size() > 1) {
+        fail("fold takes one strand; extra argument " + f.strands[1]);
+        return static_cast<int>(CLI::ExitCodes::ExtrasError);
+    }
     if (f.batch.empty() && f.strands.size() != 1)
         return fail("fold needs one STRAND, or --batch FILE (see veltrane fold --help)");
     if (!f.batch.empty() && !f.strands.empty())
         return fail("give either STRAND or --batch FILE, not both");
+    warn_unused_fold_options(o);
     TLibrary lib;
     TComPtr<IMeltReaction> reaction;
     if (const int rc = open_reaction(o, lib, reaction)) return rc;
@@ -94,17 +117,24 @@ int run_fold(TTmOptions& o, const TFoldOptions& f) {
                 "the library's data folder holds no fitted folding terms (fold_fitted.tsv); "
                 "use --model published");
     }
-    if (!f.batch.empty()) return run_fold_batch(fold.get(), f);
+    const std::string conditions = conditions_words(reaction.get(), o, true);
+    if (!f.batch.empty()) return run_fold_batch(fold.get(), f, conditions);
     TComPtr<IMeltRules> rules = rules_interface(reaction.get());
     if (!rules) return 1;
     TFoldValues v;
     HRESULT hr;
     if (!fold_one(fold.get(), f.strands[0], v, hr))
         return fail("the library could not fold the strand");
+    v.conditions = conditions;
     if (!write_out(fold_report(f.strands[0], v, format_of(f.format)))) return 1;
-    if (!v.valid)
-        return fail("the strand cannot be folded: letters a c g t only, 1 to " +
-                    std::to_string(rules->max_fold_length()) + " of them");
+    if (!v.valid) {
+        // The library's words name the letter and column it refuses, or the length.
+        const std::string said = kept_text(reaction.get());
+        return fail("the strand cannot be folded: " +
+                    (said.empty() ? "letters a c g t only, 1 to " +
+                                        std::to_string(rules->max_fold_length()) + " of them"
+                                  : said));
+    }
     return 0;
 }
 

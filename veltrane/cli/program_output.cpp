@@ -12,11 +12,6 @@ int fail(const std::string& text) {
     return 1;
 }
 
-int fail_after_library_message() {
-    std::fputc('\n', stderr);
-    return 1;
-}
-
 void warn(const std::string& prefix, const char* text) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)

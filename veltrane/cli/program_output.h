@@ -9,8 +9,6 @@ namespace veltrane_cli {
 
 // Writes "veltrane: text" on standard error; the exit status 1.
 int fail(const std::string& text);
-// The library writes its own messages (a line feed first, none at the end): ends the line; 1.
-int fail_after_library_message();
 // Writes a warning of the library about the conditions, one line each, after prefix.
 void warn(const std::string& prefix, const char* text);
 // The report form of a --format value (text, tsv or json).

@@ -1,6 +1,7 @@
 #pragma once
 // The report forms of the veltrane program: the text form of one duplex (label, value, unit per
 // line), the tab-separated table and JSON, for one duplex and for the rows of a batch.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,17 +12,19 @@ namespace veltrane_cli {
 
 // What the library answered for one strand folded on its own (IMeltFold).
 struct TFoldValues {
-    int valid = 0;          // 1 when folded, whether or not it forms a structure
-    std::string structure;  // dot-bracket
-    double dG = 0, dH = 0;  // kcal/mol (0 when it does not fold)
-    double dS = 0;          // kcal/(mol K)
-    double Tm = 0;          // degrees C; NaN when it does not fold
+    int valid = 0;                // 1 when folded, whether or not it forms a structure
+    std::string structure;        // dot-bracket
+    double dG = 0, dH = 0;        // kcal/mol (0 when it does not fold)
+    double dS = 0;                // kcal/(mol K)
+    double Tm = 0;                // degrees C; NaN when it does not fold
+    std::string_view conditions;  // the conditions of the folding, in words (see below)
 };
 
 // What the library answered for one duplex.
 struct TDuplexValues {
     int valid = 0;
-    float dGdH[2] = {0, 0};       // kcal/mol
+    float dG = NAN;               // kcal/mol at 37 C under the reaction's conditions
+    float dGdH[2] = {0, 0};       // kcal/mol, the model's values at 1 mol/l Na+
     float corrected[2] = {0, 0};  // kcal/mol, MChip-corrected
     float dS = 0;                 // kcal/(mol K)
     float Tm = 0;                 // degrees C
@@ -29,7 +32,14 @@ struct TDuplexValues {
     bool net = false;             // the net melting temperature was asked for
     float Tm_net = 0;             // degrees C; NaN when there is none
     TFoldValues fold1, fold2;     // strand 1 and the partner strand folded on their own
+    std::string reason;           // why a result is not valid, in the library's words
+    std::string_view conditions;  // the reaction's conditions, in words (see below)
 };
+
+// The conditions a result was computed at, in words: "50 mM Na+, 1.5 mM Mg2+, 250 nM strands,
+// salt model default" (strands and salt model left out with_strands false, for a folding).
+std::string conditions_text(float na, float mg, float dntp, float oligo, float top, float bot,
+                            const char* salt_model, int mchip, bool with_strands = true);
 
 // Report forms: text (label, value, unit per line), a tab-separated table, JSON.
 enum class TFormat { text, tsv, json };
@@ -62,9 +72,10 @@ void append_fold_row(std::string& out, TFormat format, std::string_view id, cons
 // One batch row of a computed duplex: a table row, or a JSON object on one line.
 void append_batch_row(std::string& out, TFormat format, std::string_view id,
                       const TDuplexValues& v);
-// One batch row of a line that was not computed, with the reason (JSON only; NA in the table),
+// One batch row of a line that was not computed, with the reason,
 // with the fields of a duplex (with the net fields when net) or of a folded strand (fold).
 void append_malformed_row(std::string& out, TFormat format, std::string_view id,
-                          std::string_view why, bool net = false, bool fold = false);
+                          std::string_view why, bool net = false, bool fold = false,
+                          std::string_view conditions = {});
 
 }  // namespace veltrane_cli

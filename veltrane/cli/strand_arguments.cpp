@@ -68,4 +68,10 @@ std::vector<std::string> strands_positional(const CLI::App& sub,
     return options;
 }
 
+std::size_t letter_count(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 }  // namespace veltrane_cli

@@ -1,7 +1,9 @@
 #pragma once
 // Strands on the command line are positional, whatever their first character.
 #include <CLI/CLI.hpp>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltrane_cli {
@@ -16,5 +18,8 @@ namespace veltrane_cli {
 std::vector<std::string> strands_positional(const CLI::App& sub,
                                             const std::vector<std::string>& words,
                                             std::vector<std::string>* unknown = nullptr);
+
+// Letters of a UTF-8 text (a letter of several bytes counts once: "ACGTACGT\xC3\xA9" has 9).
+std::size_t letter_count(std::string_view text);
 
 }  // namespace veltrane_cli

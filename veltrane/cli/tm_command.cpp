@@ -10,6 +10,7 @@
 #include "cli/fold_command.h"
 #include "cli/program_output.h"
 #include "cli/report_forms.h"
+#include "cli/strand_arguments.h"
 
 namespace veltrane_cli {
 
@@ -18,12 +19,13 @@ using veltrane::client::TLibrary;
 
 namespace {
 
-// The reaction's IMeltBatch3, which reads both strand forms, chooses the strand factor and says
-// why a duplex is not valid; null (with a message) when the library is older than this program.
-TComPtr<IMeltBatch3> batch_interface(IMeltReaction* reaction) {
-    TComPtr<IMeltBatch3> batch;
-    if (reaction->QueryInterface(IID_IMeltBatch3, batch.put_void()) != S_OK)
-        fail("this library does not offer IMeltBatch3; it is older than this program");
+// The reaction's IMeltBatch4, which reads both strand forms, chooses the strand factor, says why
+// a duplex is not valid and gives the free energy at the conditions; null (with a message) when
+// the library is older than this program.
+TComPtr<IMeltBatch4> batch_interface(IMeltReaction* reaction) {
+    TComPtr<IMeltBatch4> batch;
+    if (reaction->QueryInterface(IID_IMeltBatch4, batch.put_void()) != S_OK)
+        fail("this library does not offer IMeltBatch4; it is older than this program");
     return batch;
 }
 
@@ -31,6 +33,22 @@ TComPtr<IMeltBatch3> batch_interface(IMeltReaction* reaction) {
 uint32_t duplex_flags(const TTmOptions& o) {
     return (o.partner ? VELTRANE_DUPLEX_PARTNER : VELTRANE_DUPLEX_ALIGNED) |
            (factor_given(o) ? 0u : VELTRANE_DUPLEX_AUTO_FACTOR);
+}
+
+// The values of a batch record as the reports show them, with its free energy at the
+// conditions.
+TDuplexValues values_at_conditions(const TDuplexRecord& r, float dG_conditions) {
+    TDuplexValues v;
+    v.valid = r.valid;
+    v.dG = dG_conditions;
+    v.dGdH[0] = r.dG;
+    v.dGdH[1] = r.dH;
+    v.corrected[0] = r.dG_corrected;
+    v.corrected[1] = r.dH_corrected;
+    v.dS = r.dS;
+    v.Tm = r.Tm;
+    v.messages = r.messages;
+    return v;
 }
 
 // The reason the library gave for refusing a duplex, with the option that mends a partner strand
@@ -97,7 +115,7 @@ int print_register_searched(IMeltReaction* reaction, IMeltBatch3* batch, const T
 }
 
 int print_single(IMeltReaction* reaction, const TTmOptions& o) {
-    TComPtr<IMeltBatch3> batch = batch_interface(reaction);
+    TComPtr<IMeltBatch4> batch = batch_interface(reaction);
     if (!batch) return 1;
     TComPtr<IMeltRules> rules = rules_interface(reaction);
     if (!rules) return 1;
@@ -112,6 +130,20 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     }
     if (o.partner && o.strands.size() == 2 && !o.net && r.strand1.size() != strand2.size())
         return print_register_searched(reaction, batch.get(), o);
+    if (r.strand1.size() != strand2.size() && letter_count(r.strand1) == letter_count(strand2)) {
+        // As many letters, not as many bytes: a letter outside ASCII, which is no base.
+        const std::string& odd = letter_count(r.strand1) != r.strand1.size() ? r.strand1 : strand2;
+        std::size_t at = 0;
+        while (static_cast<unsigned char>(odd[at]) < 0x80) ++at;
+        std::size_t end = at + 1;
+        while (end < odd.size() && (static_cast<unsigned char>(odd[end]) & 0xC0) == 0x80) ++end;
+        return fail(std::string(&odd == &r.strand1 ? "strand 1" : "strand 2") + ": '" +
+                    odd.substr(at, end - at) + "' at column " + std::to_string(at + 1) +
+                    " is not one of A, C, G, T, I or '-'");
+    }
+    if (r.strand1.size() != strand2.size())
+        return fail("the two strands differ in length (" + std::to_string(letter_count(r.strand1)) +
+                    " and " + std::to_string(letter_count(strand2)) + " letters)");
     char unequal[256] = "";
     if (rules->check_lengths(static_cast<uint32_t>(r.strand1.size()),
                              static_cast<uint32_t>(strand2.size()), unequal,
@@ -127,15 +159,22 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     TDuplexChoice choice;
     TComPtr<INemMessagePacket> packet;
     std::vector<char> reason(4096, '\0');
-    const HRESULT hr = batch->compute_duplexes3(
-        1, duplex_flags(o), r.strand1.data(), &n, strand2.data(), &n, &record, &choice,
-        packet.put(), reason.data(), static_cast<uint32_t>(reason.size()));
+    float dG = NAN;
+    // One strand alone: the library pairs it with its perfect complement (and refuses inosine).
+    const uint32_t flags =
+        duplex_flags(o) | (o.strands.size() == 1 ? VELTRANE_DUPLEX_COMPLEMENT : 0);
+    const HRESULT hr = batch->compute_duplexes4(1, flags, r.strand1.data(), &n, strand2.data(), &n,
+                                                &record, &choice, &dG, packet.put(), reason.data(),
+                                                static_cast<uint32_t>(reason.size()));
     if (hr != S_OK) return fail("the library could not compute the duplex");
     r.columns = record.columns;
     r.factor = choice.factor;
     r.self_complementary = !factor_given(o) && choice.self_complementary;
-    r.values = values_of(record);
+    r.values = values_at_conditions(record, dG);
     r.messages = message_texts(packet.get());
+    if (!r.values.valid) r.values.reason = refusal_reason(reason.data(), o);
+    const std::string conditions = conditions_words(reaction, o, false);
+    r.values.conditions = conditions;
     HRESULT net = S_OK;
     if (o.net) {
         TComPtr<IMeltFold> fold = fold_interface(reaction);
@@ -144,11 +183,17 @@ int print_single(IMeltReaction* reaction, const TTmOptions& o) {
     }
     if (!write_out(single_report(r, format_of(o.format)))) return 1;
     // Input the library refused: say why on standard error too, in the library's words.
-    if (choice.refused && reason[0] != '\0') fail(refusal_reason(reason.data(), o));
+    if (choice.refused && !r.values.reason.empty()) fail(r.values.reason);
     if (!r.values.valid) return 1;
+    // The duplex itself is valid (status 0); only its net value is missing, which the report
+    // shows as NA.
     if (net == E_INVALIDARG)
-        return fail("no net melting temperature: a strand holds letters other than a c g t");
-    if (net != S_OK) return fail("no net melting temperature between 0 and 100 C");
+        std::fputs(
+            "veltrane: warning: no net melting temperature: a strand holds letters other "
+            "than a c g t\n",
+            stderr);
+    else if (net != S_OK)
+        std::fputs("veltrane: warning: no net melting temperature between 0 and 100 C\n", stderr);
     return 0;
 }
 
@@ -162,15 +207,17 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
     // Results go out whenever the input pauses, so a reader at the other end of a pipe
     // sees each one without waiting for the input to end.
     TLineReader in(fd, [&out] { out.flush(); });
-    TComPtr<IMeltBatch3> batch = batch_interface(reaction);
+    TComPtr<IMeltBatch4> batch = batch_interface(reaction);
     if (!batch) return 1;
     TComPtr<IMeltRules> rules = rules_interface(reaction);
     if (!rules) return 1;
+    out.set_conditions(conditions_words(reaction, o, false));
     TComPtr<IMeltFold> fold;
     if (o.net && !(fold = fold_interface(reaction))) return 1;
     const uint32_t flags = duplex_flags(o);
     out.header();
     std::string error;
+    char reason[4096];
     std::size_t line_no = 0;
     std::string_view line;
     while (out.error() == 0 && next_record(in, line, line_no)) {
@@ -185,17 +232,24 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
             error.clear();
             continue;
         }
+        // A line id<TAB>strand: the strand's perfect complement is the partner.
+        const bool alone = s2.data() == s1.data();
+        const uint32_t line_flags =
+            alone ? (flags & ~VELTRANE_DUPLEX_PARTNER) | VELTRANE_DUPLEX_COMPLEMENT : flags;
         TDuplexRecord record;
-        if (batch->compute_duplexes2(1, flags, s1.data(), &n1, s2.data(), &n2, &record, nullptr,
-                                     nullptr) != S_OK) {
+        float dG = NAN;
+        if (batch->compute_duplexes4(1, line_flags, s1.data(), &n1, s2.data(), &n2, &record,
+                                     nullptr, &dG, nullptr, reason, sizeof reason) != S_OK) {
             out.flush();
             return fail("the library could not compute the duplex of line " +
                         std::to_string(line_no));
         }
-        TDuplexValues values = values_of(record);
+        TDuplexValues values = values_at_conditions(record, dG);
+        values.conditions = out.conditions();
+        if (!values.valid) values.reason = refusal_reason(reason, o);
         if (fold) {
             std::string aligned(s2);
-            if (!o.partner || batch->aligned_strand(s2.data(), n2, &aligned[0]) == S_OK)
+            if (alone || !o.partner || batch->aligned_strand(s2.data(), n2, &aligned[0]) == S_OK)
                 add_net(fold.get(), std::string(s1), aligned, values);
             else
                 values.net = true, values.Tm_net = NAN;  // a gapped partner: no duplex
@@ -208,10 +262,19 @@ int run_batch(IMeltReaction* reaction, const TTmOptions& o) {
 }  // namespace
 
 int run_tm(TTmOptions& o) {
+    if (o.strands.size() > 2) {
+        fail("tm takes at most two strands; extra argument " + o.strands[2]);
+        return static_cast<int>(CLI::ExitCodes::ExtrasError);
+    }
     if (o.batch.empty() && o.strands.size() != 1 && o.strands.size() != 2)
         return fail("tm needs STRAND1 [STRAND2], or --batch FILE (see veltrane tm --help)");
     if (!o.batch.empty() && !o.strands.empty())
         return fail("give either STRAND1 [STRAND2] or --batch FILE, not both");
+    if (given(o, &TReactionConditions::Olig) && given(o, &TReactionConditions::OligTop) &&
+        given(o, &TReactionConditions::OligBot))
+        return fail(
+            "--oligo has no effect with --top and --bot: the two strand concentrations "
+            "replace the total; give one or the other");
     TLibrary lib;
     TComPtr<IMeltReaction> reaction;
     if (const int rc = open_reaction(o, lib, reaction)) return rc;

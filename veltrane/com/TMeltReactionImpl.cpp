@@ -15,7 +15,8 @@ namespace NearestNeighbour {
 namespace {
 
 // The flags IMeltBatch2 knows.
-constexpr uint32_t kKnownFlags = VELTRANE_DUPLEX_PARTNER | VELTRANE_DUPLEX_AUTO_FACTOR;
+constexpr uint32_t kKnownFlags =
+    VELTRANE_DUPLEX_PARTNER | VELTRANE_DUPLEX_AUTO_FACTOR | VELTRANE_DUPLEX_COMPLEMENT;
 
 // Copies text into a caller's buffer of size bytes (cut to size - 1, NUL-terminated) when there
 // is room for anything; the length of the whole text.
@@ -54,12 +55,13 @@ HRESULT TMeltReactionImpl::QueryInterface(REFIID iid, void** out) {
         AddRef();
         return S_OK;
     }
-    // IMeltBatch3 extends IMeltBatch2, which extends IMeltBatch: all three are the second table
+    // IMeltBatch4 extends IMeltBatch3, IMeltBatch2 and IMeltBatch: all four are the second table
     // of the same object.
     if (out != nullptr && (veltrane_guid_equal(&iid, &IID_IMeltBatch) ||
                            veltrane_guid_equal(&iid, &IID_IMeltBatch2) ||
-                           veltrane_guid_equal(&iid, &IID_IMeltBatch3))) {
-        *out = static_cast<IMeltBatch3*>(this);
+                           veltrane_guid_equal(&iid, &IID_IMeltBatch3) ||
+                           veltrane_guid_equal(&iid, &IID_IMeltBatch4))) {
+        *out = static_cast<IMeltBatch4*>(this);
         AddRef();
         return S_OK;
     }
@@ -169,8 +171,8 @@ HRESULT TMeltReactionImpl::compute_duplexes2(uint32_t count, uint32_t flags, con
                                              const uint32_t* lengths1, const char* strands2,
                                              const uint32_t* lengths2, TDuplexRecord* results,
                                              TDuplexChoice* choices, INemMessagePacket** packets) {
-    return compute_duplexes3(count, flags, strands1, lengths1, strands2, lengths2, results, choices,
-                             packets, nullptr, 0);
+    return compute_duplexes4(count, flags, strands1, lengths1, strands2, lengths2, results, choices,
+                             nullptr, packets, nullptr, 0);
 }
 
 HRESULT TMeltReactionImpl::compute_duplexes3(uint32_t count, uint32_t flags, const char* strands1,
@@ -178,22 +180,37 @@ HRESULT TMeltReactionImpl::compute_duplexes3(uint32_t count, uint32_t flags, con
                                              const uint32_t* lengths2, TDuplexRecord* results,
                                              TDuplexChoice* choices, INemMessagePacket** packets,
                                              char* reasons, uint32_t reason_size) {
+    return compute_duplexes4(count, flags, strands1, lengths1, strands2, lengths2, results, choices,
+                             nullptr, packets, reasons, reason_size);
+}
+
+HRESULT TMeltReactionImpl::compute_duplexes4(uint32_t count, uint32_t flags, const char* strands1,
+                                             const uint32_t* lengths1, const char* strands2,
+                                             const uint32_t* lengths2, TDuplexRecord* results,
+                                             TDuplexChoice* choices, float* dG_conditions,
+                                             INemMessagePacket** packets, char* reasons,
+                                             uint32_t reason_size) {
     if (count == 0) return S_OK;
-    if (lengths1 == nullptr || lengths2 == nullptr || results == nullptr) return E_POINTER;
+    const bool complement = (flags & VELTRANE_DUPLEX_COMPLEMENT) != 0;
+    if (lengths1 == nullptr || (lengths2 == nullptr && !complement) || results == nullptr)
+        return E_POINTER;
     if (packets)
         for (uint32_t k = 0; k < count; ++k) packets[k] = nullptr;
     if (reasons && reason_size > 0)
         for (uint32_t k = 0; k < count; ++k) reasons[std::size_t(k) * reason_size] = '\0';
     if ((flags & ~kKnownFlags) != 0) return E_INVALIDARG;
+    if (complement && (flags & VELTRANE_DUPLEX_PARTNER) != 0) return E_INVALIDARG;
     if (rules.energy_model() == nullptr) return E_FAIL;
     TBatchForm form;
     form.partner = (flags & VELTRANE_DUPLEX_PARTNER) != 0;
     form.automatic = (flags & VELTRANE_DUPLEX_AUTO_FACTOR) != 0;
+    form.complement = complement;
     try {
         rules.compute_batch(
             count, form, strands1, lengths1, strands2, lengths2, results, choices, [&](uint32_t k) {
                 if (packets && !rules.last_messages().empty())
                     packets[k] = TNemMessagePacketImpl::create(rules.last_messages());
+                if (dG_conditions) dG_conditions[k] = rules.dG_conditions();
                 if (reasons && reason_size > 0 && !rules.valid())
                     copy_out(rules.reason(), reasons + std::size_t(k) * reason_size, reason_size);
             });
@@ -375,9 +392,15 @@ HRESULT TMeltReactionImpl::fold(const char* strand, uint32_t length, TFoldRecord
     if (rules.energy_model() == nullptr) return E_FAIL;
     try {
         TFolded f;
-        const TFoldOutcome outcome = rules.fold(strand, length, f);
+        // A refused strand leaves the caller's structure buffer untouched; the reason is kept
+        // for get_error_text when messages are kept.
+        rules.begin_report();
+        if (rules.fold(strand, length, f) != TFoldOutcome::done) {
+            rules.keep_line(f.reason);
+            return E_INVALIDARG;
+        }
         copy_fold(f, result, structure_out);
-        return outcome == TFoldOutcome::done ? S_OK : E_INVALIDARG;
+        return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
@@ -403,12 +426,14 @@ HRESULT TMeltReactionImpl::getTm_net_folded(const char* strand1, const char* str
     } catch (...) {
         return E_FAIL;
     }
+    if (outcome == TFoldOutcome::not_last) return E_INVALIDARG;  // buffers untouched
     copy_fold(a, fold1, structure1);
     copy_fold(b, fold2, structure2);
     switch (outcome) {
         case TFoldOutcome::done:
             return S_OK;
         case TFoldOutcome::bad_strand:
+        case TFoldOutcome::not_last:
             return E_INVALIDARG;
         case TFoldOutcome::no_value:
             break;

@@ -21,7 +21,7 @@
 namespace NearestNeighbour {
 
 class TMeltReactionImpl final : public IMeltReaction2,
-                                public IMeltBatch3,
+                                public IMeltBatch4,
                                 public IMeltConditions,
                                 public IMeltFold2,
                                 public IMeltRules,
@@ -32,7 +32,7 @@ class TMeltReactionImpl final : public IMeltReaction2,
     explicit TMeltReactionImpl(const TNemtor* model, const TNemtor* fitted_fold = nullptr);
 
     HRESULT QueryInterface(REFIID iid,
-                           void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2, 3),
+                           void** out) override;  // IUnknown, IMeltReaction(2), IMeltBatch(2-4),
                                                   // IMeltConditions, IMeltFold(2), IMeltRules,
                                                   // IMeltDimer
     uint32_t AddRef() override;                   // new count
@@ -81,7 +81,13 @@ class TMeltReactionImpl final : public IMeltReaction2,
                               TDuplexChoice* choices, INemMessagePacket** packets, char* reasons,
                               uint32_t reason_size) override;   // IMeltBatch3: with reasons
     uint32_t get_reason(char* buffer, uint32_t size) override;  // why the last duplex is not valid
-    HRESULT keep_error_text(int32_t keep) override;             // 1 keep messages, 0 write them
+    HRESULT compute_duplexes4(uint32_t count, uint32_t flags, const char* strands1,
+                              const uint32_t* lengths1, const char* strands2,
+                              const uint32_t* lengths2, TDuplexRecord* results,
+                              TDuplexChoice* choices, float* dG_conditions,
+                              INemMessagePacket** packets, char* reasons,
+                              uint32_t reason_size) override;  // IMeltBatch4: with dG and reasons
+    HRESULT keep_error_text(int32_t keep) override;            // 1 keep messages, 0 write them
     uint32_t get_error_text(char* buffer,
                             uint32_t size) override;  // kept text of the last call that had one
 

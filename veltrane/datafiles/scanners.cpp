@@ -22,9 +22,9 @@ const char* skip_to_number(const char* p) {
     return p;
 }
 
-// End of the decimal real written at p in the usual C form (sign, digits, fraction, exponent);
-// p itself when no digit belongs to it.
-const char* real_end(const char* p) {
+}  // namespace
+
+const char* decimal_end(const char* p) {
     const char* q = p;
     if (*q == '-' || *q == '+') ++q;
     bool digits = false;
@@ -45,9 +45,11 @@ const char* real_end(const char* p) {
     return q;
 }
 
+namespace {
+
 // The C conversion of a decimal real, rounded to single precision (0 when there is no number).
 float convert_real(const char* p) {
-    const char* end = real_end(p);
+    const char* end = decimal_end(p);
     if (end == p) return 0.0f;
     double d = 0.0;
     const char* first = (*p == '+') ? p + 1 : p;

@@ -5,6 +5,9 @@
 
 namespace NearestNeighbour {
 
+// End of the plain decimal real written at text (sign, digits, fraction, exponent); text itself
+// when no digit belongs to it. Hexadecimal, "inf" and "nan" are not plain decimals.
+const char* decimal_end(const char* text);
 // Skips to the next digit or "-", converts a C real there, moves the cursor past it; 0 when no
 // digit.
 float read_float(const char*& cursor);

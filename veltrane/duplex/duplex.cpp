@@ -29,13 +29,28 @@ std::string grouped(std::uint64_t n) {
     return out;
 }
 
-// A strand character as a message shows it: itself when printable ASCII, else \xNN.
-std::string shown_letter(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F) return std::string(1, c);
+// The letter at byte k of a strand as a message shows it: a whole UTF-8 letter (a lead byte and
+// its continuation bytes) as itself, printable ASCII as itself, any other byte as \xNN.
+std::string shown_letter(const char* s, std::uint32_t len, std::uint32_t k) {
+    const auto u = static_cast<unsigned char>(s[k]);
+    if (u >= 0x20 && u < 0x7F) return std::string(1, s[k]);
+    const std::uint32_t tail = u >= 0xF0 && u < 0xF5 ? 3 : u >= 0xE0 ? 2 : u >= 0xC2 ? 1 : 0;
+    bool whole = tail > 0 && u < 0xF5 && k + tail < len;
+    for (std::uint32_t j = 1; whole && j <= tail; ++j)
+        whole = (static_cast<unsigned char>(s[k + j]) & 0xC0) == 0x80;
+    if (whole) return std::string(s + k, tail + 1);
     char text[8];
     std::snprintf(text, sizeof text, "\\x%02x", u);
     return text;
+}
+
+// Column (from 1) of byte k of a strand, counted in letters: continuation bytes of a UTF-8
+// letter are no letters of their own.
+std::uint32_t letter_column(const char* s, std::uint32_t k) {
+    std::uint32_t column = 0;
+    for (std::uint32_t j = 0; j <= k; ++j)
+        column += (static_cast<unsigned char>(s[j]) & 0xC0) != 0x80;
+    return column;
 }
 
 // Why the strands were refused as letters: the first character that is not a strand letter,
@@ -46,12 +61,19 @@ std::string bad_letter_reason(const char* s1, const char* s2, std::uint32_t len,
     const char* const bases = " is not one of A, C, G, T, I or '-'";
     for (std::uint32_t i = 0; i < len; ++i) {
         if (!strand_letter(lower(s1[i])))
-            return "strand 1: '" + shown_letter(s1[i]) + "' at column " + grouped(i + 1) + bases;
+            return "strand 1: '" + shown_letter(s1, len, i) + "' at column " +
+                   grouped(letter_column(s1, i)) + bases;
         if (strand_letter(lower(s2[i]))) continue;
-        if (partner_given != nullptr)
-            return "strand 2: '" + shown_letter(partner_given[len - 1 - i]) + "' at position " +
-                   grouped(len - i) + " of the partner strand is not one of A, C, G, T or I";
-        return "strand 2: '" + shown_letter(s2[i]) + "' at column " + grouped(i + 1) + bases;
+        if (partner_given != nullptr) {
+            // The partner was read backwards: its letter starts at the first byte of the run.
+            std::uint32_t at = len - 1 - i;
+            while (at > 0 && (static_cast<unsigned char>(partner_given[at]) & 0xC0) == 0x80) --at;
+            return "strand 2: '" + shown_letter(partner_given, len, at) + "' at position " +
+                   grouped(letter_column(partner_given, at)) +
+                   " of the partner strand is not one of A, C, G, T or I";
+        }
+        return "strand 2: '" + shown_letter(s2, len, i) + "' at column " +
+               grouped(letter_column(s2, i)) + bases;
     }
     return "a letter is not one of A, C, G, T, I or '-'";
 }

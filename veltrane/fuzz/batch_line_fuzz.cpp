@@ -111,7 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 json_writer.malformed_row(id, error);
                 continue;
             }
-            require(std::string(id) + '\t' + std::string(s1) + '\t' + std::string(s2) == line);
+            if (s2.data() == s1.data())  // id<TAB>strand: the strand's perfect complement
+                require(std::string(id) + '\t' + std::string(s1) == line);
+            else
+                require(std::string(id) + '\t' + std::string(s1) + '\t' + std::string(s2) == line);
             // Self-complementary: strand 1 without gaps is strand 2's partner without gaps.
             std::string bare1, bare2;
             for (char ch : s1)

@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string structure(n + 1, 'x');
     const HRESULT hr = reaction->fold(s.data(), static_cast<uint32_t>(n), &rec, &structure[0]);
     require(hr == S_OK || hr == E_INVALIDARG, "fold returns S_OK or E_INVALIDARG");
-    require(structure[n] == '\0', "the structure is NUL-terminated");
+    if (hr != S_OK)
+        require(structure == std::string(n + 1, 'x'), "a refusal leaves the buffer untouched");
+    else
+        require(structure[n] == '\0', "the structure is NUL-terminated");
     structure.resize(n);
     if (hr == S_OK) {
         require(rec.valid == 1, "a folded strand is valid");

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -114,7 +115,22 @@ bool is_directory(const char* path) {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// Stores one whole-number value of an exact file's line into row; false with the reason.
+// Why the number text (the whole value) is not a plain decimal; empty when it is one.
+std::string not_decimal(const std::string& value) {
+    const char* text = value.c_str();
+    const char* digits = text + (*text == '-' || *text == '+');
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        return "'" + value + "' is hexadecimal; write the number in decimals";
+    const char* end = decimal_end(text);
+    if (end == text || end != text + value.size())
+        return "'" + value +
+               "' is not a number; values in a parameter file are bare numbers in mol/l (no unit)";
+    return std::string();
+}
+
+// Stores one number of an exact file's line into row: a plain decimal, within single precision
+// (neither beyond it nor too small for it), or for an integer row a whole number; false with the
+// reason.
 bool store_exact(const TPrmEntry& row, const std::string& name, const char* after_name,
                  std::string& error) {
     if (row.type != PRM_FLOAT && row.type != PRM_INT) {
@@ -127,15 +143,20 @@ bool store_exact(const TPrmEntry& row, const std::string& name, const char* afte
     char* end = nullptr;
     errno = 0;
     if (row.type == PRM_FLOAT) {
-        const double v = std::strtod(value.c_str(), &end);
-        if (end == value.c_str() || *end != '\0') {
-            error = name + ": '" + value +
-                    "' is not a number; values in a parameter file are bare numbers in mol/l "
-                    "(no unit)";
+        const std::string why = not_decimal(value);
+        if (!why.empty()) {
+            error = name + ": " + why;
             return false;
         }
+        const double v = std::strtod(value.c_str(), &end);
         if (!std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38) {
             error = name + ": '" + value + "' is not a finite single-precision number";
+            return false;
+        }
+        if ((v == 0 && errno == ERANGE) || (v != 0 && std::fabs(v) < FLT_MIN)) {
+            error = name + ": '" + value +
+                    "' is too small for single precision (the smallest non-zero value is "
+                    "1.17549e-38); write 0 for none";
             return false;
         }
         *static_cast<float*>(row.target) = static_cast<float>(v);
@@ -148,6 +169,16 @@ bool store_exact(const TPrmEntry& row, const std::string& name, const char* afte
     }
     *static_cast<std::int32_t*>(row.target) = static_cast<std::int32_t>(v);
     return true;
+}
+
+// The names of a table, as a list for a message: "Na, Mg and Olig".
+std::string table_names(const TPrmEntry* table) {
+    std::string names;
+    for (const TPrmEntry* row = table; row->type != PRM_END; ++row) {
+        if (!names.empty()) names += row[1].type == PRM_END ? " and " : ", ";
+        names += row->name;
+    }
+    return names;
 }
 
 }  // namespace
@@ -188,22 +219,36 @@ bool read_prm_exact(const std::string& path, const TPrmEntry* table, std::string
     }
     std::string line;
     for (std::size_t number = 1; std::getline(in, line); ++number) {
+        const auto refuse = [&](const std::string& why) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        if (number == 1 &&
+            (line.compare(0, 2, "\xFF\xFE") == 0 || line.compare(0, 2, "\xFE\xFF") == 0))
+            return refuse("the file is UTF-16 text; a parameter file is ASCII or UTF-8");
         if (number == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
+        if (line.find('\0') != std::string::npos)
+            return refuse("a NUL byte; a parameter file is text (ASCII or UTF-8)");
+        if (line.find(kByteOrderMark) != std::string::npos)
+            return refuse("a byte-order mark; only the first bytes of the file may hold one");
         while (!line.empty() && is_space(line.back())) line.pop_back();
         std::size_t k = 0;
         while (k < line.size() && is_space(line[k])) ++k;
         if (k == line.size() || line.compare(k, 2, "//") == 0) continue;
         std::size_t end = k;
         while (end < line.size() && is_ident(line[end])) ++end;
-        if (end == k || table == nullptr) continue;
+        if (table == nullptr) continue;
+        if (end == k) return refuse("'" + line.substr(k) + "' does not begin with a name");
         const std::string name = line.substr(k, end - k);
+        bool known = false;
         for (const TPrmEntry* row = table; row->type != PRM_END; ++row) {
             if (!same_name(name.data(), name.size(), row->name)) continue;
-            if (!store_exact(*row, name, line.c_str() + end, error)) {
-                error = "line " + std::to_string(number) + ": " + error;
-                return false;
-            }
+            known = true;
+            if (!store_exact(*row, name, line.c_str() + end, error)) return refuse(error);
         }
+        if (!known)
+            return refuse("'" + name + "' is not a name this file takes; the names are " +
+                          table_names(table));
     }
     if (in.bad()) {
         error = "cannot read the parameter file '" + path + "'";

@@ -28,9 +28,11 @@ struct TPrmEntry {
 int read_prm(const char* path, const TPrmEntry* table);
 // The file name read_prm opens for a path: the last component cut at its first "." plus ".prm".
 std::string prm_path(const std::string& path);
-// Reads exactly the file named path (no extension rule, not a directory); every value of a
-// PRM_FLOAT or PRM_INT row must be a number and nothing else (no unit letters); a UTF-8
-// byte-order mark is skipped. False with the reason in error (rows read before it stay stored).
+// Reads exactly the file named path (no extension rule, not a directory): every name must be one
+// of the table's; every value of a PRM_FLOAT or PRM_INT row a plain decimal within single
+// precision and nothing else (no unit letters, no hexadecimal); one UTF-8 byte-order mark at the
+// start is skipped, any other one, a NUL byte and UTF-16 text are refused. False with the reason
+// in error, after "line N: " when a line is at fault (rows read before it stay stored).
 bool read_prm_exact(const std::string& path, const TPrmEntry* table, std::string& error);
 
 }  // namespace NearestNeighbour

@@ -1,5 +1,6 @@
 #include "reaction/reaction.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,15 @@ void TReaction::begin_report() {
     if (keep_errors) kept.str(std::string());
 }
 
+void TReaction::keep_line(const std::string& text) {
+    if (!keep_errors) return;
+    try {
+        kept << text << '\n';
+    } catch (...) {
+        // no memory for the text: the failure is told by the result all the same
+    }
+}
+
 void TReaction::keep_messages(bool keep) {
     keep_errors = keep;
     corrections.set_message_stream(keep_errors ? &kept : nullptr);
@@ -125,12 +135,25 @@ void TReaction::show_diagnostics(TDiagnosticHold& hold) {
 
 // --- duplex computation ----------------------------------------------------------
 
+namespace {
+
+// Column (from 1) of the first inosine of a strand of length letters; 0 when it holds none.
+std::uint32_t inosine_column(const char* strand, std::uint32_t length) {
+    for (std::uint32_t k = 0; strand != nullptr && k < length; ++k)
+        if (strand[k] == 'i' || strand[k] == 'I') return k + 1;
+    return 0;
+}
+
+}  // namespace
+
 bool TReaction::run(const char* strand1, std::uint32_t length1, const char* strand2,
                     std::uint32_t length2, bool refused, const char* partner_given) {
     // The lookups' and the realignment's lines about this duplex are shown only when its
     // scoring failed (they say why): a realignment tried and dropped leaves no trace.
     TDiagnosticHold hold;
     try {
+        last_strand1.assign(strand1 != nullptr ? strand1 : "", strand1 != nullptr ? length1 : 0);
+        last_strand2.assign(strand2 != nullptr ? strand2 : "", strand2 != nullptr ? length2 : 0);
         std::string unequal;
         if (!check_lengths(length1, length2, unequal)) {
             last.refuse_input(unequal);
@@ -206,9 +229,9 @@ void TReaction::compute_batch(std::uint32_t count, TBatchForm form, const char* 
     const char* s1 = strands1;
     const char* s2 = strands2;
     for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t n1 = lengths1[k], n2 = lengths2[k];
+        const std::uint32_t n1 = lengths1[k], n2 = form.complement ? n1 : lengths2[k];
         // Strand 2 as the model reads it: aligned under strand 1.
-        const char* aligned2 = s2;
+        const char* aligned2 = form.complement ? s1 : s2;
         bool refused = false;
         if (form.partner && s2 != nullptr) {
             partner_buffer.resize(n2);
@@ -221,6 +244,18 @@ void TReaction::compute_batch(std::uint32_t count, TBatchForm form, const char* 
             form.automatic && self ? ThDCorrections::kSelfComplementary : base_factor;
         result_factor = factor == base_factor ? 0 : factor;
         run(s1, n1, aligned2, n2, refused, form.partner ? s2 : nullptr);
+        // Inosine pairs with every base: a strand holding it has no single perfect partner.
+        if (form.complement && last.value.is_ok()) {
+            const std::uint32_t at = inosine_column(s1, n1);
+            if (at != 0) {
+                last.refuse_input("strand 1 holds inosine (I at column " + std::to_string(at) +
+                                  "), which has no single perfect partner; give the partner "
+                                  "strand");
+                TNemMessageInfo failure(last.value.flags, ST_CLOSING);
+                failure.reason = last.reason;
+                last.messages.push_back(failure);
+            }
+        }
         fill_record(results[k], s1, n1, aligned2, n2);
         if (choices) {
             TDuplexChoice& c = choices[k];
@@ -233,13 +268,15 @@ void TReaction::compute_batch(std::uint32_t count, TBatchForm form, const char* 
         }
         if (each) each(k);
         if (s1) s1 += n1;
-        if (s2) s2 += n2;
+        if (s2 && !form.complement) s2 += n2;
     }
 }
 
 void TReaction::reset() {
     last.value = TdGdH();
     last.messages.clear();
+    last_strand1.clear();
+    last_strand2.clear();
     result_factor = 0;
 }
 
@@ -326,6 +363,15 @@ float TReaction::Tm(float* entropy) const {
     return tm;
 }
 
+float TReaction::dG_conditions() const {
+    float dS = 0;
+    const float tm = Tm(&dS);
+    if (!(tm > kAbsoluteZeroC)) return NAN;
+    // dH - Tref dS with the dS of the melting temperature: the salt (and symmetry) terms of
+    // the conditions included, and the MChip correction where one is set.
+    return static_cast<float>(corrected().dH - static_cast<double>(corrections.Tref()) * dS);
+}
+
 bool TReaction::dGm_net(const TdGdH& A, const TdGdH& B, float temperature, float& out) {
     begin_report();
     out = 0;
@@ -368,17 +414,56 @@ bool TReaction::set_fold_model(int choice) {
 }
 
 TFoldOutcome TReaction::fold(const char* strand, std::uint32_t length, TFolded& out) const {
-    TFoldResult f =
+    out = TFolded();
+    // Refused before anything is read or allocated: the time of a refusal never grows with
+    // the length asked for.
+    if (length == 0 || length > kMaxFoldLength) {
+        out.reason = length == 0 ? "the strand is empty"
+                                 : std::to_string(length) + " letters; at most " +
+                                       std::to_string(kMaxFoldLength) + " are folded";
+        return TFoldOutcome::bad_strand;
+    }
+    const TFoldResult f =
         fold_strand(*folding_model(), strand, length, corrections.salt_entropy_per_pair());
-    if (!f.energy.is_ok()) f.structure.assign(length, '.');
+    if (!f.energy.is_ok()) {
+        // The first letter that is not a base, at its column counted in letters.
+        std::uint32_t column = 0;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(strand[k]);
+            if ((c & 0xC0) != 0x80) ++column;  // a UTF-8 continuation byte is no new letter
+            if (std::strchr("acgtACGT", c) != nullptr && c != 0) continue;
+            std::size_t end = k + 1;
+            while (end < length && (static_cast<unsigned char>(strand[end]) & 0xC0) == 0x80) ++end;
+            out.reason = "'" + std::string(strand + k, end - k) + "' at column " +
+                         std::to_string(column) + " is not one of A, C, G, T";
+            break;
+        }
+        return TFoldOutcome::bad_strand;
+    }
     out = folded(f);
     return out.record.valid ? TFoldOutcome::done : TFoldOutcome::bad_strand;
+}
+
+bool TReaction::is_last_duplex(const char* strand1, const char* strand2,
+                               std::uint32_t length) const {
+    if (length != last_strand1.size() || length != last_strand2.size()) return false;
+    for (std::uint32_t k = 0; k < length; ++k)
+        if (std::tolower(static_cast<unsigned char>(strand1[k])) !=
+                std::tolower(static_cast<unsigned char>(last_strand1[k])) ||
+            std::tolower(static_cast<unsigned char>(strand2[k])) !=
+                std::tolower(static_cast<unsigned char>(last_strand2[k])))
+            return false;
+    return true;
 }
 
 TFoldOutcome TReaction::Tm_net_folded(const char* strand1, const char* strand2,
                                       std::uint32_t length, float& tm, TFolded& fold1,
                                       TFolded& fold2) {
     tm = 0;
+    // The net melting temperature belongs to the last duplex: other strands, or another
+    // length, would mix its energies with the folds of strands it was never computed for.
+    if (!last_strand1.empty() && !is_last_duplex(strand1, strand2, length))
+        return TFoldOutcome::not_last;
     const double pair_entropy = corrections.salt_entropy_per_pair();
     const std::string s1 = strand1_molecule(strand1, length),
                       s2 = partner_molecule(strand2, length);

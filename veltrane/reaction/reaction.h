@@ -28,8 +28,9 @@ namespace NearestNeighbour {
 
 // How a batch reads its duplexes.
 struct TBatchForm {
-    bool partner = false;    // strand 2 is the partner strand written 5'->3'
-    bool automatic = false;  // strand factor 1 when strand 1 is its own partner strand
+    bool partner = false;     // strand 2 is the partner strand written 5'->3'
+    bool automatic = false;   // strand factor 1 when strand 1 is its own partner strand
+    bool complement = false;  // no strand 2: the perfect complement of strand 1
 };
 
 // What the last result is under the current conditions.
@@ -49,6 +50,7 @@ constexpr int kFoldPublished = 1;
 enum class TFoldOutcome {
     done,        // a result
     bad_strand,  // a strand that cannot be folded (letters, length)
+    not_last,    // strands or a length other than those of the last duplex
     no_value,    // no duplex, or no net melting temperature
 };
 
@@ -56,6 +58,7 @@ enum class TFoldOutcome {
 struct TFolded {
     TFoldRecord record{};   // zero when the strand cannot be folded
     std::string structure;  // one character per letter; all dots when unfolded
+    std::string reason;     // why a strand was refused, in words; else empty
 };
 
 class TReaction {
@@ -88,6 +91,8 @@ class TReaction {
     // Messages kept for kept_text (true) or written on standard error (false).
     void keep_messages(bool keep);
     std::string kept_text() const { return kept.str(); }  // the kept text of the last call
+    // Adds a line of text to the kept messages when they are kept (nothing is written else).
+    void keep_line(const std::string& text);
 
     // --- duplexes
     // Computes one aligned duplex of length columns (no model: false, nothing computed); false
@@ -121,6 +126,9 @@ class TReaction {
     bool dGdH(float* dGdH) const;            // raw (dG, dH) when valid, else (0, 0)
     bool corrected_dGdH(float* dGdH) const;  // MChip-corrected (dG, dH) when valid, else (0, 0)
     float Tm(float* entropy) const;  // melting temperature, C; kAbsoluteZeroC and 0 when invalid
+    // Free energy at 37 C under the conditions (kcal/mol): corrected dH - 310.15 K * the dS of
+    // Tm; NaN when invalid.
+    float dG_conditions() const;
     // Net dG (kcal/mol) at temperature C with strand structures A and B; false without a value.
     // A call that may report (its messages replace the kept ones).
     bool dGm_net(const TdGdH& A, const TdGdH& B, float temperature, float& out);
@@ -133,10 +141,12 @@ class TReaction {
     // value or for kFoldFitted without a fitted set.
     bool set_fold_model(int choice);
     int fold_model() const { return folding_model() == model ? kFoldPublished : kFoldFitted; }
-    // Folds one strand at the conditions' sodium.
+    // Folds one strand at the conditions' sodium; an empty or too long one is refused before
+    // it is read (out empty).
     TFoldOutcome fold(const char* strand, std::uint32_t length, TFolded& out) const;
     // Net melting temperature of the last duplex with both its strands folded on their own
     // (strand 1, and the partner read from the aligned strand 2); the folds in fold1, fold2.
+    // Strands or a length other than those of the last duplex (case aside): not_last.
     TFoldOutcome Tm_net_folded(const char* strand1, const char* strand2, std::uint32_t length,
                                float& tm, TFolded& fold1, TFolded& fold2);
 
@@ -146,10 +156,12 @@ class TReaction {
     std::uint32_t column_count() const { return last.columns; }  // its columns
     TDuplexSize duplex_size() const {
         return {last.span, last.pairs, last.gc_pairs};
-    }  // paired span, pairs, G.C pairs
+    }  // paired span (the salt term's N), pairs, G.C pairs
     const std::vector<TNemMessageInfo>& last_messages() const { return last.messages; }
 
   private:
+    // True when the strands (length letters) are those of the last duplex, case aside.
+    bool is_last_duplex(const char* strand1, const char* strand2, std::uint32_t length) const;
     // The duplex of strands of lengths length1 and length2 into last (unequal lengths and a
     // refused strand form are bad input), with the closing message of a failure; false when
     // memory ran out (no messages then).
@@ -175,16 +187,17 @@ class TReaction {
         return fold_choice == kFoldFitted && fitted_fold != nullptr ? fitted_fold : model;
     }
 
-    ThDCorrections corrections;            // conditions and their corrections
-    const TNemtor* model;                  // shared energy model, not owned
-    const TNemtor* fitted_fold;            // the folding's fitted model, not owned; may be null
-    int fold_choice = kFoldFitted;         // the folding model chosen
-    TDuplexResult last;                    // last computed duplex and its messages
-    std::uint8_t result_factor = 0;        // strand factor chosen for last; 0: the conditions'
-    std::string partner_buffer;            // strand 2 of a partner-form duplex, aligned
-    std::unique_ptr<TDimerSearch> dimers;  // the dimer search's workspace, made when first used
-    bool keep_errors = false;              // messages kept for kept_text
-    std::ostringstream kept;               // the kept messages of the current call
+    ThDCorrections corrections;              // conditions and their corrections
+    const TNemtor* model;                    // shared energy model, not owned
+    const TNemtor* fitted_fold;              // the folding's fitted model, not owned; may be null
+    int fold_choice = kFoldFitted;           // the folding model chosen
+    TDuplexResult last;                      // last computed duplex and its messages
+    std::uint8_t result_factor = 0;          // strand factor chosen for last; 0: the conditions'
+    std::string partner_buffer;              // strand 2 of a partner-form duplex, aligned
+    std::string last_strand1, last_strand2;  // the strands of the last duplex (2 aligned)
+    std::unique_ptr<TDimerSearch> dimers;    // the dimer search's workspace, made when first used
+    bool keep_errors = false;                // messages kept for kept_text
+    std::ostringstream kept;                 // the kept messages of the current call
 };
 
 }  // namespace NearestNeighbour

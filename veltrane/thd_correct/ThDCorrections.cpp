@@ -119,8 +119,13 @@ int ThDCorrections::set_conditions(const TReactionConditions& c) {
         *messages_ << "\nError ThDCorrections::set_conditions(): Wrong values!";
         return 2;
     }
+    // A strand factor the model does not know is refused: replacing it by another would report
+    // values for conditions the caller did not ask for.
+    if (!known_factor(c.OligCFactor)) {
+        *messages_ << "\nError ThDCorrections::set_conditions(): Wrong values!";
+        return 2;
+    }
     std::memcpy(&cond_, &c, sizeof cond_);
-    if (!known_factor(cond_.OligCFactor)) cond_.OligCFactor = 4;
     update_derived();
     return 0;
 }

@@ -52,7 +52,8 @@ class ThDCorrections {
     double concentration_term() const;
 
     // Accepts checked conditions: 0 accepted, 1 a required parameter missing, 2 wrong values
-    // (negative, NaN or infinite); on failure the conditions stay unchanged.
+    // (negative, NaN or infinite, a strand factor other than 1, 2 or 4); on failure the
+    // conditions stay unchanged.
     int set_conditions(const TReactionConditions& c);
     // Reads the conditions from a ".prm" file; false when it cannot be opened; bad values raise
     // TFatalError. Either failure leaves the conditions unchanged.

@@ -1,10 +1,12 @@
 #include "thd_correct/concentration.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "datafiles/scanners.h"
 #include "veltrane/veltrane.h"
 
 namespace NearestNeighbour {
@@ -52,9 +54,20 @@ std::string shortest(double v) {
     return text;
 }
 
+// The value v, just above the limit, with as many digits as show it differs from the limit's
+// text (0.2000001 is not written "0.2" beside "at most 0.2").
+std::string above(double v, double limit) {
+    char text[40];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::string(text) != shortest(limit)) break;
+    }
+    return text;
+}
+
 // The value written with the unit it was probably meant in: the first unit that puts it in the
 // typical range of its quantity (nM, uM, mM for strands; mM, uM for salts).
-std::string meant(const TLimits& l, double v) {
+std::string meant(const TLimits& l, double v, const std::string& text) {
     static constexpr std::pair<const char*, double> salts[] = {{"mM", 1e-3}, {"uM", 1e-6}};
     static constexpr std::pair<const char*, double> strands[] = {
         {"nM", 1e-9}, {"uM", 1e-6}, {"mM", 1e-3}};
@@ -62,10 +75,9 @@ std::string meant(const TLimits& l, double v) {
     const std::size_t n = l.strands ? 3 : 2;
     for (std::size_t k = 0; k < n; ++k) {
         const double in_mol = v * first[k].second;
-        if (in_mol >= l.typical_low && in_mol <= l.typical_high)
-            return shortest(v) + first[k].first;
+        if (in_mol >= l.typical_low && in_mol <= l.typical_high) return text + first[k].first;
     }
-    return shortest(v) + first[0].first;
+    return text + first[0].first;
 }
 
 static_assert(kQNa == VELTRANE_QUANTITY_NA && kQMg == VELTRANE_QUANTITY_MG &&
@@ -99,14 +111,16 @@ int check_concentration(int quantity, float mol_per_l, std::string& message) {
     }
     // Limits compared in single precision: a user's "0.2" is the float 0.2, not above 0.2.
     if (mol_per_l > static_cast<float>(l.impossible_above)) {
-        message = shortest(v) + " mol/l is not a possible concentration; did you mean " +
-                  meant(l, v) + "?";
+        const std::string text = above(v, l.impossible_above);
+        message = text + " mol/l is not a possible concentration; did you mean " +
+                  meant(l, v, text) + "?";
         return kConcentrationRefused;
     }
     if (l.unusual_above > 0 && mol_per_l > static_cast<float>(l.unusual_above)) {
-        message = shortest(v) + " mol/l is far above what melting experiments use for " + l.name +
+        const std::string text = above(v, l.unusual_above);
+        message = text + " mol/l is far above what melting experiments use for " + l.name +
                   " (at most " + shortest(l.unusual_above) +
-                  " mol/l); computed as given; did you mean " + meant(l, v) + "?";
+                  " mol/l); computed as given; did you mean " + meant(l, v, text) + "?";
         return kConcentrationWarning;
     }
     return kConcentrationOk;
@@ -116,22 +130,48 @@ int read_concentration(int quantity, std::string_view text, float& mol_per_l,
                        std::string& message) {
     message.clear();
     const std::string copy(text);
-    // Spaces around the word are not part of it: " 50mM" and "50mM " read as "50mM".
+    if (copy.find('\0') != std::string::npos) {
+        message = "'" + copy.substr(0, copy.find('\0')) +
+                  "...' holds a NUL byte; a concentration is a number with an optional unit";
+        return kConcentrationRefused;
+    }
+    // Blanks around the word are not part of it: " 50mM", "50mM " and "50mM\r" read as "50mM".
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::size_t begin = 0, end = copy.size();
-    while (begin < end && copy[begin] == ' ') ++begin;
-    while (end > begin && copy[end - 1] == ' ') --end;
+    while (begin < end && blank(copy[begin])) ++begin;
+    while (end > begin && blank(copy[end - 1])) --end;
     const std::string word = copy.substr(begin, end - begin);
-    // The number is read as a long double and narrowed once, so that every bare number keeps
-    // its exact single-precision value.
-    char* stop = nullptr;
-    const long double number = std::strtold(word.c_str(), &stop);
+    if (word.empty()) {
+        message = "no value; give a number in mol/l or with a unit: " +
+                  std::string(VELTRANE_CONCENTRATION_UNITS);
+        return kConcentrationRefused;
+    }
+    // A plain decimal only: strtold alone would also take hexadecimal, "inf" and "nan".
+    const char* digits = word.c_str() + (word[0] == '-' || word[0] == '+');
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        message = "'" + copy + "' is hexadecimal; write the concentration in decimals";
+        return kConcentrationRefused;
+    }
+    const char* stop = decimal_end(word.c_str());
+    char* word_end = nullptr;
+    if (stop == word.c_str() && !std::isfinite(std::strtold(word.c_str(), &word_end)) &&
+        word_end != word.c_str()) {
+        message = "'" + copy + "' is not a finite concentration";  // "nan", "inf", "-infinity"
+        return kConcentrationRefused;
+    }
     if (stop == word.c_str()) {
         message = "'" + copy + "' is not a concentration; give a number in mol/l or with a unit: " +
                   VELTRANE_CONCENTRATION_UNITS;
         return kConcentrationRefused;
     }
+    // The number is read as a long double and narrowed once, so that every bare number keeps
+    // its exact single-precision value.
+    const std::string digits_only(word.c_str(), stop);
+    errno = 0;
+    const long double number = std::strtold(digits_only.c_str(), nullptr);
+    const bool underflow = (number == 0 && errno == ERANGE);
     std::string_view unit(stop);
-    while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);  // "50 mM" as one word
+    while (!unit.empty() && blank(unit.front())) unit.remove_prefix(1);  // "50 mM" as one word
     const TUnit* found = nullptr;
     for (const TUnit& u : kUnits)
         if (u.name == unit) found = &u;
@@ -150,6 +190,11 @@ int read_concentration(int quantity, std::string_view text, float& mol_per_l,
     if (std::fabs(value) > FLT_MAX) {
         message = "'" + copy + "' is beyond single precision (at most " + shortest(FLT_MAX) +
                   " mol/l); no concentration is that large";
+        return kConcentrationRefused;
+    }
+    if (underflow || (value != 0 && std::fabs(value) < FLT_MIN)) {
+        message = "'" + copy + "' is below single precision (the smallest non-zero value is " +
+                  shortest(FLT_MIN) + " mol/l); give 0 for none";
         return kConcentrationRefused;
     }
     const float narrowed = static_cast<float>(value);

@@ -108,7 +108,7 @@ s25 = "gcatgcgtacgttagcctagcaagt"
 base = fields(run("tm", s25)[1])
 # (arguments, exit status, words on standard error, label and value of the report)
 condition_cases = [
-    (["--oligo", "0"], 1, "Error ThDCorrections::set_conditions(): This parameter has to be set up:[COlig]!", None),
+    (["--oligo", "0"], 1, "veltrane: no strand concentration: --oligo must be above 0\n", None),
     (["--partner", s25, "acttgctagg-taacgtacgcatgc"], 1,
      "veltrane: the partner strand holds a gap; give the aligned strand 2 without --partner", None),
     (["--mchip", "1"], 0, "", ("dG_corrected", f"{float(base['dG']) + 3.2:.2f}")),  # type 1 adds 3.2 kcal/mol
@@ -272,6 +272,17 @@ prm_refused = [
                                     "mean 50mM?"),
     (prm("nocation.prm", b"Na 0\nMg 0.001\ndNTP 0.001\n"), "--prm: nocation.prm: no free cation"),
 ]
+prm_refused += [
+    # A name the file does not take is refused with its line ("Oligo" would cost 7.5 C).
+    (prm("oligo.prm", b"Na 0.05\nOligo 2.5e-7\n"), "--prm: oligo.prm: line 2: 'Oligo' is not a name this file "
+                                                  "takes; the names are Na, Mg, Olig, OligTop, OligBot, dNTP "
+                                                  "and OligCFactor"),
+    (prm("sodium.prm", b"Sodium 0.05\n"), "--prm: sodium.prm: line 1: 'Sodium' is not a name"),
+    (prm("utf16.prm", "Na 0.05\n".encode("utf-16")), "--prm: utf16.prm: line 1: the file is UTF-16 text"),
+    (prm("bom2.prm", b"\xef\xbb\xbf\xef\xbb\xbfNa 0.05\n"), "--prm: bom2.prm: line 1: a byte-order mark"),
+    (prm("nul.prm", b"Na 0.05\nOlig 2.5e-7\x00\n"), "--prm: nul.prm: line 2: a NUL byte"),
+    (prm("hex.prm", b"Na 0x10\n"), "--prm: hex.prm: line 1: Na: '0x10' is hexadecimal"),
+]
 for name, message in prm_refused:
     rc, out, err = run("tm", "--prm", name, primer)
     check(f"parameter file refused: {name}", rc == 1 and out == "" and f"veltrane: {message}" in err,
@@ -280,19 +291,24 @@ rc, out, err = run("tm", "--prm", prm("mg.prm", b"Mg 0.5\n"), primer)
 check("parameter file warns like the options", rc == 0 and err == "veltrane: warning: --prm: mg.prm: Mg: 0.5 "
       "mol/l is far above what melting experiments use for [Mg2+] (at most 0.2 mol/l); computed as given; did you "
       "mean 0.5mM?\n", err)
+# A file without a cation is judged with the command line's: Na 0 in the file, --mg given.
+rc, out, err = run("tm", "--prm", prm("na0.prm", b"Na 0\n"), "--mg", "1.5mM", primer)
+check("file and command line judged together", rc == 0 and
+      out == run("tm", "--na", "0", "--mg", "1.5mM", primer)[1], f"{rc} {err!r}")
 
 # Values that are given explicitly (not just equal to another form).
 f = fields(run("tm", primer)[1])
 check("one strand: strand 2 is strand 1", f.get("strand2") == primer and f.get("columns") == "20", str(f))
 f = fields(run("tm", "S", "-TGCC")[1] or "")
 rc, out, err = run("tm", "acgt", "-TGCC")
-check("a strand starting with '-' reaches the length check", rc == 1 and "differ in length (4 and 5)" in err, err)
+check("a strand starting with '-' reaches the length check", rc == 1 and "differ in length (4 and 5 letters)" in err, err)
 rc, out, err = run("tm", "-cgtacgt", "acgtacgt")
 check("strand 1 starting with '-'", rc == 0 and fields(out).get("strand1") == "-cgtacgt", out + err)
 
 # ---- report forms ----------------------------------------------------------------------
 
-header = "id\tvalid\tdG\tdH\tdG_corrected\tdH_corrected\tdS\tTm\tmessages"
+header = ("id\tvalid\tdG\tdG_1M\tdH\tdG_corrected\tdH_corrected\tdS\tTm\tmessages\treason\t"
+          "conditions")
 for args in (["tm", primer], ["tm", "--na", "50mM", "--mg", "1.5mM", primer, probe2], ["tm", "acgtnacgt", "acgtaacgt"]):
     rc_text, text_out, _ = run(*args)
     rc_tsv, tsv_out, _ = run(*args, "--format", "tsv")
@@ -303,8 +319,14 @@ for args in (["tm", primer], ["tm", "--na", "50mM", "--mg", "1.5mM", primer, pro
     row = dict(zip(header.split("\t"), tsv_lines[1].split("\t"))) if len(tsv_lines) == 2 else {}
     check(f"tsv row matches text {args}",
           row.get("id") == args[-2] if len(args) > 2 and args[-2] in (primer, "acgtnacgt") else True)
-    for k in ("valid", "dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "messages"):
+    for k in ("valid", "dG", "dG_1M", "dH", "dG_corrected", "dH_corrected", "dS", "Tm", "messages",
+              "conditions"):
         check(f"tsv {k} matches text {args}", row.get(k) == t.get(k), f"{row.get(k)} != {t.get(k)}")
+    check(f"tsv reason matches text {args}", row.get("reason") == t.get("reason", "NA"))
+    if t.get("valid") == "1":  # dG at the conditions: dH - 310.15 dS as printed (2 and 5 decimals)
+        check(f"dG = dH - 310.15 dS in the text {args}",
+              abs(float(t["dG"]) - (float(t["dH_corrected"]) - 310.15 * float(t["dS"]))) < 0.005 + 310.15 * 5e-6,
+              f"{t['dG']} {t['dH_corrected']} {t['dS']}")
     try:
         j = json.loads(json_out)
     except ValueError as e:
@@ -313,9 +335,10 @@ for args in (["tm", primer], ["tm", "--na", "50mM", "--mg", "1.5mM", primer, pro
     check(f"json: one object, one line {args}", json_out.count("\n") == 1)
     for k in ("strand1", "strand2"):
         check(f"json {k} matches text {args}", j.get(k) == t.get(k))
-    for k in ("columns", "valid"):
+    for k in ("columns", "valid", "conditions"):
         check(f"json {k} matches text {args}", str(j.get(k)) == t.get(k))
-    for k in ("dG", "dH", "dG_corrected", "dH_corrected", "dS", "Tm"):
+    check(f"json reason matches text {args}", j.get("reason") == t.get("reason"))
+    for k in ("dG", "dG_1M", "dH", "dG_corrected", "dH_corrected", "dS", "Tm"):
         if t.get("valid") == "1":
             check(f"json {k} matches text {args}", j.get(k) is not None and abs(j[k] - float(t[k])) < 1e-9,
                   f"{j.get(k)} != {t.get(k)}")
@@ -362,7 +385,7 @@ refused = [
     (["--oligo", "5pM"], "--oligo: '5pM' has the unit 'pM', which is not a concentration unit; " + units),
     (["--na", "50 mol"], "--na: '50 mol' has the unit 'mol', which is not a concentration unit; " + units),
     (["--na", "mM"], "--na: 'mM' is not a concentration; give a number in mol/l or with a unit: M, mM"),
-    (["--na", ""], "--na: '' is not a concentration"),
+    (["--na", ""], "--na: no value; give a number in mol/l or with a unit"),
     (["--factor", "3"], "--factor 3: the strand factor is 1 (one self-complementary strand), 2 (one strand in "
                         "excess) or 4 (equal strands)"),
     (["--factor", "0"], "--factor 0: the strand factor is 1"),
@@ -371,15 +394,60 @@ refused = [
     (["--bot", "1uM"], "--bot without --top: the strand concentrations are used only as a pair; give "
                        "both, or --oligo for the total"),
     (["--top", "1uM"], "--top without --bot: the strand concentrations are used only as a pair"),
+    # Plain decimals within single precision only; an option that would do nothing is refused.
+    (["--na", "0x10"], "--na: '0x10' is hexadecimal; write the concentration in decimals"),
+    (["--na", "0x0.1p-4"], "--na: '0x0.1p-4' is hexadecimal"),
+    (["--na", "1e-50"], "--na: '1e-50' is below single precision (the smallest non-zero value is "
+                        "1.17549e-38 mol/l); give 0 for none"),
+    (["--oligo", "1uM", "--top", "2uM", "--bot", "1uM"], "--oligo has no effect with --top and --bot"),
+    # The program's own sentences, never the library's class names.
+    (["--na", "0"], "no Na+ and no Mg2+: one of them is needed\n"),
+    (["--oligo", "0"], "no strand concentration: --oligo must be above 0\n"),
+    (["--na", "0", "--mg", "1mM", "--dntp", "1mM"], "no free cation: [Na+] is 0 and the dNTP bind all of "
+                                                   "the Mg2+"),
 ]
 for extra, message in refused:
     rc, out, err = run("tm", *extra, primer)
     check(f"refused {extra}", rc == 1 and f"veltrane: {message}" in err and out == "", f"rc {rc}, {err!r}, {out!r}")
+    check(f"one line per message {extra}", err.count("\n") == 1 and err.endswith("\n") and
+          "ThDCorrections" not in err and "thease" not in err, repr(err))
+# Taken like a trailing space; just above a limit, a warning that does not contradict itself.
+for extra in (["--na", "50mM\r"], ["--na", "50mM\t"], ["--na", "\t50mM"]):
+    rc, out, err = run("tm", *extra, "--format", "tsv", primer)
+    check(f"blank around {extra!r}", rc == 0 and err == "" and "\t50 mM Na+," in out, f"{rc} {err!r}")
+rc, out, err = run("tm", "--mg", "0.2000001", primer)
+check("just above a limit", rc == 0 and err == "veltrane: warning: --mg: 0.2000001 mol/l is far above what "
+      "melting experiments use for [Mg2+] (at most 0.2 mol/l); computed as given; did you mean 0.2000001mM?\n", err)
+# A strand holding inosine has no single perfect partner: give it.
+rc, out, err = run("tm", "GGITAIGAIGGICAIATG")
+check("inosine without a partner refused", rc == 1 and fields(out).get("valid") == "0" and
+      fields(out).get("reason") == "strand 1 holds inosine (I at column 3), which has no single perfect partner; "
+      "give the partner strand" and err == "veltrane: " + fields(out).get("reason", "") + "\n", out + err)
+rc, out, err = run("tm", "GGITAIGAIGGICAIATG", "GGCTACGACGGCCACATG")
+check("inosine with its partner", rc == 0 and fields(out).get("valid") == "1", out + err)
+# Lengths and columns count letters, not bytes.
+for s2 in ("ACGTACGTA", "ACGTACGTAC"):  # 9 letters (10 bytes) against 9 and 10 letters
+    rc, out, err = run("tm", "ACGTACGT\u00e9", s2)
+    check(f"a letter of two bytes is one letter {s2}",
+          rc == 1 and "strand 1: '\u00e9' at column 9 is not one of A, C, G, T, I or '-'" in err, err)
+rc, out, err = run("tm", "ACGTACGT\u00e9A", "ACGTACGTAC")
+check("lengths in letters", rc == 1 and "the two strands differ in length (10 and 10 letters)" not in err, err)
+rc, out, err = run("fold", "ACGTACGT\u00e9ACGT")
+check("fold names the letter and its column", rc == 1 and
+      err == "veltrane: the strand cannot be folded: '\u00e9' at column 9 is not one of A, C, G, T\n", err)
+# Options that do nothing for a folding are said to do nothing.
+for extra in (["--oligo", "250nM"], ["--factor", "2"], ["--mchip", "1"], ["--salt-model", "owczarzy2008"]):
+    rc, out, err = run("fold", *extra, "GCGCTTTTTGCGC")
+    check(f"fold warns about {extra[0]}", rc == 0 and err == f"veltrane: warning: {extra[0]} has no effect on "
+          "fold: a folding depends on the salt alone\n", err)
 # An extra strand, or strands with --batch.
-for args, message in ((["tm", "a", "b", "c"], "tm needs STRAND1 [STRAND2], or --batch FILE"),
-                      (["tm", "--batch", "x.tsv", primer], "give either STRAND1 [STRAND2] or --batch FILE")):
+# Extra arguments are a command line that could not be parsed (109), as the manual page says.
+for args, status, message in ((["tm", "a", "b", "c"], 109, "tm takes at most two strands; extra argument c"),
+                              (["fold", "acgt", "acgt"], 109, "fold takes one strand; extra argument acgt"),
+                              (["tm", "--batch", "x.tsv", primer], 1,
+                               "give either STRAND1 [STRAND2] or --batch FILE")):
     rc, out, err = run(*args)
-    check(f"refused {args}", rc == 1 and message in err, err)
+    check(f"refused {args}", rc == status and message in err, f"{rc} {err!r}")
 # A word that starts with "--" and holds letters no strand has is an option this program lacks.
 for word in ("--unknown", "--na5=1", "--Partner"):
     rc, out, err = run("tm", word, primer)
@@ -421,7 +489,7 @@ lines = [
     f"p\t{primer}\t{primer}",
     f"m\t{primer}\t{probe2}\r",          # CRLF line end
     "",
-    "short\tacgt",                      # malformed: two fields
+    "short\tacgt\tacgt\tacgt",          # malformed: four fields
     "x" * 200000 + f"\t{primer}\t{primer}",  # an id longer than the read buffer
     f"last\t{primer}\t{probe2}",        # no final line feed
 ]
@@ -431,11 +499,12 @@ rows = [r.split("\t") for r in table.splitlines()]
 check("batch: exit status", rc == 0, err)
 check("batch: header and five rows", len(rows) == 6 and "\t".join(rows[0]) == header, table[:300])
 check("batch: ids in order", [r[0] for r in rows[1:]] == ["p", "m", "short", "x" * 200000, "last"])
-check("batch: malformed row", rows[3][1:] == ["0", "NA", "NA", "NA", "NA", "NA", "NA", "0"] if len(rows) > 3 else False)
+check("batch: malformed row", rows[3][1:11] == ["0"] + ["NA"] * 7 + ["0", "expected id<TAB>strand or "
+      "id<TAB>strand 1<TAB>strand 2"] if len(rows) > 3 else False)
 check("batch: malformed line reported with its number",
-      "veltrane: line 5: expected three tab-separated fields: id, strand 1, strand 2" in err, err)
+      "veltrane: line 5: expected id<TAB>strand or id<TAB>strand 1<TAB>strand 2" in err, err)
 single_tm = fields(run("tm", "--na", "50mM", primer)[1])["Tm"]
-check("batch and single agree", len(rows) > 1 and rows[1][7] == single_tm, f"{rows[1] if len(rows) > 1 else ''}")
+check("batch and single agree", len(rows) > 1 and rows[1][8] == single_tm, f"{rows[1] if len(rows) > 1 else ''}")
 check("batch: CRLF line like the LF one", len(rows) > 5 and rows[2][1:] == rows[5][1:])
 rc, jout, err = run("tm", "--na", "50mM", "--batch", "-", "--format", "json", stdin=batch_text)
 objects = [json.loads(x) for x in jout.splitlines()]
@@ -448,7 +517,8 @@ for obj, row in zip(objects, rows[1:]):
         same = shown == expect[k] if shown is not None else abs(v - float(expect[k])) < 1e-9
         check(f"batch json {obj.get('id', '')[:10]} {k} matches the table", same, f"{v} != {expect[k]}")
 check("batch json: malformed line has its reason",
-      len(objects) > 2 and objects[2].get("error", "").startswith("expected three tab-separated fields"))
+      len(objects) > 2 and objects[2].get("error", "").startswith("expected id<TAB>strand") and
+      objects[2].get("reason") == objects[2].get("error"))
 
 # ---- self-complementary duplexes: one strand species, factor 1 -------------------------------
 
@@ -565,17 +635,19 @@ j = json.loads(out) if rc == 0 else {}
 check("poly-T does not fold: dG 0, Tm null", j.get("dG") == 0 and j.get("Tm") is None and
       j.get("structure") == "." * 30, out + err)
 rc, out, err = run("fold", "--format", "tsv", "T" * 12)
-check("poly-T does not fold: Tm NA", rc == 0 and out.splitlines()[1].split("\t")[2:] ==
+check("poly-T does not fold: Tm NA", rc == 0 and out.splitlines()[1].split("\t")[2:7] ==
       ["." * 12, "0.00", "0.00", "0.00000", "NA"], out)
 rc, out, err = run("fold", "ACGTN")
-check("a letter other than a c g t is refused", rc == 1 and fields(out).get("dG") == "NA" and "letters" in err,
+check("a letter other than a c g t is refused", rc == 1 and fields(out).get("dG") == "NA" and
+      err == "veltrane: the strand cannot be folded: 'N' at column 5 is not one of A, C, G, T\n",
       out + err)
 rc, out, err = run("fold", "--model", "published", "--batch", "-",
                    stdin=f"h\t{hairpin}\n# note\nbad line\nt\tTTTTTT\n")
 rows = [r.split("\t") for r in out.splitlines()]
-check("fold batch table", rc == 0 and rows[0] == ["id", "valid", "structure", "dG", "dH", "dS", "Tm"] and
+check("fold batch table", rc == 0 and
+      rows[0] == ["id", "valid", "structure", "dG", "dH", "dS", "Tm", "conditions"] and
       rows[1][:4] == ["h", "1", "((((....))))", "-3.25"] and rows[2][:3] == ["bad line", "0", "NA"] and
-      rows[3][-1] == "NA" and len(rows) == 4, out + err)
+      rows[3][6] == "NA" and rows[3][7] == "1 M Na+" and len(rows) == 4, out + err)
 # The folding models: fitted by default (the same as --model fitted), the published rules on
 # request, anything else refused. GCGACCGGTCGC: a loop whose first and last letters pair,
 # weaker under the published rules (no mismatch term) than under the fitted terms.
@@ -611,15 +683,17 @@ j = json.loads(out) if rc == 0 else {}
 check("tm --net json", j.get("Tm_net") == float(f["Tm_net"]) and j.get("structure2") == f["structure2"], out)
 rc, out, err = run("tm", "--net", "--na", "50mM", "--format", "tsv", hp)
 head, row = out.splitlines()[0].split("\t"), out.splitlines()[1].split("\t")
-check("tm --net tsv", head[8] == "Tm_net" and row[8] == f["Tm_net"] and row[head.index("structure1")] == f["structure1"],
+check("tm --net tsv", head[9] == "Tm_net" and row[9] == f["Tm_net"] and row[head.index("structure1")] == f["structure1"],
       out)
 rc, out, err = run("tm", "--net", "--na", "50mM", "--batch", "-", stdin=f"p\t{hp}\t{hp}\n")
 check("tm --net batch row equals single", rc == 0 and out.splitlines()[1].split("\t")[1:] == row[1:], out + err)
 rc, out, err = run("tm", "--na", "50mM", hp)
 check("tm without --net is unchanged", "Tm_net" not in out and "structure1" not in out, out)
 rc, out, err = run("tm", "--net", "gcatgcaiitcagtcgatgc", "gcatgcaggtcagtcgatgc")
-check("tm --net with inosine: Tm_net NA, exit 1", rc == 1 and fields(out).get("Tm_net") == "NA" and
-      "net melting temperature" in err, out + err)
+check("tm --net with inosine: Tm_net NA, the duplex valid: exit 0", rc == 0 and
+      fields(out).get("Tm_net") == "NA" and fields(out).get("valid") == "1" and
+      err == "veltrane: warning: no net melting temperature: a strand holds letters other than a c g t\n",
+      out + err)
 
 # ---- dimer and tm --partner of strands of different lengths ----------------------------------
 

@@ -1,6 +1,7 @@
 // IMeltBatch: many duplexes per call give what one compute_duplex per duplex gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,9 +234,13 @@ TEST(MeltBatch2, ReadsEitherStrandFormAndChoosesTheFactor) {
 
     TDuplexRecord record;
     const uint32_t n = 4;
-    EXPECT_EQ(batch->compute_duplexes2(1, 4u, "acgt", &n, "acgt", &n, &record, nullptr, nullptr),
+    EXPECT_EQ(batch->compute_duplexes2(1, 8u, "acgt", &n, "acgt", &n, &record, nullptr, nullptr),
               E_INVALIDARG)
         << "unknown flags";
+    EXPECT_EQ(batch->compute_duplexes2(1, VELTRANE_DUPLEX_COMPLEMENT | VELTRANE_DUPLEX_PARTNER,
+                                       "acgt", &n, "acgt", &n, &record, nullptr, nullptr),
+              E_INVALIDARG)
+        << "no partner strand to read when none is given";
 }
 
 TEST(MeltBatch2, AlignedStrandAndErrorText) {
@@ -275,6 +280,83 @@ TEST(MeltBatch2, AlignedStrandAndErrorText) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(reaction->set_conditions(&c), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), want);
+}
+
+// IMeltBatch4: the free energy at 37 C under the conditions beside each record, and one
+// strand paired with its perfect complement (inosine refused there).
+TEST(MeltBatch4, FreeEnergyAtTheConditionsAndTheComplementOfOneStrand) {
+    TComPtr<IMeltReaction> reaction(new TMeltReactionImpl(&shared_model()));
+    TComPtr<IMeltBatch4> batch;
+    ASSERT_EQ(reaction->QueryInterface(IID_IMeltBatch4, batch.put_void()), S_OK);
+    const std::string p = "gcatgcaagtcagtcgatgc";  // dG at 1 M: -26.37 kcal/mol
+    const std::string probes = p + p + "gcatgcaagtcagtcgatgiii" + "acgtnacgt";
+    const uint32_t n[4] = {20, 20, 22, 9};
+    const struct {
+        float na, mg;
+        std::uint8_t mchip;
+    } conditions[] = {{1.0f, 0, 0}, {0.05f, 0, 0}, {0.05f, 0.0015f, 0}, {0.05f, 0, 1}};
+    for (const auto& c : conditions) {
+        TReactionConditions rc = veltrane::client::default_conditions();
+        rc.Na = c.na, rc.Mg = c.mg, rc.Olig = 2.5e-7f;
+        ASSERT_EQ(reaction->set_conditions(&rc), 1);
+        reaction->setMChip_corrections(c.mchip);
+        TDuplexRecord r[4];
+        TDuplexChoice choice[4];
+        float dG[4] = {0, 0, 0, 0};
+        ASSERT_EQ(batch->compute_duplexes4(4, VELTRANE_DUPLEX_COMPLEMENT, probes.data(), n, nullptr,
+                                           nullptr, r, choice, dG, nullptr, nullptr, 0),
+                  S_OK);
+        // The round trip dG = dH - 310.15 dS of the record, for every valid one.
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(r[k].valid, 1);
+            EXPECT_NEAR(dG[k], r[k].dH_corrected - 310.15 * r[k].dS, 1e-3);
+        }
+        // Salt term of 19 steps: 0.368e-3 * 19 * ln[Na+ equivalent] kcal/(mol K), times -310.15.
+        const double na_eq = c.na + 0.12 * std::sqrt(c.mg * 1000.0);
+        const double expected = r[0].dG_corrected - 310.15 * 0.368e-3 * 19 * std::log(na_eq);
+        EXPECT_NEAR(dG[0], expected, 0.01) << c.na << " " << c.mg;
+        // Inosine has no single perfect partner; a bad letter stays a bad letter.
+        EXPECT_EQ(r[2].valid, 0);
+        EXPECT_EQ(choice[2].refused, VELTRANE_E_INPUT_NM);
+        EXPECT_TRUE(std::isnan(dG[2]));
+        EXPECT_EQ(choice[3].refused, VELTRANE_E_INPUT_NM);
+    }
+    // At 50 mM Na+ the 20-mer's -26.37 at 1 M becomes -19.87: 310.15 * 0.368e-3 * 19 * ln 0.05
+    // = -6.498 kcal/(mol K) of salt entropy times -310.15 K, by hand.
+    TReactionConditions rc = veltrane::client::default_conditions();
+    rc.Na = 0.05f;
+    ASSERT_EQ(reaction->set_conditions(&rc), 1);
+    reaction->setMChip_corrections(0);
+    TDuplexRecord r;
+    float dG = 0;
+    TComPtr<INemMessagePacket> packet;
+    ASSERT_EQ(batch->compute_duplexes4(1, VELTRANE_DUPLEX_COMPLEMENT, p.data(), n, nullptr, nullptr,
+                                       &r, nullptr, &dG, packet.put(), nullptr, 0),
+              S_OK);
+    EXPECT_NEAR(r.dG, -26.37, 0.005);
+    EXPECT_NEAR(dG, -19.87, 0.01);
+
+    // The refusal says why, in the closing message and in the record's reason.
+    const std::string inosine = "ggitaigaiggicaiatg";
+    const uint32_t ni = 18;
+    char reason[200] = "x";
+    ASSERT_EQ(
+        batch->compute_duplexes4(1, VELTRANE_DUPLEX_COMPLEMENT, inosine.data(), &ni, nullptr,
+                                 nullptr, &r, nullptr, &dG, packet.put(), reason, sizeof reason),
+        S_OK);
+    EXPECT_STREQ(reason,
+                 "strand 1 holds inosine (I at column 3), which has no single perfect partner; "
+                 "give the partner strand");
+    ASSERT_TRUE(packet);
+    INemMessage* m = nullptr;
+    ASSERT_TRUE(packet->get_message(packet->count() - 1, &m));
+    std::string text(m->get_text_length() + 1, '\0');
+    m->get_text(&text[0], static_cast<uint32_t>(text.size()));
+    m->Release();
+    EXPECT_NE(text.find("strand 1 holds inosine (I at column 3), which has no single perfect "
+                        "partner; give the partner strand"),
+              std::string::npos)
+        << text;
 }
 
 // IMeltBatch3 gives each record's reason in the words of its closing message; the reaction keeps

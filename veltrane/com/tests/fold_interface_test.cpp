@@ -72,9 +72,16 @@ TEST(MeltFold, StrandsWithoutStructureAndBadInput) {
     EXPECT_TRUE(std::isnan(rec.Tm));
     EXPECT_STREQ(structure, "....................");
 
+    // A refusal leaves the caller's buffer untouched, and costs nothing for a length far
+    // beyond the limit and far beyond the buffer (only the letters asked for could be read).
     ASSERT_EQ(r.fold->fold("GGGCNTTGCCC", 11, &rec, structure), E_INVALIDARG);
     EXPECT_EQ(rec.valid, 0);
-    EXPECT_STREQ(structure, "...........");
+    EXPECT_STREQ(structure, "....................");
+    char small[4] = {'x', 'y', 'z', '\0'};
+    EXPECT_EQ(r.fold->fold("acg", 0x7FFFFFFFu, &rec, small), E_INVALIDARG);
+    EXPECT_EQ(r.fold->fold("acg", VELTRANE_FOLD_MAX_LENGTH + 1, &rec, small), E_INVALIDARG);
+    EXPECT_STREQ(small, "xyz");
+    EXPECT_EQ(rec.valid, 0);
     EXPECT_EQ(r.fold->fold("", 0, &rec, nullptr), E_INVALIDARG);
     EXPECT_EQ(r.fold->fold(nullptr, 3, &rec, nullptr), E_POINTER);
     EXPECT_EQ(r.fold->fold("acg", 3, nullptr, nullptr), E_POINTER);
@@ -137,6 +144,32 @@ TEST(MeltFold, NetMeltingTemperatureWithBothStrandsFolded) {
     ASSERT_EQ(r.reaction->getTm_net(A, none, &by_hand), S_OK);
     EXPECT_EQ(tm_net, by_hand);
     EXPECT_LT(tm_net, r.reaction->getTm(nullptr));
+
+    // Only the last duplex's own strands (case aside) and length: anything else would mix its
+    // energies with the folds of other strands. The buffers stay untouched.
+    char kept1[4] = "abc", kept2[4] = "def";
+    struct {
+        const char *s1, *s2;
+        std::uint32_t length;
+    } others[] = {
+        {primer.c_str(), primer.c_str(), 24},  // strand 2 was "broken"
+        {primer.c_str(), broken.c_str(), 23},  // shorter
+        {broken.c_str(), primer.c_str(), 24},  // the strands swapped
+        {primer.c_str(), broken.c_str(), 0x7FFFFFFFu},
+    };
+    for (const auto& o : others) {
+        tm_net = 5;
+        EXPECT_EQ(r.fold->getTm_net_folded(o.s1, o.s2, o.length, &tm_net, &f1, &f2, kept1, kept2),
+                  E_INVALIDARG);
+        EXPECT_EQ(tm_net, 0.0f);
+        EXPECT_EQ(f1.valid + f2.valid, 0);
+        EXPECT_STREQ(kept1, "abc");
+        EXPECT_STREQ(kept2, "def");
+    }
+    const std::string upper = "ACGTCAGTGCGCGCTTTTGCGCGC", broken_upper = "ACGTCAGTGCGCGCTTTTCATACA";
+    EXPECT_EQ(r.fold->getTm_net_folded(upper.data(), broken_upper.data(), 24, &tm_net, nullptr,
+                                       nullptr, nullptr, nullptr),
+              S_OK);
 
     // Without a valid duplex there is no net value; bad letters are refused first.
     const std::string bad = "acgtnacgt";

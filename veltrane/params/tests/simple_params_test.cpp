@@ -182,18 +182,40 @@ TEST_F(ParamsFile, ByteOrderMarkIsSkippedAndAFolderIsNotAFile) {
     EXPECT_FLOAT_EQ(na, -1.0f);
 }
 
-// The exact reader opens the name as given and takes only whole numbers.
+// The exact reader opens the name as given, takes only its own names and only plain numbers.
 TEST_F(ParamsFile, ExactReaderTakesTheNamedFileAndWholeNumbers) {
     std::ofstream(dir_ / "my.prm") << "Na 1\n";  // what "my.cond.v2" once stood for
     const struct {
-        const char* text;
+        std::string text;
         bool ok;
         float na;
         const char* error;
     } cases[] = {
         {"Na 0.05\n", true, 0.05f, ""},
         {"\xEF\xBB\xBFNa=0.05\r\n", true, 0.05f, ""},
-        {"// note\n  na   0.05  \nUnknown 7mM\n", true, 0.05f, ""},
+        {"// note\n  na   0.05  \n", true, 0.05f, ""},
+        // A name the file does not take is refused, not ignored: "Oligo" (the command line's
+        // spelling) would otherwise leave the default 1e-4 mol/l in force.
+        {"Na 0.05\n\nOligo 2.5e-7\n", false, -1,
+         "line 3: 'Oligo' is not a name this file takes; the names are Na, Olig, OligCFactor, "
+         "Verbose, Title, Note and a_b#c@d$e"},
+        {"Sodium 0.05\n", false, -1, "line 1: 'Sodium' is not a name this file takes"},
+        {"= 0.05\n", false, -1, "line 1: '= 0.05' does not begin with a name"},
+        // Text that is not one UTF-8 file: refused where the fault is, never read as defaults.
+        {"\xEF\xBB\xBF\xEF\xBB\xBFNa 0.05\n", false, -1,
+         "line 1: a byte-order mark; only the first bytes of the file may hold one"},
+        {"Olig 1e-7\n\xEF\xBB\xBFNa 0.05\n", false, -1, "line 2: a byte-order mark"},
+        {std::string("\xFF\xFEN\0a\0 \0\x31\0\n\0", 12), false, -1,
+         "line 1: the file is UTF-16 text; a parameter file is ASCII or UTF-8"},
+        {std::string("Na 0.05\nOlig 1e-7\0junk\n", 23), false, -1,
+         "line 2: a NUL byte; a parameter file is text"},
+        // Numbers: decimals only, within single precision at both ends.
+        {"Na 0x10\n", false, -1, "line 1: Na: '0x10' is hexadecimal; write the number in decimals"},
+        {"Na 0x0.1p-4\n", false, -1, "line 1: Na: '0x0.1p-4' is hexadecimal"},
+        {"Na 1e-50\n", false, -1,
+         "line 1: Na: '1e-50' is too small for single precision (the smallest non-zero value is "
+         "1.17549e-38); write 0 for none"},
+        {"Na 0e-50\n", true, 0.0f, ""},
         {"Na 50mM\n", false, -1,
          "line 1: Na: '50mM' is not a number; values in a parameter file are bare numbers in mol/l "
          "(no unit)"},

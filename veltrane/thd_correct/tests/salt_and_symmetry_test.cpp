@@ -149,11 +149,13 @@ TEST(SelfComplementary, FactorOneAcceptedLikeTwoAndFour) {
         ASSERT_EQ(t.set_conditions(conditions(1, 0, 1e-4f, f)), 0);
         EXPECT_EQ(t.get_conditions().OligCFactor, f);
     }
-    ASSERT_EQ(t.set_conditions(conditions(1, 0, 1e-4f, 3)), 0);
-    EXPECT_EQ(t.get_conditions().OligCFactor, 4) << "other factors keep today's rule";
-    ASSERT_EQ(t.set_conditions(conditions(1, 0, 1e-4f, 0)), 0);
-    EXPECT_EQ(t.get_conditions().OligCFactor,
-              4);  // (the parameter file: ResetAllTest.FactorFromFile)
+    // Any other factor is refused and the one in force stays (the parameter file:
+    // ResetAllTest.FactorFromFile).
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(t.set_conditions(conditions(1, 0, 1e-4f, 3)), 2);
+    EXPECT_EQ(t.set_conditions(conditions(1, 0, 1e-4f, 0)), 2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t.get_conditions().OligCFactor, 4);
 }
 
 }  // namespace

@@ -126,7 +126,10 @@ TEST(ThDCorrections, SetConditionsRefusals) {
         {"NaN oligo", conditions(0.05f, 0, std::nanf("")), 1, olig},
         {"infinite dNTP", conditions(0.05f, INFINITY, 1e-6f, 4, INFINITY), 2, wrong},
         {"infinite OligTop", conditions(0.05f, 0, 1e-6f, 4, 0, INFINITY, 1e-6f), 2, wrong},
-        {"NaN OligBot", conditions(0.05f, 0, 1e-6f, 4, 0, 1e-6f, std::nanf("")), 2, wrong}};
+        {"NaN OligBot", conditions(0.05f, 0, 1e-6f, 4, 0, 1e-6f, std::nanf("")), 2, wrong},
+        // A strand factor the model does not know is refused, neither replaced nor kept.
+        {"factor 3", conditions(1, 0, 1e-6f, 3), 2, wrong},
+        {"factor 0", conditions(1, 0, 1e-6f, 0), 2, wrong}};
     ThDCorrections t;
     ASSERT_EQ(t.set_conditions(conditions(0.5f, 0, 2e-6f, 2)), 0);
     const TReactionConditions before = t.get_conditions();
@@ -156,10 +159,6 @@ TEST(ThDCorrections, SetConditionsAccepts) {
          std::log(double(0.05f)), r * std::log(1e-6f / 4.0)},
         {"factor 2 kept", conditions(1, 0, 1e-6f, 2), conditions(1, 0, 1e-6f, 2), 0,
          r * std::log(1e-6f / 2.0)},
-        {"factor 3 stored as 4", conditions(1, 0, 1e-6f, 3), conditions(1, 0, 1e-6f, 4), 0,
-         r * std::log(1e-6f / 4.0)},
-        {"factor 0 stored as 4", conditions(1, 0, 1e-6f, 0), conditions(1, 0, 1e-6f, 4), 0,
-         r * std::log(1e-6f / 4.0)},
         // [Na_eq] = [Na+] + 120 sqrt([Mg++] - [dNTP]) mmol/l = 0.05 + 0.12 sqrt(1.3) mol/l
         {"magnesium with dNTP", conditions(0.05f, 0.0015f, 2.5e-7f, 4, 0.0002f),
          conditions(0.05f, 0.0015f, 2.5e-7f, 4, 0.0002f), -1.6776040667535774,
@@ -475,6 +474,36 @@ TEST(Concentrations, ReadCheckedAndHinted) {
          "'50mm' has the unit 'mm', which is not a concentration unit; accepted units: M, mM, uM, "
          "\xC2\xB5M, nM (a bare number is mol/l)"},
         {7, "1", kConcentrationRefused, -1, "unknown concentration 7"},
+        // Plain decimals only, within single precision at both ends; blanks of any kind around.
+        {kQNa, "0x10", kConcentrationRefused, -1,
+         "'0x10' is hexadecimal; write the concentration in decimals"},
+        {kQNa, "0x0.1p-4", kConcentrationRefused, -1,
+         "'0x0.1p-4' is hexadecimal; write the concentration in decimals"},
+        {kQNa, "-inf", kConcentrationRefused, -1, "'-inf' is not a finite concentration"},
+        {kQNa, "1e-50", kConcentrationRefused, -1,
+         "'1e-50' is below single precision (the smallest non-zero value is 1.17549e-38 mol/l); "
+         "give 0 for none"},
+        {kQNa, "1e-99999", kConcentrationRefused, -1,
+         "'1e-99999' is below single precision (the smallest non-zero value is 1.17549e-38 "
+         "mol/l); give 0 for none"},
+        {kQOligo, "1e-40M", kConcentrationRefused, -1,
+         "'1e-40M' is below single precision (the smallest non-zero value is 1.17549e-38 mol/l); "
+         "give 0 for none"},
+        {kQNa, "0e-50", kConcentrationOk, 0.0f, ""},
+        {kQNa, "50mM\r", kConcentrationOk, 0.05f, ""},
+        {kQNa, "\t50\tmM\t", kConcentrationOk, 0.05f, ""},
+        {kQNa, "", kConcentrationRefused, -1,
+         "no value; give a number in mol/l or with a unit: M, mM, uM, \xC2\xB5M, nM (a bare "
+         "number is mol/l)"},
+        {kQNa, " \t", kConcentrationRefused, -1,
+         "no value; give a number in mol/l or with a unit: M, mM, uM, \xC2\xB5M, nM (a bare "
+         "number is mol/l)"},
+        // Just above a limit: written with the digits that show it is above.
+        {kQMg, "0.2000001", kConcentrationWarning, 0.2000001f,
+         "0.2000001 mol/l is far above what melting experiments use for [Mg2+] (at most 0.2 "
+         "mol/l); computed as given; did you mean 0.2000001mM?"},
+        {kQNa, "5.000001", kConcentrationRefused, -1,
+         "5.000001 mol/l is not a possible concentration; did you mean 5.000001mM?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -484,4 +513,12 @@ TEST(Concentrations, ReadCheckedAndHinted) {
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(message, c.message);
     }
+    // Text after a NUL is not dropped silently (a C string ends there; a string view does not).
+    float value = -1;
+    std::string message;
+    EXPECT_EQ(read_concentration(kQNa, std::string_view("50mM\0junk", 9), value, message),
+              kConcentrationRefused);
+    EXPECT_EQ(message,
+              "'50mM...' holds a NUL byte; a concentration is a number with an optional unit");
+    EXPECT_EQ(value, -1);
 }
