@@ -38,16 +38,8 @@ uint32_t duplex_flags(const TTmOptions& o) {
 // The values of a batch record as the reports show them, with its free energy at the
 // conditions.
 TDuplexValues values_at_conditions(const TDuplexRecord& r, float dG_conditions) {
-    TDuplexValues v;
-    v.valid = r.valid;
+    TDuplexValues v = values_of(r);
     v.dG = dG_conditions;
-    v.dGdH[0] = r.dG;
-    v.dGdH[1] = r.dH;
-    v.corrected[0] = r.dG_corrected;
-    v.corrected[1] = r.dH_corrected;
-    v.dS = r.dS;
-    v.Tm = r.Tm;
-    v.messages = r.messages;
     return v;
 }
 
